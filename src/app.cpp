@@ -1,0 +1,69 @@
+#include "app.h"
+
+#include "pages/project_detail.h"
+#include "pages/project_list.h"
+#include "pages/save_feedback.h"
+#include "store/json_store.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QScreen>
+#include <QStackedWidget>
+
+MainWindow::MainWindow(QWidget *parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QStringLiteral("Tarnwick"));
+    resize(1024, 720);
+    setMinimumSize(800, 600);
+    if (QScreen *screen = QGuiApplication::primaryScreen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+
+    stack = new QStackedWidget(this);
+    setCentralWidget(stack);
+
+    list_page = new ProjectListWidget(stack);
+    connect(list_page, &ProjectListWidget::project_selected, this, &MainWindow::_on_project_selected);
+    connect(list_page, &ProjectListWidget::project_deleted, this, &MainWindow::_on_project_deleted);
+    stack->addWidget(list_page);
+
+    detail_page = new ProjectDetailWidget(stack);
+    connect(detail_page, &ProjectDetailWidget::back_requested, this, &MainWindow::_on_back);
+    stack->addWidget(detail_page);
+
+    stack->setCurrentIndex(0);
+}
+
+void MainWindow::_on_project_selected(const QString &project_id)
+{
+    // Loaded before it is shown, so the previous project never flashes up.
+    detail_page->load_project(project_id);
+    stack->setCurrentIndex(1);
+}
+
+void MainWindow::_on_back()
+{
+    list_page->refresh();
+    stack->setCurrentIndex(0);
+}
+
+void MainWindow::_on_project_deleted(const QString &project_id)
+{
+    QList<Project> projects = load_projects();
+    projects.removeIf([&](const Project &project) { return project.id == project_id; });
+    // A failed save leaves file and column as they were.
+    if (save_and_report(this, projects))
+        list_page->refresh();
+}
+
+bool apply_style_sheet(QApplication &app, const QString &resource_dir)
+{
+    QFile sheet(resource_dir + QStringLiteral("/resources/style.qss"));
+    if (!sheet.open(QIODevice::ReadOnly))
+        return false;
+    app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    return true;
+}

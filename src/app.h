@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QMainWindow>
+
+class ProjectDetailWidget;
+class QApplication;
+class ProjectListWidget;
+class QStackedWidget;
+
+class MainWindow : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget *parent = nullptr);
+
+    QStackedWidget *stack = nullptr;
+    ProjectListWidget *list_page = nullptr;
+    ProjectDetailWidget *detail_page = nullptr;
+
+private:
+    void _on_project_selected(const QString &project_id);
+    void _on_back();
+    void _on_project_deleted(const QString &project_id);
+};
+
+// Applies resources/style.qss from the resource folder when it exists; returns whether it did.
+bool apply_style_sheet(QApplication &app, const QString &resource_dir);

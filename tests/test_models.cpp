@@ -1,0 +1,114 @@
+#include "models/project.h"
+
+#include <QRegularExpression>
+#include <QTest>
+
+class TestModels : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ids_are_eight_lowercase_hex_digits()
+    {
+        const QRegularExpression form(QStringLiteral("^[0-9a-f]{8}$"));
+        QSet<QString> seen;
+        for (int i = 0; i < 2000; ++i) {
+            const QString id = gen_id();
+            QVERIFY2(form.match(id).hasMatch(), qPrintable(id));
+            seen.insert(id);
+        }
+        QVERIFY(seen.size() > 1990); // random, not a counter or a constant
+    }
+
+    void timestamps_have_microseconds_or_none()
+    {
+        const QRegularExpression with_fraction(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d\\.\\d{6}$"));
+        const QRegularExpression without(QStringLiteral("^\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$"));
+        for (int i = 0; i < 200; ++i) {
+            const QString stamp = local_timestamp();
+            if (stamp.size() == 26)
+                QVERIFY2(with_fraction.match(stamp).hasMatch() && !stamp.endsWith(QStringLiteral(".000000")),
+                         qPrintable(stamp));
+            else
+                QVERIFY2(without.match(stamp).hasMatch(), qPrintable(stamp));
+        }
+        // The local wall clock, not UTC: it agrees with Qt's local time to the second.
+        const QDateTime qt_now = QDateTime::currentDateTime();
+        const QDateTime ours = QDateTime::fromString(local_timestamp().left(19), Qt::ISODate);
+        QVERIFY(qAbs(ours.secsTo(qt_now)) <= 1);
+    }
+
+    void defaults_are_fresh_per_record()
+    {
+        Project a{.name = QStringLiteral("甲")};
+        Project b{.name = QStringLiteral("乙")};
+        QVERIFY(a.id != b.id);
+        a.tasks.append(Task{.name = QStringLiteral("任务")});
+        QCOMPARE(b.tasks.size(), 0);
+        QVERIFY(a.created_at.size() == 26 || a.created_at.size() == 19);
+
+        const Task task{.name = QStringLiteral("t")};
+        QCOMPARE(task.deadline, QString());
+        QVERIFY(!task.completed_at.has_value());
+        QVERIFY(!task.completed);
+        QVERIFY(task.personnel_ids.isEmpty() && task.material_ids.isEmpty() && task.tool_ids.isEmpty()
+                && task.other_ids.isEmpty());
+        const Material material{.name = QStringLiteral("m")};
+        QCOMPARE(material.quantity, 1);
+        QCOMPARE(material.unit, QStringLiteral("个"));
+        const Tool tool{.name = QStringLiteral("t")};
+        QCOMPARE(tool.unit, QStringLiteral("个"));
+    }
+
+    void given_fields_are_kept_not_generated()
+    {
+        const Project p{.name = QStringLiteral("x"), .id = QStringLiteral("0000abcd"), .created_at = QString()};
+        QCOMPARE(p.id, QStringLiteral("0000abcd"));
+        QCOMPARE(p.created_at, QString());
+    }
+
+    void progress_data()
+    {
+        QTest::addColumn<int>("done");
+        QTest::addColumn<int>("total");
+        QTest::addColumn<int>("truncated");
+        QTest::newRow("no tasks") << 0 << 0 << 0;
+        QTest::newRow("1 of 3") << 1 << 3 << 33;
+        QTest::newRow("2 of 3") << 2 << 3 << 66;
+        QTest::newRow("29 of 50, quotient first") << 29 << 50 << 57;
+        QTest::newRow("29 of 100") << 29 << 100 << 28;
+        QTest::newRow("57 of 100") << 57 << 100 << 56;
+        QTest::newRow("all done") << 4 << 4 << 100;
+    }
+
+    void progress()
+    {
+        QFETCH(int, done);
+        QFETCH(int, total);
+        QFETCH(int, truncated);
+        Project p{.name = QStringLiteral("p")};
+        for (int i = 0; i < total; ++i)
+            p.tasks.append(Task{.name = QString::number(i), .completed = i < done});
+        // Items never count toward progress.
+        p.personnel.append(Personnel{.name = QStringLiteral("人"), .completed = true});
+        QCOMPARE(p.task_progress(), std::make_pair(done, total));
+        QCOMPARE(static_cast<int>(p.progress_percent()), truncated);
+        if (total > 0 && done == total)
+            QCOMPARE(p.progress_percent(), 100.0);
+    }
+
+    void task_id_lists_by_kind()
+    {
+        Task task{.name = QStringLiteral("t")};
+        QCOMPARE(task_id_list(task, u"personnel"), &task.personnel_ids);
+        QCOMPARE(task_id_list(task, u"material"), &task.material_ids);
+        QCOMPARE(task_id_list(task, u"tool"), &task.tool_ids);
+        QCOMPARE(task_id_list(task, u"other"), &task.other_ids);
+        QCOMPARE(task_id_list(task, u"task"), nullptr);
+        QCOMPARE(task_id_list(task, u"materials"), nullptr);
+        QVERIFY(is_item_kind(u"tool") && !is_item_kind(u"task") && !is_item_kind(u""));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestModels)
+#include "test_models.moc"
