@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -112,3 +113,11 @@ bool visit_item_list(Proj &project, QStringView kind, F &&f)
         return false;
     return true;
 }
+
+// What one task card shows of the items tied to its task: for each item kind key,
+// the id and name of every item its id list names, in the order of that list.
+struct AssociationEntry {
+    QString id;
+    QString name;
+};
+using AssociationMap = QMap<QString, QList<AssociationEntry>>;

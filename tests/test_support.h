@@ -1,0 +1,84 @@
+#pragma once
+
+// Shared by the tests: a projects file of the test's own, and answers for modal windows.
+
+#include "store/json_store.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+// Points the store at a fresh folder for the lifetime of the object; removed afterwards.
+class TempStore
+{
+public:
+    TempStore()
+    {
+        set_base_dir(dir.path());
+    }
+
+    QString base() const { return dir.path(); }
+    QString data_dir() const { return dir.path() + QStringLiteral("/data"); }
+    QString file() const { return DATA_FILE(); }
+
+    void write(const QByteArray &bytes) const
+    {
+        QDir().mkpath(data_dir());
+        QFile f(file());
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            qFatal("cannot write fixture %s", qPrintable(file()));
+        f.write(bytes);
+    }
+
+    void write_fixture(const QString &name) const
+    {
+        QFile f(QStringLiteral(TARNWICK_FIXTURES "/") + name);
+        if (!f.open(QIODevice::ReadOnly))
+            qFatal("missing fixture %s", qPrintable(name));
+        write(f.readAll());
+    }
+
+    QByteArray read() const
+    {
+        QFile f(file());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+
+    bool exists() const { return QFile::exists(file()); }
+
+private:
+    QTemporaryDir dir;
+};
+
+// Runs `answer` on the next modal dialog, menu or message box that opens. Call it before the
+// call that opens the window; it polls until the window is there (or gives up after 5 s).
+inline void answer_next_modal(std::function<void(QWidget *)> answer)
+{
+    auto *timer = new QTimer(qApp);
+    auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, started] {
+        QWidget *window = QApplication::activePopupWidget();
+        if (!window)
+            window = QApplication::activeModalWidget();
+        if (window && window->isVisible()) {
+            timer->stop();
+            timer->deleteLater();
+            answer(window);
+        } else if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start(10);
+}
+
+inline void flush_deferred_deletes()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
