@@ -456,8 +456,9 @@ void set_base_dir(const QString &dir)
 
 std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
 {
-    // The reader would skip a byte-order mark; the file format has none.
-    if (bytes.startsWith("\xEF\xBB\xBF"))
+    // The reader would skip a byte-order mark, and stops at a NUL byte as if the text ended
+    // there; neither belongs in a sound file.
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
         return std::nullopt;
     const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
     if (document.is_discarded() || !document.is_array())
