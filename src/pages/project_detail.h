@@ -31,6 +31,25 @@ signals:
     void back_requested();
 
 private:
+    void _save();
+    void _render_all_sections();
+    void _render_task_section(const QList<Task> &tasks);
+    template <typename Item>
+    void _render_item_section(const QString &kind, const QList<Item> &items);
+    AssociationMap _build_associations(const Task &task) const;
+    void _update_progress();
+    Task *_find_task(const QString &task_id);
+
+    void _on_task_toggled(const QString &task_id, bool completed);
+    void _on_task_deleted(const QString &task_id);
+    void _on_item_toggled(const QString &kind, const QString &item_id, bool completed);
+    void _on_item_deleted(const QString &kind, const QString &item_id);
+    void _on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &kind);
+    void _on_association_removed(const QString &task_id, const QString &item_id, const QString &kind);
+    void _on_add_item(const QString &kind);
+    void _add_task();
+
     QList<Project> _all_projects;
-    Project *_project = nullptr;
+    Project *_project = nullptr; // an element of _all_projects, so a whole-list save carries its changes
+    QHash<QString, SectionWidget *> _section_widgets;
 };

@@ -1,11 +1,15 @@
 #pragma once
 
 #include "models/project.h"
+#include "store/json_store.h"
 
 #include <QList>
 
 class QWidget;
 
-// Saves the whole list. A failed save is shown as "提示" / "保存失败：…" and returns false;
-// a damaged projects file that the save kept aside is named to the user once.
+// Tells the user what a save needs them to know: a failure as "提示" / "保存失败：…",
+// or the name under which a damaged projects file was kept (once, by the save that kept it).
+void report_save_result(QWidget *parent, const SaveResult &result);
+
+// Saves the whole list and reports as above; returns whether the save succeeded.
 bool save_and_report(QWidget *parent, const QList<Project> &projects);
