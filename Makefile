@@ -7,7 +7,11 @@ SANITIZE_DIR ?= build-sanitize
 APP_DIR      ?= $(HOME)/.local/opt/tarnwick
 JOBS         ?= $(shell nproc)
 
-.PHONY: all deps configure build install run test test-sanitize clean
+FUZZ_DIR     ?= build-fuzz
+FUZZ_SECONDS ?= 60
+CRASH_KILLS  ?= 1000
+
+.PHONY: all deps configure build install run test test-sanitize fuzz crash-long clean
 
 all: build
 
@@ -39,5 +43,19 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 	cmake --build $(SANITIZE_DIR) -j $(JOBS)
 	cd $(SANITIZE_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# Fuzzes the projects-file loader for FUZZ_SECONDS; new inputs collect in $(FUZZ_DIR)/corpus,
+# crashes in $(FUZZ_DIR)/crash-*. `make test` replays the committed corpus in tests/fuzz/corpus.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF
+	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_load
+	mkdir -p $(FUZZ_DIR)/corpus
+	cd $(FUZZ_DIR) && ASAN_OPTIONS=detect_leaks=1 ./tests/fuzz/fuzz_load -max_total_time=$(FUZZ_SECONDS) \
+	  -timeout=10 -rss_limit_mb=4096 -artifact_prefix=./ corpus ../tests/fuzz/corpus
+
+# The crash-consistency test with CRASH_KILLS kills instead of the usual 200.
+crash-long: build
+	cd $(BUILD_DIR) && TARNWICK_CRASH_KILLS=$(CRASH_KILLS) QT_QPA_PLATFORM=offscreen \
+	  ctest -R test_crash_consistency --output-on-failure
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)

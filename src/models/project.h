@@ -27,12 +27,16 @@ struct Task {
     QStringList material_ids;
     QStringList tool_ids;
     QStringList other_ids;
+
+    bool operator==(const Task &) const = default;
 };
 
 struct Personnel {
     QString name;
     QString id = gen_id();
     bool completed = false;
+
+    bool operator==(const Personnel &) const = default;
 };
 
 struct Material {
@@ -41,6 +45,8 @@ struct Material {
     QString unit = QStringLiteral("个");
     QString id = gen_id();
     bool completed = false;
+
+    bool operator==(const Material &) const = default;
 };
 
 struct Tool {
@@ -49,12 +55,16 @@ struct Tool {
     QString unit = QStringLiteral("个");
     QString id = gen_id();
     bool completed = false;
+
+    bool operator==(const Tool &) const = default;
 };
 
 struct OtherItem {
     QString name;
     QString id = gen_id();
     bool completed = false;
+
+    bool operator==(const OtherItem &) const = default;
 };
 
 struct Project {
@@ -70,6 +80,8 @@ struct Project {
     // (done, total)
     std::pair<int, int> task_progress() const;
     double progress_percent() const;
+
+    bool operator==(const Project &) const = default;
 };
 
 // The one place where a kind key meets its list field and its id-list field.

@@ -1,0 +1,23 @@
+#pragma once
+
+// What must hold for any bytes offered as the projects file: no crash, no exception, and
+// whatever loads survives a save-then-load unchanged.
+
+#include "store/json_store.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+inline bool check_load_bytes(const QByteArray &bytes)
+{
+    const std::optional<QList<Project>> first = projects_from_json(bytes);
+    if (!first)
+        return false;
+    const QByteArray written = projects_to_json(*first);
+    const std::optional<QList<Project>> second = projects_from_json(written);
+    if (!second || *second != *first || projects_to_json(*second) != written) {
+        std::fprintf(stderr, "save-then-load changed the records\n");
+        std::abort();
+    }
+    return true;
+}
