@@ -1,0 +1,152 @@
+#include "widgets/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace {
+
+QDialogButtonBox *ok_cancel_box(QDialog *dialog)
+{
+    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
+    QObject::connect(box, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
+    QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+    return box;
+}
+
+QLineEdit *name_field(const QString &placeholder, QDialog *dialog)
+{
+    auto *edit = new QLineEdit(dialog);
+    edit->setPlaceholderText(placeholder);
+    return edit;
+}
+
+bool has_quantity(const QString &item_type)
+{
+    return item_type == u"material" || item_type == u"tool";
+}
+
+const QStringList UNITS = {
+    QStringLiteral("个"), QStringLiteral("台"), QStringLiteral("套"), QStringLiteral("件"),
+    QStringLiteral("箱"), QStringLiteral("米"), QStringLiteral("升"), QStringLiteral("千克"),
+};
+
+} // namespace
+
+NewProjectDialog::NewProjectDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("新建待办事情"));
+    setFixedSize(360, 150);
+
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(12);
+    layout->addWidget(new QLabel(QStringLiteral("待办事情名称:"), this));
+    name_edit = name_field(QStringLiteral("输入待办事情名称..."), this);
+    layout->addWidget(name_edit);
+    layout->addWidget(ok_cancel_box(this));
+    setLayout(layout);
+}
+
+QString NewProjectDialog::get_name() const
+{
+    return name_edit->text().trimmed();
+}
+
+AddTaskDialog::AddTaskDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("添加任务"));
+    setFixedSize(380, 220);
+
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(10);
+    layout->addWidget(new QLabel(QStringLiteral("任务名称:"), this));
+    name_edit = name_field(QStringLiteral("输入任务名称..."), this);
+    layout->addWidget(name_edit);
+
+    auto *deadline_row = new QHBoxLayout;
+    no_deadline_cb = new QCheckBox(QStringLiteral("无截止日期"), this);
+    connect(no_deadline_cb, &QCheckBox::toggled, this, &AddTaskDialog::_on_no_deadline_toggled);
+    deadline_row->addWidget(no_deadline_cb);
+    layout->addLayout(deadline_row);
+
+    layout->addWidget(new QLabel(QStringLiteral("截止日期:"), this));
+    deadline_edit = new QDateEdit(this);
+    deadline_edit->setCalendarPopup(true);
+    deadline_edit->setDate(QDate::currentDate());
+    deadline_edit->setMinimumDate(QDate(2000, 1, 1));
+    layout->addWidget(deadline_edit);
+
+    layout->addWidget(ok_cancel_box(this));
+    setLayout(layout);
+}
+
+std::pair<QString, QString> AddTaskDialog::get_data() const
+{
+    const QString deadline = no_deadline_cb->isChecked()
+        ? QString()
+        : deadline_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
+    return {name_edit->text().trimmed(), deadline};
+}
+
+void AddTaskDialog::_on_no_deadline_toggled(bool checked)
+{
+    deadline_edit->setEnabled(!checked);
+}
+
+const QMap<QString, QString> AddItemDialog::TYPE_LABELS = {
+    {QStringLiteral("personnel"), QStringLiteral("人员")},
+    {QStringLiteral("material"), QStringLiteral("物品")},
+    {QStringLiteral("tool"), QStringLiteral("工具")},
+    {QStringLiteral("other"), QStringLiteral("其他")},
+};
+
+AddItemDialog::AddItemDialog(const QString &item_type, QWidget *parent)
+    : QDialog(parent)
+    , item_type(item_type)
+{
+    setWindowTitle(QStringLiteral("添加") + TYPE_LABELS.value(item_type, QStringLiteral("条目")));
+    setFixedSize(360, has_quantity(item_type) ? 180 : 140);
+
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(10);
+    layout->addWidget(new QLabel(QStringLiteral("名称:"), this));
+    name_edit = name_field(QStringLiteral("输入名称..."), this);
+    layout->addWidget(name_edit);
+
+    if (has_quantity(item_type)) {
+        auto *amount_row = new QHBoxLayout;
+        amount_row->addWidget(new QLabel(QStringLiteral("数量:"), this));
+        qty_spin = new QSpinBox(this);
+        qty_spin->setRange(1, 9999);
+        qty_spin->setValue(1);
+        amount_row->addWidget(qty_spin);
+        amount_row->addWidget(new QLabel(QStringLiteral("单位:"), this));
+        unit_combo = new QComboBox(this);
+        unit_combo->setEditable(true);
+        unit_combo->addItems(UNITS);
+        amount_row->addWidget(unit_combo);
+        layout->addLayout(amount_row);
+    }
+
+    layout->addWidget(ok_cancel_box(this));
+    setLayout(layout);
+}
+
+ItemData AddItemDialog::get_data() const
+{
+    ItemData data{.name = name_edit->text().trimmed()};
+    if (qty_spin && unit_combo) {
+        data.quantity = qty_spin->value();
+        data.unit = unit_combo->currentText();
+    }
+    return data;
+}

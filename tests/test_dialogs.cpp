@@ -1,0 +1,320 @@
+#include "test_support.h"
+#include "widgets/dialogs.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+
+#include <memory>
+
+namespace {
+
+// QTest::keyClicks goes through Latin-1, so ideographic spaces and Chinese are typed one key event each.
+void type_text(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+QStringList label_texts(const QWidget &dialog)
+{
+    QStringList texts;
+    for (const QLabel *label : dialog.findChildren<QLabel *>())
+        texts << label->text();
+    return texts;
+}
+
+// One of each dialog, keyed by a short name, so a table row can pick which one it checks.
+std::unique_ptr<QDialog> make_dialog(const QString &which)
+{
+    if (which == u"project")
+        return std::make_unique<NewProjectDialog>();
+    if (which == u"task")
+        return std::make_unique<AddTaskDialog>();
+    return std::make_unique<AddItemDialog>(which.mid(5)); // "item:<kind>"
+}
+
+QLineEdit *name_field(QDialog *dialog)
+{
+    if (auto *d = qobject_cast<NewProjectDialog *>(dialog))
+        return d->name_edit;
+    if (auto *d = qobject_cast<AddTaskDialog *>(dialog))
+        return d->name_edit;
+    return qobject_cast<AddItemDialog *>(dialog)->name_edit;
+}
+
+QString name_answer(QDialog *dialog)
+{
+    if (auto *d = qobject_cast<NewProjectDialog *>(dialog))
+        return d->get_name();
+    if (auto *d = qobject_cast<AddTaskDialog *>(dialog))
+        return d->get_data().first;
+    return qobject_cast<AddItemDialog *>(dialog)->get_data().name;
+}
+
+const QStringList ALL_DIALOGS = {
+    QStringLiteral("project"),       QStringLiteral("task"),          QStringLiteral("item:personnel"),
+    QStringLiteral("item:material"), QStringLiteral("item:tool"),     QStringLiteral("item:other"),
+};
+
+} // namespace
+
+class TestDialogs : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void layout_of_each_dialog_data()
+    {
+        QTest::addColumn<QString>("which");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QString>("placeholder");
+        QTest::newRow("new project") << "project" << "新建待办事情" << QSize(360, 150)
+                                     << QStringList{"待办事情名称:"} << "输入待办事情名称...";
+        QTest::newRow("add task") << "task" << "添加任务" << QSize(380, 220)
+                                  << QStringList{"任务名称:", "截止日期:"} << "输入任务名称...";
+        QTest::newRow("personnel") << "item:personnel" << "添加人员" << QSize(360, 140) << QStringList{"名称:"}
+                                   << "输入名称...";
+        QTest::newRow("material") << "item:material" << "添加物品" << QSize(360, 180)
+                                  << QStringList{"名称:", "数量:", "单位:"} << "输入名称...";
+        QTest::newRow("tool") << "item:tool" << "添加工具" << QSize(360, 180)
+                              << QStringList{"名称:", "数量:", "单位:"} << "输入名称...";
+        QTest::newRow("other") << "item:other" << "添加其他" << QSize(360, 140) << QStringList{"名称:"}
+                               << "输入名称...";
+        QTest::newRow("unknown kind") << "item:task" << "添加条目" << QSize(360, 140) << QStringList{"名称:"}
+                                      << "输入名称...";
+    }
+
+    void layout_of_each_dialog()
+    {
+        QFETCH(QString, which);
+        QFETCH(QString, title);
+        QFETCH(QSize, size);
+        QFETCH(QStringList, labels);
+        QFETCH(QString, placeholder);
+
+        const auto dialog = make_dialog(which);
+        QCOMPARE(dialog->windowTitle(), title);
+        QCOMPARE(dialog->size(), size);
+        QCOMPARE(dialog->minimumSize(), size); // fixed: cannot be resized
+        QCOMPARE(dialog->maximumSize(), size);
+        QCOMPARE(label_texts(*dialog), labels);
+        QCOMPARE(name_field(dialog.get())->placeholderText(), placeholder);
+        QCOMPARE(name_field(dialog.get())->text(), QString());
+
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        QVERIFY(box);
+        QCOMPARE(box->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+
+        const bool measured = which == u"item:material" || which == u"item:tool";
+        QCOMPARE(dialog->findChildren<QSpinBox *>().size(), measured ? 1 : 0);
+        QCOMPARE(dialog->findChildren<QComboBox *>().size(), measured ? 1 : 0);
+        if (auto *item = qobject_cast<AddItemDialog *>(dialog.get())) {
+            QCOMPARE(item->item_type, which.mid(5));
+            QCOMPARE(item->qty_spin != nullptr, measured);
+            QCOMPARE(item->unit_combo != nullptr, measured);
+            const ItemData data = item->get_data();
+            QCOMPARE(data.quantity.has_value(), measured);
+            QCOMPARE(data.unit.has_value(), measured);
+        }
+    }
+
+    void names_come_back_trimmed_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("spaces around") << "  搬家 计划  " << "搬家 计划";
+        QTest::newRow("only spaces") << "    " << "";
+        QTest::newRow("ideographic spaces around") << QStringLiteral("\u3000名字\u3000") << "名字";
+        QTest::newRow("only ideographic spaces") << QStringLiteral("\u3000\u3000") << "";
+        QTest::newRow("no-break and em space") << QStringLiteral("\u00a0x y\u2003") << "x y";
+        QTest::newRow("markup kept") << "<b>x</b>" << "<b>x</b>";
+    }
+
+    void names_come_back_trimmed()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        for (const QString &which : ALL_DIALOGS) {
+            const auto dialog = make_dialog(which);
+            type_text(name_field(dialog.get()), typed);
+            QCOMPARE(name_field(dialog.get())->text(), typed); // every key arrived
+            QVERIFY2(name_answer(dialog.get()) == expected, qPrintable(which));
+        }
+    }
+
+    void focus_starts_in_the_name_field()
+    {
+        for (const QString &which : ALL_DIALOGS) {
+            const auto dialog = make_dialog(which);
+            dialog->show();
+            QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
+            QCoreApplication::processEvents();
+            QVERIFY2(dialog->focusWidget() == name_field(dialog.get()), qPrintable(which));
+        }
+    }
+
+    void standard_keys_and_buttons_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<int>("result");
+        QTest::newRow("Enter in the name field") << "enter" << int(QDialog::Accepted);
+        QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
+        QTest::newRow("OK button") << "ok" << int(QDialog::Accepted);
+        QTest::newRow("Cancel button") << "cancel" << int(QDialog::Rejected);
+        QTest::newRow("window closed") << "close" << int(QDialog::Rejected);
+    }
+
+    void standard_keys_and_buttons()
+    {
+        QFETCH(QString, action);
+        QFETCH(int, result);
+        for (const QString &which : ALL_DIALOGS) {
+            const auto dialog = make_dialog(which);
+            QLineEdit *name = name_field(dialog.get());
+            answer_next_modal([action, name](QWidget *window) {
+                type_text(name, QStringLiteral("名字"));
+                auto *box = window->findChild<QDialogButtonBox *>();
+                if (action == u"enter")
+                    QTest::keyClick(name, Qt::Key_Return);
+                else if (action == u"escape")
+                    QTest::keyClick(name, Qt::Key_Escape);
+                else if (action == u"ok")
+                    QTest::mouseClick(box->button(QDialogButtonBox::Ok), Qt::LeftButton);
+                else if (action == u"cancel")
+                    QTest::mouseClick(box->button(QDialogButtonBox::Cancel), Qt::LeftButton);
+                else
+                    window->close();
+            });
+            QVERIFY2(dialog->exec() == result, qPrintable(which));
+            QCOMPARE(name_answer(dialog.get()), QStringLiteral("名字"));
+        }
+    }
+
+    void deadline_follows_the_check_box()
+    {
+        AddTaskDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QVERIFY(!dialog.no_deadline_cb->isChecked());
+        QCOMPARE(dialog.no_deadline_cb->text(), QStringLiteral("无截止日期"));
+        QVERIFY(dialog.deadline_edit->isEnabled());
+        QVERIFY(dialog.deadline_edit->calendarPopup());
+        QCOMPARE(dialog.deadline_edit->date(), QDate::currentDate());
+        QCOMPARE(dialog.get_data().second, QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd")));
+
+        dialog.deadline_edit->setDate(QDate(2031, 2, 3));
+        QCOMPARE(dialog.get_data().second, QStringLiteral("2031-02-03"));
+
+        const QPoint indicator(6, dialog.no_deadline_cb->height() / 2);
+
+        QTest::mouseClick(dialog.no_deadline_cb, Qt::LeftButton, {}, indicator);
+        QVERIFY(dialog.no_deadline_cb->isChecked());
+        QVERIFY(!dialog.deadline_edit->isEnabled());
+        QCOMPARE(dialog.get_data().second, QString());
+
+        QTest::mouseClick(dialog.no_deadline_cb, Qt::LeftButton, {}, indicator);
+        QVERIFY(dialog.deadline_edit->isEnabled());
+        QCOMPARE(dialog.deadline_edit->date(), QDate(2031, 2, 3)); // kept while greyed out
+        QCOMPARE(dialog.get_data().second, QStringLiteral("2031-02-03"));
+    }
+
+    void deadline_cannot_go_before_2000()
+    {
+        AddTaskDialog dialog;
+        QCOMPARE(dialog.deadline_edit->minimumDate(), QDate(2000, 1, 1));
+        dialog.deadline_edit->setDate(QDate(1999, 12, 31));
+        QCOMPARE(dialog.get_data().second, QStringLiteral("2000-01-01"));
+
+        // Stepping down from the first allowed day, whichever section the cursor is in, stays there.
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        dialog.deadline_edit->setFocus();
+        for (int section = 0; section < dialog.deadline_edit->sectionCount(); ++section) {
+            dialog.deadline_edit->setCurrentSectionIndex(section);
+            QTest::keyClick(dialog.deadline_edit, Qt::Key_Down);
+            QTest::keyClick(dialog.deadline_edit, Qt::Key_PageDown);
+            QCOMPARE(dialog.get_data().second, QStringLiteral("2000-01-01"));
+        }
+    }
+
+    void quantity_stays_within_1_to_9999_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("material") << "material";
+        QTest::newRow("tool") << "tool";
+    }
+
+    void quantity_stays_within_1_to_9999()
+    {
+        QFETCH(QString, kind);
+        AddItemDialog dialog(kind);
+        QSpinBox *spin = dialog.qty_spin;
+        QCOMPARE(spin->value(), 1);
+        QCOMPARE(spin->minimum(), 1);
+        QCOMPARE(spin->maximum(), 9999);
+
+        QTest::keyClick(spin, Qt::Key_Down);
+        QCOMPARE(dialog.get_data().quantity, std::optional<int>(1));
+
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("42"));
+        QCOMPARE(dialog.get_data().quantity, std::optional<int>(42));
+
+        spin->selectAll();
+        QTest::keyClicks(spin, QStringLiteral("99999")); // the fifth digit is refused
+        QCOMPARE(dialog.get_data().quantity, std::optional<int>(9999));
+        QTest::keyClick(spin, Qt::Key_Up);
+        QCOMPARE(dialog.get_data().quantity, std::optional<int>(9999));
+    }
+
+    void unit_is_returned_as_chosen_or_typed_data()
+    {
+        QTest::addColumn<int>("pick");      // index to choose, or -1 to type instead
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("untouched") << -2 << QString() << "个";
+        QTest::newRow("picked from the list") << 7 << QString() << "千克";
+        QTest::newRow("typed, not in the list") << -1 << "打" << "打";
+        QTest::newRow("typed with spaces") << -1 << QStringLiteral(" 盒\u3000") << QStringLiteral(" 盒\u3000");
+        QTest::newRow("emptied") << -1 << QString() << QString();
+    }
+
+    void unit_is_returned_as_chosen_or_typed()
+    {
+        QFETCH(int, pick);
+        QFETCH(QString, typed);
+        QFETCH(QString, unit);
+
+        AddItemDialog dialog(QStringLiteral("material"));
+        QStringList units;
+        for (int i = 0; i < dialog.unit_combo->count(); ++i)
+            units << dialog.unit_combo->itemText(i);
+        QCOMPARE(units, (QStringList{"个", "台", "套", "件", "箱", "米", "升", "千克"}));
+        QVERIFY(dialog.unit_combo->isEditable());
+
+        if (pick >= 0) {
+            dialog.unit_combo->setCurrentIndex(pick);
+        } else if (pick == -1) {
+            QLineEdit *edit = dialog.unit_combo->lineEdit();
+            edit->selectAll();
+            QTest::keyClick(edit, Qt::Key_Backspace);
+            type_text(edit, typed);
+        }
+        const ItemData data = dialog.get_data();
+        QVERIFY(data.unit.has_value());
+        QCOMPARE(*data.unit, unit);
+    }
+};
+
+QTEST_MAIN(TestDialogs)
+#include "test_dialogs.moc"

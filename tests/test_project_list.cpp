@@ -1,0 +1,607 @@
+#include "pages/project_list.h"
+#include "test_support.h"
+#include "widgets/clock.h"
+#include "widgets/dialogs.h"
+#include "widgets/project_card.h"
+
+#include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace {
+
+const QString GREEN_CHUNK = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
+
+// QTest::keyClicks goes through Latin-1, so Chinese and other letters are typed one key event each.
+void type_text(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+QString card_name(const ProjectCard *card)
+{
+    return card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
+}
+
+QList<ProjectCard *> column_cards(const ProjectListWidget &page)
+{
+    QList<ProjectCard *> cards;
+    for (int i = 0; i < page.card_layout->count(); ++i) {
+        if (auto *card = qobject_cast<ProjectCard *>(page.card_layout->itemAt(i)->widget()))
+            cards << card;
+    }
+    return cards;
+}
+
+ProjectCard *card_named(const ProjectListWidget &page, const QString &name)
+{
+    for (ProjectCard *card : column_cards(page)) {
+        if (card_name(card) == name)
+            return card;
+    }
+    return nullptr;
+}
+
+// What a person sees in the column, after the replaced cards are really gone.
+void expect_column(const ProjectListWidget &page, const QStringList &names)
+{
+    flush_deferred_deletes();
+    QLayout *layout = page.card_layout;
+    QVERIFY(layout->count() >= 1);
+    QVERIFY2(layout->itemAt(layout->count() - 1)->spacerItem(), "the column ends in a stretch");
+    QStringList shown;
+    for (int i = 0; i < layout->count() - 1; ++i) {
+        auto *card = qobject_cast<ProjectCard *>(layout->itemAt(i)->widget());
+        QVERIFY2(card, "only cards before the stretch");
+        shown << card_name(card);
+    }
+    QCOMPARE(shown, names);
+    QCOMPARE(page.findChildren<ProjectCard *>().size(), names.size());
+}
+
+QStringList names_on_disk()
+{
+    QStringList names;
+    for (const Project &project : load_projects())
+        names << project.name;
+    return names;
+}
+
+void show_page(ProjectListWidget &page)
+{
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+}
+
+struct MenuSeen {
+    bool shown = false;
+    QStringList actions;
+    QWidget *parent = nullptr;
+};
+
+// Picks `caption` in the next context menu; an empty caption dismisses it with Escape.
+std::shared_ptr<MenuSeen> choose_from_menu(const QString &caption)
+{
+    auto seen = std::make_shared<MenuSeen>();
+    answer_next_modal([seen, caption](QWidget *window) {
+        auto *menu = qobject_cast<QMenu *>(window);
+        if (!menu) {
+            window->close();
+            return;
+        }
+        seen->shown = true;
+        seen->parent = menu->parentWidget();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            seen->actions << action->text();
+            if (action->text() == caption)
+                chosen = action;
+        }
+        if (chosen)
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(chosen).center());
+        else
+            QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    return seen;
+}
+
+// Through the window, as the platform delivers it, so the toolkit turns the press into a context-menu
+// request.
+void right_press(ProjectCard *card)
+{
+    QWidget *window = card->window();
+    QTest::mouseClick(
+        window->windowHandle(), Qt::RightButton, {}, card->mapTo(window, card->rect().center()));
+}
+
+struct DialogSeen {
+    bool shown = false;
+    QString title;
+    QWidget *parent = nullptr;
+};
+
+// Types `typed` into the next new-project dialog, then presses OK or Cancel.
+std::shared_ptr<DialogSeen> answer_new_project(const QString &typed, bool accept)
+{
+    auto seen = std::make_shared<DialogSeen>();
+    answer_next_modal([seen, typed, accept](QWidget *window) {
+        auto *dialog = qobject_cast<NewProjectDialog *>(window);
+        if (!dialog) {
+            window->close();
+            return;
+        }
+        seen->shown = true;
+        seen->title = dialog->windowTitle();
+        seen->parent = dialog->parentWidget();
+        type_text(dialog->name_edit, typed);
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        QTest::mouseClick(
+            box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+    });
+    return seen;
+}
+
+void press_new_project(ProjectListWidget &page)
+{
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("newProjectBtn")), Qt::LeftButton);
+}
+
+// Every message box that opens while this lives, answered with its OK button.
+class MessageBoxLog
+{
+public:
+    struct Box {
+        QString title;
+        QString text;
+        QWidget *parent;
+        QMessageBox::StandardButtons buttons;
+    };
+
+    MessageBoxLog()
+    {
+        QObject::connect(&poll, &QTimer::timeout, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box || !box->isVisible())
+                return;
+            boxes << Box{box->windowTitle(), box->text(), box->parentWidget(), box->standardButtons()};
+            if (QAbstractButton *ok = box->button(QMessageBox::Ok))
+                ok->click();
+            else
+                box->close();
+        });
+        poll.start(10);
+    }
+
+    QList<Box> boxes;
+
+private:
+    QTimer poll;
+};
+
+} // namespace
+
+class TestProjectList : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void page_is_built_as_laid_out()
+    {
+        TempStore store;
+        ProjectListWidget page;
+        expect_column(page, {});
+        QVERIFY(!store.exists()); // reading creates nothing
+
+        auto *title = page.findChild<QLabel *>(QStringLiteral("pageTitle"));
+        QVERIFY(title);
+        QCOMPARE(title->text(), QStringLiteral("待办事情管理"));
+        QCOMPARE(title->textFormat(), Qt::PlainText);
+        QVERIFY(page.findChild<ClockWidget *>(QStringLiteral("clock")));
+        auto *button = page.findChild<QPushButton *>(QStringLiteral("newProjectBtn"));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QStringLiteral("+ 新建待办事情"));
+        QCOMPARE(page.search_edit->placeholderText(), QStringLiteral("搜索待办事情..."));
+        QVERIFY(page.search_edit->isClearButtonEnabled());
+        auto *scroll = page.findChild<QScrollArea *>(QStringLiteral("projectScroll"));
+        QVERIFY(scroll);
+        QVERIFY(scroll->widgetResizable());
+        QCOMPARE(scroll->widget(), page.card_container);
+        QCOMPARE(page.card_container->layout(), page.card_layout);
+        QCOMPARE(page.card_layout->spacing(), 12);
+
+        auto *rows = qobject_cast<QVBoxLayout *>(page.layout());
+        QVERIFY(rows);
+        QCOMPARE(rows->contentsMargins(), QMargins(24, 16, 24, 16));
+        QCOMPARE(rows->spacing(), 16);
+        QCOMPARE(rows->count(), 3);
+        auto *top_bar = qobject_cast<QHBoxLayout *>(rows->itemAt(0)->layout());
+        QVERIFY(top_bar);
+        QCOMPARE(top_bar->itemAt(0)->widget(), title);
+        QVERIFY(top_bar->itemAt(1)->spacerItem());
+        QVERIFY(qobject_cast<ClockWidget *>(top_bar->itemAt(2)->widget()));
+        auto *action_row = qobject_cast<QHBoxLayout *>(rows->itemAt(1)->layout());
+        QVERIFY(action_row);
+        QCOMPARE(action_row->spacing(), 12);
+        QCOMPARE(action_row->itemAt(0)->widget(), button);
+        QCOMPARE(action_row->itemAt(1)->widget(), page.search_edit);
+        QCOMPARE(action_row->stretch(1), 1);
+        QCOMPARE(rows->itemAt(2)->widget(), scroll);
+        QCOMPARE(rows->stretch(2), 1);
+    }
+
+    void search_filters_by_name_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("shown");
+        const QStringList all{"Abc 计划", "搬家", "xABCx", "ab c", "İstanbul 行程", "Mist", "b and c"};
+        QTest::newRow("only spaces") << "   " << all;
+        QTest::newRow("ABC with spaces around, any case, file order")
+            << "  ABC  " << QStringList{"Abc 计划", "xABCx"};
+        QTest::newRow("a space inside is part of the text") << "b c" << QStringList{"ab c"};
+        QTest::newRow("Chinese") << "搬家" << QStringList{"搬家"};
+        QTest::newRow("Chinese after Latin") << "c 计" << QStringList{"Abc 计划"};
+        // Full lower-casing turns İ into i + U+0307 on both sides ...
+        QTest::newRow("dotted capital I") << "İST" << QStringList{"İstanbul 行程"};
+        // ... so a plain "ist" is not inside "i̇stanbul".
+        QTest::newRow("plain i does not match dotted I") << "ist" << QStringList{"Mist"};
+        QTest::newRow("no match") << "zzz" << QStringList{};
+    }
+
+    void search_filters_by_name()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, shown);
+        // The İ rows rely on Qt giving the full mapping, not the one-letter one.
+        QCOMPARE(QStringLiteral("İ").toLower(), QStringLiteral("i\u0307"));
+
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_search.json"));
+        ProjectListWidget page;
+        type_text(page.search_edit, typed);
+        QCOMPARE(page.search_edit->text(), typed);
+        expect_column(page, shown);
+    }
+
+    void clear_button_shows_all_again()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_search.json"));
+        ProjectListWidget page;
+        show_page(page);
+        type_text(page.search_edit, QStringLiteral("搬家"));
+        expect_column(page, {"搬家"});
+
+        QToolButton *clear = nullptr;
+        for (QToolButton *button : page.search_edit->findChildren<QToolButton *>()) {
+            if (button->isVisible())
+                clear = button;
+        }
+        QVERIFY(clear);
+        QTest::mouseClick(clear, Qt::LeftButton);
+        QCOMPARE(page.search_edit->text(), QString());
+        expect_column(page, {"Abc 计划", "搬家", "xABCx", "ab c", "İstanbul 行程", "Mist", "b and c"});
+    }
+
+    void typing_filters_in_memory_and_refresh_keeps_the_filter()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_search.json"));
+        ProjectListWidget page;
+        type_text(page.search_edit, QStringLiteral("abc"));
+        expect_column(page, {"Abc 计划", "xABCx"});
+
+        store.write_fixture(QStringLiteral("list_refresh.json"));
+        type_text(
+            page.search_edit, QStringLiteral(" ")); // the same filter once trimmed, from the list in memory
+        expect_column(page, {"Abc 计划", "xABCx"});
+
+        page.refresh();
+        QCOMPARE(page.search_edit->text(), QStringLiteral("abc "));
+        expect_column(page, {"ABC 新", "xABCx"});
+    }
+
+    void replaced_cards_go_by_deferred_deletion()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_search.json"));
+        ProjectListWidget page;
+        flush_deferred_deletes();
+        const QPointer<ProjectCard> old_card = column_cards(page).first();
+        type_text(page.search_edit, QStringLiteral("x"));
+        QVERIFY(old_card); // still there until the event loop gets back
+        QVERIFY(!column_cards(page).contains(old_card.data())); // but no longer in the column
+        flush_deferred_deletes();
+        QVERIFY(!old_card);
+    }
+
+    void new_project_is_saved_and_shown_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("on_disk");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("first project, no file yet")
+            << QString() << QString() << QStringLiteral("\u3000 新项目  ") << QStringList{"新项目"}
+            << QStringList{"新项目"};
+        QTest::newRow("markup shown as typed, appended last")
+            << "list_refresh.json" << QString() << "<b>x</b>"
+            << QStringList{"ABC 新", "xABCx", "别的", "<b>x</b>"}
+            << QStringList{"ABC 新", "xABCx", "别的", "<b>x</b>"};
+        QTest::newRow("same name twice gives two cards")
+            << "list_refresh.json" << QString() << "别的" << QStringList{"ABC 新", "xABCx", "别的", "别的"}
+            << QStringList{"ABC 新", "xABCx", "别的", "别的"};
+        QTest::newRow("saved but filtered out")
+            << "list_refresh.json" << "abc" << "搬家" << QStringList{"ABC 新", "xABCx", "别的", "搬家"}
+            << QStringList{"ABC 新", "xABCx"};
+    }
+
+    void new_project_is_saved_and_shown()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, filter);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, on_disk);
+        QFETCH(QStringList, shown);
+
+        TempStore store;
+        if (!fixture.isEmpty())
+            store.write_fixture(fixture);
+        const QList<Project> before = load_projects();
+        ProjectListWidget page;
+        show_page(page);
+        type_text(page.search_edit, filter);
+
+        const auto dialog = answer_new_project(typed, true);
+        press_new_project(page);
+        QVERIFY(dialog->shown);
+        QCOMPARE(dialog->title, QStringLiteral("新建待办事情"));
+        QCOMPARE(dialog->parent, &page);
+
+        const QList<Project> after = load_projects();
+        QCOMPARE(names_on_disk(), on_disk);
+        for (int i = 0; i < before.size(); ++i)
+            QCOMPARE(after[i].id, before[i].id); // the old ones untouched, in their order
+        const Project &created = after.last();
+        QVERIFY(QRegularExpression(QStringLiteral("^[0-9a-f]{8}$")).match(created.id).hasMatch());
+        QVERIFY(created.tasks.isEmpty() && created.personnel.isEmpty() && created.others.isEmpty());
+
+        QCOMPARE(page.search_edit->text(), filter);
+        expect_column(page, shown);
+        if (shown.contains(created.name)) {
+            QLabel *name = column_cards(page).last()->findChild<QLabel *>(QStringLiteral("projectCardName"));
+            QCOMPARE(name->textFormat(), Qt::PlainText);
+            QCOMPARE(column_cards(page).last()->project_id, created.id);
+        }
+    }
+
+    void new_project_without_a_name_changes_nothing_data()
+    {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("accept");
+        QTest::newRow("cancelled") << "list_refresh.json" << "有名字" << false;
+        QTest::newRow("blank name") << "list_refresh.json" << "   " << true;
+        QTest::newRow("ideographic blank name")
+            << "list_refresh.json" << QStringLiteral("\u3000\u3000") << true;
+        QTest::newRow("empty name, no file yet") << QString() << QString() << true;
+    }
+
+    void new_project_without_a_name_changes_nothing()
+    {
+        QFETCH(QString, fixture);
+        QFETCH(QString, typed);
+        QFETCH(bool, accept);
+
+        TempStore store;
+        if (!fixture.isEmpty())
+            store.write_fixture(fixture);
+        const QByteArray bytes = store.read();
+        ProjectListWidget page;
+        show_page(page);
+        flush_deferred_deletes();
+        const QList<ProjectCard *> cards = column_cards(page);
+
+        MessageBoxLog boxes;
+        const auto dialog = answer_new_project(typed, accept);
+        press_new_project(page);
+        QVERIFY(dialog->shown);
+
+        QCOMPARE(store.exists(), !fixture.isEmpty());
+        QCOMPARE(store.read(), bytes);
+        QCOMPARE(column_cards(page), cards); // not even rebuilt
+        QVERIFY(boxes.boxes.isEmpty());
+    }
+
+    void failed_save_is_reported_and_leaves_the_column()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_refresh.json"));
+        ProjectListWidget page;
+        show_page(page);
+        flush_deferred_deletes();
+        const QList<ProjectCard *> cards = column_cards(page);
+
+        // A plain file where the data folder belongs: the folder cannot be made, the save fails.
+        QVERIFY(QDir(store.data_dir()).removeRecursively());
+        QFile blocker(store.data_dir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+
+        MessageBoxLog boxes;
+        const auto dialog = answer_new_project(QStringLiteral("新项目"), true);
+        press_new_project(page);
+        QVERIFY(dialog->shown);
+
+        QCOMPARE(boxes.boxes.size(), 1);
+        QCOMPARE(boxes.boxes[0].title, QStringLiteral("提示"));
+        QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("保存失败：")), qPrintable(boxes.boxes[0].text));
+        QCOMPARE(boxes.boxes[0].parent, &page);
+        QCOMPARE(column_cards(page), cards);
+        expect_column(page, {"ABC 新", "xABCx", "别的"});
+        QVERIFY(QFileInfo(store.data_dir()).isFile());
+    }
+
+    void left_press_on_a_card_asks_to_open_it()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_refresh.json"));
+        ProjectListWidget page;
+        show_page(page);
+        QSignalSpy selected(&page, &ProjectListWidget::project_selected);
+        QSignalSpy deleted(&page, &ProjectListWidget::project_deleted);
+
+        ProjectCard *card = card_named(page, QStringLiteral("xABCx"));
+        QVERIFY(card);
+        QTest::mouseClick(card, Qt::LeftButton, {}, card->rect().center());
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().first().toString(), QStringLiteral("a0000003"));
+        QCOMPARE(deleted.size(), 0);
+    }
+
+    void context_menu_delete_or_dismiss_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<QStringList>("deleted_ids");
+        QTest::newRow("删除") << "删除" << QStringList{"a0000003"};
+        QTest::newRow("dismissed") << QString() << QStringList{};
+    }
+
+    void context_menu_delete_or_dismiss()
+    {
+        QFETCH(QString, choice);
+        QFETCH(QStringList, deleted_ids);
+
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_refresh.json"));
+        const QByteArray bytes = store.read();
+        ProjectListWidget page;
+        show_page(page);
+        flush_deferred_deletes();
+        const QList<ProjectCard *> cards = column_cards(page);
+        QSignalSpy selected(&page, &ProjectListWidget::project_selected);
+        QSignalSpy deleted(&page, &ProjectListWidget::project_deleted);
+
+        MessageBoxLog boxes;
+        const auto menu = choose_from_menu(choice);
+        right_press(card_named(page, QStringLiteral("xABCx")));
+        QVERIFY(menu->shown);
+        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成"}));
+        QCOMPARE(menu->parent, &page);
+
+        QStringList ids;
+        for (const QList<QVariant> &args : deleted)
+            ids << args.first().toString();
+        QCOMPARE(ids, deleted_ids);
+        QCOMPARE(selected.size(), 0); // a right press opens nothing
+        QVERIFY(boxes.boxes.isEmpty()); // no confirmation asked
+        QCOMPARE(store.read(), bytes); // deleting is the window's business
+        QCOMPARE(column_cards(page), cards);
+    }
+
+    void delete_then_refresh_inside_the_menu()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_refresh.json"));
+        ProjectListWidget page;
+        show_page(page);
+        // What the main window does: drop the project from the file and refresh, all before the
+        // menu handler of the card that is being replaced has returned.
+        bool saved = false;
+        connect(&page, &ProjectListWidget::project_deleted, &page, [&](const QString &project_id) {
+            QList<Project> projects = load_projects();
+            projects.removeIf([&](const Project &project) { return project.id == project_id; });
+            saved = save_projects(projects).ok;
+            page.refresh();
+        });
+
+        const auto menu = choose_from_menu(QStringLiteral("删除"));
+        right_press(card_named(page, QStringLiteral("xABCx")));
+        QVERIFY(menu->shown);
+        QVERIFY(saved);
+        QCOMPARE(names_on_disk(), (QStringList{"ABC 新", "别的"}));
+        expect_column(page, {"ABC 新", "别的"});
+    }
+
+    void mark_complete_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("file_now"); // the file as it is when the menu opens, if changed
+        QTest::addColumn<QString>("outcome");
+        QTest::newRow("every task done") << "全部完成" << QString() << "green";
+        QTest::newRow("one task open") << "还差一个" << QString() << "warning";
+        QTest::newRow("no tasks") << "没有任务" << QString() << "warning";
+        QTest::newRow("done since the card was built") << "还差一个" << "list_complete_later.json" << "green";
+        QTest::newRow("gone from the file") << "全部完成" << "list_complete_later.json" << "nothing";
+    }
+
+    void mark_complete()
+    {
+        QFETCH(QString, target);
+        QFETCH(QString, file_now);
+        QFETCH(QString, outcome);
+
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_complete.json"));
+        ProjectListWidget page;
+        show_page(page);
+        flush_deferred_deletes();
+        ProjectCard *card = card_named(page, target);
+        QVERIFY(card);
+        QProgressBar *bar = card->findChild<QProgressBar *>();
+        const QString bar_text = bar->text();
+        const int bar_value = bar->value();
+        if (!file_now.isEmpty())
+            store.write_fixture(file_now);
+        const QByteArray bytes = store.read();
+
+        MessageBoxLog boxes;
+        const auto menu = choose_from_menu(QStringLiteral("标记完成"));
+        right_press(card);
+        QVERIFY(menu->shown);
+
+        if (outcome == u"warning") {
+            QCOMPARE(boxes.boxes.size(), 1);
+            QCOMPARE(boxes.boxes[0].title, QStringLiteral("提示"));
+            QCOMPARE(boxes.boxes[0].text, QStringLiteral("你还有未完成事情"));
+            QCOMPARE(boxes.boxes[0].parent, &page);
+            QCOMPARE(boxes.boxes[0].buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        } else {
+            QCOMPARE(boxes.boxes.size(), 0);
+        }
+        QCOMPARE(bar->styleSheet(), outcome == u"green" ? GREEN_CHUNK : QString());
+        QCOMPARE(bar->value(), bar_value);
+        QCOMPARE(bar->text(), bar_text);
+        for (ProjectCard *other : column_cards(page)) {
+            if (other != card)
+                QCOMPARE(other->findChild<QProgressBar *>()->styleSheet(), QString());
+        }
+        QCOMPARE(store.read(), bytes); // the check writes nothing
+
+        if (outcome == u"green") {
+            type_text(page.search_edit, target.left(1)); // any rebuild brings back the normal look
+            flush_deferred_deletes();
+            ProjectCard *rebuilt = card_named(page, target);
+            QVERIFY(rebuilt);
+            QCOMPARE(rebuilt->findChild<QProgressBar *>()->styleSheet(), QString());
+        }
+    }
+};
+
+QTEST_MAIN(TestProjectList)
+#include "test_project_list.moc"
