@@ -1,0 +1,130 @@
+#include "widgets/pill.h"
+
+#include <QDrag>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+
+std::unique_ptr<QMimeData> make_pill_mime_data(const QString &item_id, const QString &item_type)
+{
+    auto mime = std::make_unique<QMimeData>();
+    mime->setText(item_id);
+    mime->setData(QString::fromLatin1(ITEM_TYPE_MIME), item_type.toUtf8());
+    return mime;
+}
+
+PillWidget::PillWidget(const QString &item_id, const QString &name, const QString &item_type, int quantity,
+                       const QString &unit, bool completed, QWidget *parent)
+    : QFrame(parent)
+    , item_id(item_id)
+    , item_type(item_type)
+    , _name(name)
+    , _quantity(quantity)
+    , _unit(unit)
+    , _completed(completed)
+{
+    setFixedHeight(38);
+    setCursor(Qt::OpenHandCursor);
+    _setup_ui();
+    _apply_style();
+}
+
+bool PillWidget::completed() const
+{
+    return _completed;
+}
+
+void PillWidget::mouseMoveEvent(QMouseEvent *event)
+{
+    // The held buttons, not the one that caused the event; no start threshold on purpose.
+    if (!(event->buttons() & Qt::LeftButton))
+        return;
+    auto *drag = new QDrag(this);
+    drag->setMimeData(make_pill_mime_data(item_id, item_type).release());
+    drag->setPixmap(grab().scaledToHeight(24));
+    drag->setHotSpot(QPoint(-10, -10));
+    drag->exec(Qt::MoveAction);
+    // Nothing after exec: a drop makes the page rebuild and schedule this pill for deletion.
+}
+
+void PillWidget::enterEvent(QEnterEvent *event)
+{
+    del_btn->show();
+    QFrame::enterEvent(event);
+}
+
+void PillWidget::leaveEvent(QEvent *event)
+{
+    del_btn->hide();
+    QFrame::leaveEvent(event);
+}
+
+void PillWidget::_setup_ui()
+{
+    auto *layout = new QHBoxLayout;
+    layout->setContentsMargins(8, 3, 6, 3);
+    layout->setSpacing(6);
+
+    circle_btn = new QPushButton(this);
+    circle_btn->setFixedSize(20, 20);
+    connect(circle_btn, &QPushButton::clicked, this, &PillWidget::_on_toggle);
+    layout->addWidget(circle_btn);
+
+    name_label = new QLabel(_display_text(), this);
+    name_label->setObjectName(QStringLiteral("pillLabel"));
+    name_label->setTextFormat(Qt::PlainText);
+    layout->addWidget(name_label);
+
+    layout->addStretch();
+
+    del_btn = new QPushButton(QStringLiteral("✕"), this);
+    del_btn->setFixedSize(24, 24);
+    del_btn->setObjectName(QStringLiteral("pillDelete"));
+    connect(del_btn, &QPushButton::clicked, this, &PillWidget::_on_delete);
+    del_btn->hide();
+    layout->addWidget(del_btn);
+
+    setLayout(layout);
+}
+
+QString PillWidget::_display_text() const
+{
+    if (_quantity > 0 && !_unit.isEmpty())
+        return QStringLiteral("%1 ×%2%3").arg(_name, QString::number(_quantity), _unit);
+    return _name;
+}
+
+void PillWidget::_apply_style()
+{
+    const auto row = COLOR_MAP.value(item_type, COLOR_MAP.value(QStringLiteral("other")));
+    const auto [bg, fg] = row.value(_completed ? QStringLiteral("complete") : QStringLiteral("incomplete"));
+
+    setStyleSheet(QStringLiteral("\n"
+                                 "            PillWidget {\n"
+                                 "                background: %1;\n"
+                                 "                border: 1px solid transparent;\n"
+                                 "                border-radius: 16px;\n"
+                                 "            }\n"
+                                 "        ")
+                      .arg(bg));
+    name_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
+                                  .arg(fg, _completed ? QStringLiteral("line-through") : QStringLiteral("none")));
+    circle_btn->setStyleSheet(QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
+                                  .arg(_completed ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7")));
+}
+
+void PillWidget::_on_toggle()
+{
+    _completed = !_completed;
+    _apply_style();
+    emit toggled(item_id, _completed); // last: the page's handler replaces this pill
+}
+
+void PillWidget::_on_delete()
+{
+    emit deleted(item_id);
+}

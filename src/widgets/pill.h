@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QFrame>
+#include <QMap>
+#include <QMimeData>
+#include <QPair>
+#include <QString>
+
+#include <memory>
+
+class QEnterEvent;
+class QLabel;
+class QMouseEvent;
+class QPushButton;
+
+// Kind key -> state ("incomplete" or "complete") -> (background, text colour).
+// A kind key that the table lacks takes the "other" row.
+inline const QMap<QString, QMap<QString, QPair<QString, QString>>> COLOR_MAP{
+    {QStringLiteral("personnel"),
+     {{QStringLiteral("incomplete"), {QStringLiteral("#D6EAF8"), QStringLiteral("#1A5276")}},
+      {QStringLiteral("complete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}}}},
+    {QStringLiteral("material"),
+     {{QStringLiteral("incomplete"), {QStringLiteral("#FCF3CF"), QStringLiteral("#7D6608")}},
+      {QStringLiteral("complete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}}}},
+    {QStringLiteral("tool"),
+     {{QStringLiteral("incomplete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}},
+      {QStringLiteral("complete"), {QStringLiteral("#ABEBC6"), QStringLiteral("#1E8449")}}}},
+    {QStringLiteral("other"),
+     {{QStringLiteral("incomplete"), {QStringLiteral("#E8DAEF"), QStringLiteral("#6C3483")}},
+      {QStringLiteral("complete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}}}},
+};
+
+// MIME format of the kind key in a pill's drag payload; the payload's text is the item id.
+inline constexpr char ITEM_TYPE_MIME[] = "application/x-item-type";
+
+// The drag payload of an item pill: exactly the item id as text and the kind key as UTF-8 bytes
+// under ITEM_TYPE_MIME, nothing else.
+std::unique_ptr<QMimeData> make_pill_mime_data(const QString &item_id, const QString &item_type);
+
+// The pill-shaped tag of one personnel, material, tool or other item; the drag source that ties
+// an item to a task card.
+class PillWidget : public QFrame
+{
+    Q_OBJECT
+
+public:
+    PillWidget(const QString &item_id, const QString &name, const QString &item_type, int quantity = 1,
+               const QString &unit = QString(), bool completed = false, QWidget *parent = nullptr);
+
+    bool completed() const;
+
+    QString item_id;
+    QString item_type;
+    QPushButton *circle_btn;
+    QLabel *name_label;
+    QPushButton *del_btn;
+
+signals:
+    void toggled(const QString &item_id, bool completed);
+    void deleted(const QString &item_id);
+
+protected:
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void _setup_ui();
+    QString _display_text() const;
+    void _apply_style();
+    void _on_toggle();
+    void _on_delete();
+
+    QString _name;
+    int _quantity;
+    QString _unit;
+    bool _completed;
+};

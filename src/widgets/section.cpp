@@ -1,0 +1,119 @@
+#include "widgets/section.h"
+
+#include "widgets/flow_layout.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+struct BadgeColours {
+    const char *section_type;
+    const char *bg;
+    const char *fg;
+};
+
+constexpr std::array<BadgeColours, 5> BADGE_COLOURS{{
+    {"task", "#3498DB", "white"},
+    {"personnel", "#2980B9", "white"},
+    {"material", "#F39C12", "white"},
+    {"tool", "#27AE60", "white"},
+    {"other", "#8E44AD", "white"},
+}};
+
+constexpr BadgeColours OTHER_KEY_COLOURS{nullptr, "#95A5A6", "white"};
+
+const BadgeColours &badge_colours(const QString &section_type)
+{
+    for (const BadgeColours &row : BADGE_COLOURS) {
+        if (section_type == QLatin1String(row.section_type))
+            return row;
+    }
+    return OTHER_KEY_COLOURS;
+}
+
+} // namespace
+
+SectionWidget::SectionWidget(const QString &title, const QString &section_type, QWidget *parent)
+    : QWidget(parent)
+    , title(title)
+    , section_type(section_type)
+{
+    auto *outer = new QVBoxLayout;
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(6);
+
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    title_label = new QLabel(title, this);
+    title_label->setObjectName(QStringLiteral("sectionTitle"));
+    header->addWidget(title_label);
+    badge = new QLabel(QStringLiteral("0"), this);
+    badge->setObjectName(QStringLiteral("sectionBadge"));
+    badge->setFixedSize(24, 24);
+    badge->setAlignment(Qt::AlignCenter);
+    header->addWidget(badge);
+    header->addStretch();
+    auto *add_btn = new QPushButton(QStringLiteral("+ 添加"), this);
+    add_btn->setObjectName(QStringLiteral("sectionAddBtn"));
+    connect(add_btn, &QPushButton::clicked, this, &SectionWidget::add_clicked);
+    header->addWidget(add_btn);
+    outer->addLayout(header);
+
+    if (section_type == QLatin1String("task")) {
+        auto *column = new QVBoxLayout;
+        column->setSpacing(8);
+        item_layout = column;
+    } else {
+        item_layout = new FlowLayout(nullptr, 0, 8, 8);
+    }
+    outer->addLayout(item_layout);
+
+    outer->addStretch();
+    setLayout(outer);
+}
+
+void SectionWidget::clear_items()
+{
+    // Deferred: the call usually comes from a handler running inside one of these widgets.
+    while (item_layout->count() > 0) {
+        QLayoutItem *item = item_layout->takeAt(0);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+}
+
+void SectionWidget::add_widget(QWidget *widget)
+{
+    item_layout->addWidget(widget);
+    _update_badge();
+}
+
+void SectionWidget::remove_widget(QWidget *widget)
+{
+    if (widget) {
+        item_layout->removeWidget(widget);
+        widget->deleteLater();
+    }
+    _update_badge();
+}
+
+void SectionWidget::set_count(int count)
+{
+    _count = count;
+    _update_badge();
+}
+
+void SectionWidget::_update_badge()
+{
+    const BadgeColours &colours = badge_colours(section_type);
+    badge->setText(QString::number(_count));
+    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "
+                                        "font-weight: bold;")
+                             .arg(QLatin1String(colours.bg), QLatin1String(colours.fg)));
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+class QLabel;
+class QLayout;
+
+// The titled container of one list on the detail page: title, count badge and add button above
+// an item area (a column of task cards for "task", wrapping rows of pills for the item kinds).
+class SectionWidget : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SectionWidget(const QString &title, const QString &section_type, QWidget *parent = nullptr);
+
+    void clear_items();
+    void add_widget(QWidget *widget);
+    void remove_widget(QWidget *widget);
+    void set_count(int count);
+
+    QString title;
+    QString section_type;
+    QLabel *title_label;
+    QLabel *badge;
+    QLayout *item_layout;
+
+signals:
+    void add_clicked();
+
+private:
+    void _update_badge();
+
+    int _count = 0;
+};

@@ -1,0 +1,336 @@
+#include "widgets/task_card.h"
+
+#include "widgets/pill.h"
+
+#include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDragLeaveEvent>
+#include <QDropEvent>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalBlocker>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+// The association pills' colours, a table of the card's own (the "incomplete" pairs of the pill).
+struct AssociationColours {
+    const char *kind;
+    const char *bg;
+    const char *fg;
+};
+
+constexpr std::array<AssociationColours, 4> ASSOCIATION_COLOURS{{
+    {"personnel", "#D6EAF8", "#1A5276"},
+    {"material", "#FCF3CF", "#7D6608"},
+    {"tool", "#D5F5E3", "#1E8449"},
+    {"other", "#E8DAEF", "#6C3483"},
+}};
+
+const QString DRAG_HOVER_STYLE
+    = QStringLiteral("TaskCard { background: #EBF5FB; border: 2px dashed #3498DB; border-radius: 8px; }");
+const QString COMPLETED_STYLE
+    = QStringLiteral("TaskCard { background: #D5F5E3; border: 1px solid #27AE60; border-radius: 8px; }");
+const QString COMPLETED_NAME_STYLE
+    = QStringLiteral("font-size: 14px; font-weight: bold; text-decoration: line-through; color: #1E8449;");
+const QString NORMAL_STYLE
+    = QStringLiteral("TaskCard { background: white; border: 1px solid #D5D8DC; border-radius: 8px; }");
+const QString NORMAL_NAME_STYLE = QStringLiteral("font-size: 14px; font-weight: bold; color: #2C3E50;");
+const QString OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
+const QString DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
+
+// A whole label is the control: a press with any button unties the item, and the press goes no
+// further (not to QLabel, nor up to the card).
+class AssociationPill : public QLabel
+{
+    Q_OBJECT
+
+public:
+    using QLabel::QLabel;
+
+signals:
+    void pressed();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        event->accept();
+        emit pressed(); // last: the page's handler replaces the card and this label
+    }
+};
+
+int digits(const QRegularExpressionMatch &match, QStringView group)
+{
+    return match.capturedView(group).toInt();
+}
+
+std::optional<QDate> week_date(int year, int week, int weekday)
+{
+    if (week < 1 || week > 53 || weekday < 1 || weekday > 7)
+        return std::nullopt;
+    // Week 1 is the week that holds 4 January.
+    const QDate jan4(year, 1, 4);
+    const QDate date = jan4.addDays(qint64(1 - jan4.dayOfWeek()) + qint64(week - 1) * 7 + (weekday - 1));
+    int week_year = 0;
+    if (!date.isValid() || date.weekNumber(&week_year) != week || week_year != year)
+        return std::nullopt; // week 53 of a year that has 52
+    return date;
+}
+
+struct LocalDateTime {
+    QDate date;
+    QTime time;
+};
+
+// The wall-clock date and time as written; a zone designator is checked but does not shift it.
+std::optional<LocalDateTime> parse_iso_datetime(const QString &text)
+{
+    static const QRegularExpression time_form(QStringLiteral(
+        "^(?<h>[0-9]{2})(?:(?<sep>:?)(?<m>[0-9]{2})(?:\\k<sep>(?<s>[0-9]{2})(?:[.,][0-9]+)?)?)?"
+        "(?:Z|[+-](?<zh>[0-9]{2})(?:(?<zsep>:?)(?<zm>[0-9]{2})(?:\\k<zsep>(?<zs>[0-9]{2})(?:[.,][0-9]+)?)?)?)?$"));
+    static const QRegularExpression date_time_separator(QStringLiteral("[T ]"));
+
+    const qsizetype separator = text.indexOf(date_time_separator);
+    const std::optional<QDate> date = parse_iso_date(separator < 0 ? text : text.left(separator));
+    if (!date)
+        return std::nullopt;
+    if (separator < 0)
+        return LocalDateTime{*date, QTime(0, 0)};
+
+    const QRegularExpressionMatch match = time_form.match(text.mid(separator + 1));
+    if (!match.hasMatch())
+        return std::nullopt;
+    const QTime time(digits(match, u"h"), digits(match, u"m"), digits(match, u"s"));
+    if (!time.isValid() || !QTime::isValid(digits(match, u"zh"), digits(match, u"zm"), digits(match, u"zs")))
+        return std::nullopt;
+    return LocalDateTime{*date, time};
+}
+
+} // namespace
+
+std::optional<QDate> parse_iso_date(const QString &text)
+{
+    // The separator of the first part must recur: 2026-0303 and 2026W10-2 mix the two forms.
+    static const QRegularExpression calendar_form(
+        QStringLiteral("^(?<y>[0-9]{4})(?<sep>-?)(?<m>[0-9]{2})\\k<sep>(?<d>[0-9]{2})$"));
+    static const QRegularExpression week_form(
+        QStringLiteral("^(?<y>[0-9]{4})(?<sep>-?)W(?<w>[0-9]{2})(?:\\k<sep>(?<d>[0-9]))?$"));
+
+    if (const QRegularExpressionMatch match = calendar_form.match(text); match.hasMatch()) {
+        const int year = digits(match, u"y");
+        const QDate date(year, digits(match, u"m"), digits(match, u"d"));
+        if (year < 1 || !date.isValid())
+            return std::nullopt;
+        return date;
+    }
+    if (const QRegularExpressionMatch match = week_form.match(text); match.hasMatch()) {
+        const int year = digits(match, u"y");
+        if (year < 1)
+            return std::nullopt;
+        const int weekday = match.hasCaptured(u"d") ? digits(match, u"d") : 1;
+        return week_date(year, digits(match, u"w"), weekday);
+    }
+    return std::nullopt;
+}
+
+QString format_completed_at(const QString &text)
+{
+    const std::optional<LocalDateTime> stamp = parse_iso_datetime(text);
+    if (!stamp)
+        return text.left(16);
+    const QChar zero(u'0');
+    return QStringLiteral("%1-%2 %3:%4")
+        .arg(stamp->date.month(), 2, 10, zero)
+        .arg(stamp->date.day(), 2, 10, zero)
+        .arg(stamp->time.hour(), 2, 10, zero)
+        .arg(stamp->time.minute(), 2, 10, zero);
+}
+
+TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &deadline, bool completed,
+                   const std::optional<QString> &completed_at,
+                   const std::optional<AssociationMap> &associations, QWidget *parent)
+    : QFrame(parent)
+    , task_id(task_id)
+    , _name(name)
+    , _deadline(deadline)
+    , _completed(completed)
+    , _completed_at(completed_at)
+    , _associations(associations.value_or(AssociationMap()))
+{
+    setObjectName(QStringLiteral("taskCard"));
+    setAcceptDrops(true);
+    _setup_ui();
+    _apply_style();
+}
+
+void TaskCard::refresh_associations(const AssociationMap &associations)
+{
+    _associations = associations;
+    _rebuild_pill_area();
+}
+
+void TaskCard::dragEnterEvent(QDragEnterEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    if (!mime || !mime->hasText() || !mime->hasFormat(QString::fromLatin1(ITEM_TYPE_MIME))) {
+        event->ignore(); // refused: no hover look, and no drop can follow
+        return;
+    }
+    event->acceptProposedAction();
+    _drag_hovering = true;
+    _apply_style();
+}
+
+void TaskCard::dragLeaveEvent(QDragLeaveEvent *)
+{
+    _drag_hovering = false;
+    _apply_style();
+}
+
+void TaskCard::dropEvent(QDropEvent *event)
+{
+    const QMimeData *mime = event->mimeData();
+    const QString item_id = mime->text();
+    // Bytes that are not UTF-8 decode to replacement characters; the page rejects unknown kinds.
+    const QString item_type = QString::fromUtf8(mime->data(QString::fromLatin1(ITEM_TYPE_MIME)));
+    event->acceptProposedAction();
+    // The page saves and rebuilds inside this emit; it only schedules this card for deletion,
+    // so the card is still whole afterwards.
+    emit item_dropped(task_id, item_id, item_type);
+    _drag_hovering = false;
+    _apply_style();
+}
+
+void TaskCard::enterEvent(QEnterEvent *event)
+{
+    del_btn->show();
+    QFrame::enterEvent(event);
+}
+
+void TaskCard::leaveEvent(QEvent *event)
+{
+    del_btn->hide();
+    QFrame::leaveEvent(event);
+}
+
+void TaskCard::_setup_ui()
+{
+    auto *layout = new QVBoxLayout;
+    layout->setContentsMargins(12, 8, 12, 8);
+    layout->setSpacing(6);
+
+    auto *first_row = new QHBoxLayout;
+    first_row->setSpacing(8);
+
+    checkbox = new QCheckBox(this);
+    checkbox->setChecked(_completed); // before connecting, so that building the card emits nothing
+    connect(checkbox, &QCheckBox::toggled, this, &TaskCard::_on_toggle);
+    first_row->addWidget(checkbox);
+
+    name_label = new QLabel(_name, this);
+    name_label->setObjectName(QStringLiteral("taskName"));
+    name_label->setTextFormat(Qt::PlainText);
+    first_row->addWidget(name_label, 1);
+
+    if (!_deadline.isEmpty()) {
+        deadline_label = new QLabel(_deadline, this);
+        deadline_label->setObjectName(QStringLiteral("taskDeadline"));
+        deadline_label->setTextFormat(Qt::PlainText);
+        _update_deadline_style();
+        first_row->addWidget(deadline_label);
+    }
+
+    if (_completed_at && !_completed_at->isEmpty()) {
+        completed_label = new QLabel(format_completed_at(*_completed_at), this);
+        completed_label->setObjectName(QStringLiteral("taskCompletedAt"));
+        completed_label->setTextFormat(Qt::PlainText);
+        first_row->addWidget(completed_label);
+    }
+
+    first_row->addStretch();
+
+    del_btn = new QPushButton(QStringLiteral("✕"), this);
+    del_btn->setFixedSize(20, 20);
+    del_btn->setObjectName(QStringLiteral("taskDelete"));
+    del_btn->hide();
+    connect(del_btn, &QPushButton::clicked, this, [this] { emit deleted(task_id); });
+    first_row->addWidget(del_btn);
+
+    layout->addLayout(first_row);
+
+    pill_area = new QHBoxLayout;
+    pill_area->setSpacing(4);
+    pill_area->addStretch();
+    layout->addLayout(pill_area);
+
+    setLayout(layout);
+    _rebuild_pill_area();
+}
+
+void TaskCard::_update_deadline_style()
+{
+    const std::optional<QDate> date = parse_iso_date(_deadline);
+    if (!date)
+        return; // shown as stored, with the look the application style sheet gives taskDeadline
+    const bool overdue = *date < QDate::currentDate() && !_completed;
+    deadline_label->setStyleSheet(overdue ? OVERDUE_STYLE : DEADLINE_STYLE);
+}
+
+void TaskCard::_rebuild_pill_area()
+{
+    // Deferred: the call can come from a press on one of these very labels.
+    while (pill_area->count() > 1) {
+        QLayoutItem *item = pill_area->takeAt(0);
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+
+    for (const AssociationColours &colours : ASSOCIATION_COLOURS) {
+        const QString kind = QString::fromLatin1(colours.kind);
+        for (const AssociationEntry &entry : _associations.value(kind)) {
+            auto *label = new AssociationPill(QStringLiteral("  %1  ✕  ").arg(entry.name), this);
+            label->setObjectName(QStringLiteral("assocPill"));
+            label->setTextFormat(Qt::PlainText);
+            label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; "
+                                                "padding: 1px 4px; font-size: 11px;")
+                                     .arg(QLatin1String(colours.bg), QLatin1String(colours.fg)));
+            label->setCursor(Qt::PointingHandCursor);
+            connect(label, &AssociationPill::pressed, this,
+                    [this, id = entry.id, kind] { emit association_removed(task_id, id, kind); });
+            pill_area->insertWidget(pill_area->count() - 1, label);
+        }
+    }
+}
+
+void TaskCard::_apply_style()
+{
+    if (_drag_hovering) {
+        setStyleSheet(DRAG_HOVER_STYLE);
+    } else if (_completed) {
+        setStyleSheet(COMPLETED_STYLE);
+        name_label->setStyleSheet(COMPLETED_NAME_STYLE);
+        const QSignalBlocker blocker(checkbox);
+        checkbox->setChecked(true);
+    } else {
+        setStyleSheet(NORMAL_STYLE);
+        name_label->setStyleSheet(NORMAL_NAME_STYLE);
+    }
+}
+
+void TaskCard::_on_toggle(bool checked)
+{
+    _completed = checked;
+    _apply_style();
+    emit toggled(task_id, checked);
+}
+
+#include "task_card.moc"

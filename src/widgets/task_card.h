@@ -1,0 +1,77 @@
+#pragma once
+
+#include "models/project.h"
+
+#include <QDate>
+#include <QFrame>
+#include <QString>
+
+#include <optional>
+
+class QCheckBox;
+class QDragEnterEvent;
+class QDragLeaveEvent;
+class QDropEvent;
+class QEnterEvent;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+
+// The deadline rule: an ISO 8601 calendar date (YYYY-MM-DD, YYYYMMDD) or week date (YYYY-Www-D,
+// YYYYWwwD, YYYY-Www, YYYYWww; without a weekday the Monday), nothing around it. Year-month
+// alone, ordinal dates, dates with a time and impossible dates give nothing.
+std::optional<QDate> parse_iso_date(const QString &text);
+
+// A stored completion time as "MM-dd HH:mm": an ISO 8601 date-time ("T" or a space before the
+// time, a date alone is midnight, any fraction, a zone that does not shift the shown time), or
+// the first 16 characters of the text when it does not parse.
+QString format_completed_at(const QString &text);
+
+// One task on the detail page: checkbox, name, deadline, completion time, hover ✕, and a row of
+// association pills; the drop target for item pills.
+class TaskCard : public QFrame
+{
+    Q_OBJECT
+
+public:
+    TaskCard(const QString &task_id, const QString &name, const QString &deadline = QString(),
+             bool completed = false, const std::optional<QString> &completed_at = std::nullopt,
+             const std::optional<AssociationMap> &associations = std::nullopt, QWidget *parent = nullptr);
+
+    void refresh_associations(const AssociationMap &associations);
+
+    QString task_id;
+    QCheckBox *checkbox;
+    QLabel *name_label;
+    QLabel *deadline_label = nullptr;
+    QLabel *completed_label = nullptr;
+    QPushButton *del_btn;
+    QHBoxLayout *pill_area;
+
+signals:
+    void toggled(const QString &task_id, bool completed);
+    void item_dropped(const QString &task_id, const QString &item_id, const QString &item_type);
+    void association_removed(const QString &task_id, const QString &item_id, const QString &item_type);
+    void deleted(const QString &task_id);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+
+private:
+    void _setup_ui();
+    void _update_deadline_style();
+    void _rebuild_pill_area();
+    void _apply_style();
+    void _on_toggle(bool checked);
+
+    QString _name;
+    QString _deadline;
+    bool _completed;
+    std::optional<QString> _completed_at;
+    bool _drag_hovering = false;
+    AssociationMap _associations;
+};

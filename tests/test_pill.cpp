@@ -1,0 +1,303 @@
+#include "test_support.h"
+#include "widgets/pill.h"
+
+#include <QDrag>
+#include <QEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+QString pill_style(const QString &bg)
+{
+    return QStringLiteral("\n            PillWidget {\n                background: %1;\n"
+                          "                border: 1px solid transparent;\n"
+                          "                border-radius: 16px;\n            }\n        ")
+        .arg(bg);
+}
+
+QString label_style(const QString &fg, bool complete)
+{
+    return QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
+        .arg(fg, complete ? QStringLiteral("line-through") : QStringLiteral("none"));
+}
+
+QString circle_style(bool complete)
+{
+    return QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
+        .arg(complete ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7"));
+}
+
+// Records the mouse moves that reach it, to see whether the pill handed one on.
+class MoveRecorder : public QWidget
+{
+public:
+    int moves = 0;
+
+protected:
+    void mouseMoveEvent(QMouseEvent *) override { ++moves; }
+};
+
+void send_move(QWidget *widget, Qt::MouseButtons buttons)
+{
+    const QPointF pos(5, 5);
+    QMouseEvent move(QEvent::MouseMove, pos, widget->mapToGlobal(pos), Qt::NoButton, buttons, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+}
+
+} // namespace
+
+class TestPill : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reports_its_class_name_to_the_style_engine()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("张三"), QStringLiteral("personnel"));
+        QCOMPARE(pill.metaObject()->className(), "PillWidget");
+        QVERIFY(pill.objectName().isEmpty());
+        QCOMPARE(pill.item_id, QStringLiteral("0a1b2c3d"));
+        QCOMPARE(pill.item_type, QStringLiteral("personnel"));
+    }
+
+    void builds_its_parts()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("张三"), QStringLiteral("personnel"));
+        QCOMPARE(pill.minimumHeight(), 38);
+        QCOMPARE(pill.maximumHeight(), 38);
+        QCOMPARE(pill.cursor().shape(), Qt::OpenHandCursor);
+        QVERIFY(!pill.hasMouseTracking());
+
+        auto *layout = qobject_cast<QHBoxLayout *>(pill.layout());
+        QVERIFY(layout);
+        QCOMPARE(layout->contentsMargins(), QMargins(8, 3, 6, 3));
+        QCOMPARE(layout->spacing(), 6);
+        QCOMPARE(layout->count(), 4);
+        QCOMPARE(layout->itemAt(0)->widget(), pill.circle_btn);
+        QCOMPARE(layout->itemAt(1)->widget(), pill.name_label);
+        QVERIFY(layout->itemAt(2)->spacerItem());
+        QCOMPARE(layout->itemAt(3)->widget(), pill.del_btn);
+
+        QVERIFY(pill.circle_btn->text().isEmpty());
+        QCOMPARE(pill.circle_btn->size(), QSize(20, 20));
+        QCOMPARE(pill.findChild<QLabel *>(QStringLiteral("pillLabel")), pill.name_label);
+        auto *del = pill.findChild<QPushButton *>(QStringLiteral("pillDelete"));
+        QCOMPARE(del, pill.del_btn);
+        QCOMPARE(del->text(), QStringLiteral("\u2715"));
+        QCOMPARE(del->size(), QSize(24, 24));
+        QVERIFY(del->isHidden());
+    }
+
+    void display_text_data()
+    {
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("unit");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("quantity and unit") << 3 << QStringLiteral("个") << QStringLiteral("水泥 \u00d73个");
+        QTest::newRow("empty unit: name alone") << 3 << QString() << QStringLiteral("水泥");
+        QTest::newRow("quantity 0: name alone") << 0 << QStringLiteral("个") << QStringLiteral("水泥");
+        QTest::newRow("negative quantity: name alone") << -2 << QStringLiteral("个") << QStringLiteral("水泥");
+        QTest::newRow("white-space unit is not empty") << 2 << QStringLiteral(" ") << QStringLiteral("水泥 \u00d72 ");
+        QTest::newRow("defaults: name alone") << 1 << QString() << QStringLiteral("水泥");
+    }
+
+    void display_text()
+    {
+        QFETCH(int, quantity);
+        QFETCH(QString, unit);
+        QFETCH(QString, expected);
+
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("水泥"), QStringLiteral("material"), quantity,
+                        unit);
+        QCOMPARE(pill.name_label->text(), expected);
+    }
+
+    void default_arguments_show_the_name_alone()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("<b>锤子</b>"), QStringLiteral("tool"));
+        QCOMPARE(pill.name_label->text(), QStringLiteral("<b>锤子</b>"));
+        QCOMPARE(pill.name_label->textFormat(), Qt::PlainText);
+        QVERIFY(!pill.completed());
+    }
+
+    void color_map_holds_the_table()
+    {
+        using Pair = QPair<QString, QString>;
+        QCOMPARE(COLOR_MAP.keys(), (QStringList{"material", "other", "personnel", "tool"}));
+        QCOMPARE(COLOR_MAP["personnel"]["incomplete"], Pair("#D6EAF8", "#1A5276"));
+        QCOMPARE(COLOR_MAP["personnel"]["complete"], Pair("#D5F5E3", "#1E8449"));
+        QCOMPARE(COLOR_MAP["material"]["incomplete"], Pair("#FCF3CF", "#7D6608"));
+        QCOMPARE(COLOR_MAP["material"]["complete"], Pair("#D5F5E3", "#1E8449"));
+        QCOMPARE(COLOR_MAP["tool"]["incomplete"], Pair("#D5F5E3", "#1E8449"));
+        QCOMPARE(COLOR_MAP["tool"]["complete"], Pair("#ABEBC6", "#1E8449"));
+        QCOMPARE(COLOR_MAP["other"]["incomplete"], Pair("#E8DAEF", "#6C3483"));
+        QCOMPARE(COLOR_MAP["other"]["complete"], Pair("#D5F5E3", "#1E8449"));
+    }
+
+    void style_follows_kind_and_state_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("complete");
+        QTest::addColumn<QString>("bg");
+        QTest::addColumn<QString>("fg");
+
+        QTest::newRow("personnel open") << "personnel" << false << "#D6EAF8" << "#1A5276";
+        QTest::newRow("personnel done") << "personnel" << true << "#D5F5E3" << "#1E8449";
+        QTest::newRow("material open") << "material" << false << "#FCF3CF" << "#7D6608";
+        QTest::newRow("material done") << "material" << true << "#D5F5E3" << "#1E8449";
+        QTest::newRow("tool open") << "tool" << false << "#D5F5E3" << "#1E8449";
+        QTest::newRow("tool done: darker green") << "tool" << true << "#ABEBC6" << "#1E8449";
+        QTest::newRow("other open") << "other" << false << "#E8DAEF" << "#6C3483";
+        QTest::newRow("other done") << "other" << true << "#D5F5E3" << "#1E8449";
+        QTest::newRow("unknown kind: other's purple") << "vehicle" << false << "#E8DAEF" << "#6C3483";
+        QTest::newRow("unknown kind done") << "vehicle" << true << "#D5F5E3" << "#1E8449";
+    }
+
+    void style_follows_kind_and_state()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, complete);
+        QFETCH(QString, bg);
+        QFETCH(QString, fg);
+
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("名字"), kind, 1, QString(), complete);
+        QCOMPARE(pill.completed(), complete);
+        QCOMPARE(pill.styleSheet(), pill_style(bg));
+        QCOMPARE(pill.name_label->styleSheet(), label_style(fg, complete));
+        QCOMPARE(pill.circle_btn->styleSheet(), circle_style(complete));
+    }
+
+    void circle_switches_state_and_look()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,
+                        QStringLiteral("根"));
+        QSignalSpy spy(&pill, &PillWidget::toggled);
+        // The new look is there by the time the signal arrives.
+        QString style_at_signal;
+        connect(&pill, &PillWidget::toggled, this, [&] { style_at_signal = pill.name_label->styleSheet(); });
+
+        QTest::mouseClick(pill.circle_btn, Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d"), true}));
+        QVERIFY(pill.completed());
+        QCOMPARE(style_at_signal, label_style(QStringLiteral("#1E8449"), true));
+        QCOMPARE(pill.styleSheet(), pill_style(QStringLiteral("#D5F5E3")));
+        QCOMPARE(pill.circle_btn->styleSheet(), circle_style(true));
+
+        QTest::mouseClick(pill.circle_btn, Qt::LeftButton);
+        QCOMPARE(spy.count(), 2);
+        QCOMPARE(spy.at(1), (QVariantList{QStringLiteral("0a1b2c3d"), false}));
+        QVERIFY(!pill.completed());
+        QCOMPARE(pill.styleSheet(), pill_style(QStringLiteral("#FCF3CF")));
+        QCOMPARE(pill.name_label->styleSheet(), label_style(QStringLiteral("#7D6608"), false));
+        QCOMPARE(pill.circle_btn->styleSheet(), circle_style(false));
+        QCOMPARE(pill.name_label->text(), QStringLiteral("钢管 \u00d74根"));
+    }
+
+    void delete_button_shows_on_hover_and_emits()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("李四"), QStringLiteral("personnel"));
+        pill.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pill));
+        QEvent leave(QEvent::Leave); // the pointer may rest where the window opened
+        QApplication::sendEvent(&pill, &leave);
+        QVERIFY(!pill.del_btn->isVisible());
+
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), pill.mapToGlobal(QPointF(5, 5)));
+        QApplication::sendEvent(&pill, &enter);
+        QVERIFY(pill.del_btn->isVisible());
+
+        QSignalSpy spy(&pill, &PillWidget::deleted);
+        QTest::mouseClick(pill.del_btn, Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d")}));
+        QVERIFY(pill.isVisible()); // the page removes it, not the pill itself
+
+        QApplication::sendEvent(&pill, &leave);
+        QVERIFY(!pill.del_btn->isVisible());
+    }
+
+    void drag_payload_data()
+    {
+        QTest::addColumn<QString>("kind");
+
+        QTest::newRow("material") << QStringLiteral("material");
+        QTest::newRow("unknown kind travels unchanged") << QStringLiteral("vehicle");
+        QTest::newRow("non-ASCII kind as UTF-8") << QStringLiteral("物料");
+    }
+
+    void drag_payload()
+    {
+        QFETCH(QString, kind);
+
+        const std::unique_ptr<QMimeData> mime = make_pill_mime_data(QStringLiteral("0a1b2c3d"), kind);
+        QCOMPARE(QString::fromLatin1(ITEM_TYPE_MIME), QStringLiteral("application/x-item-type"));
+        QStringList formats = mime->formats();
+        formats.sort();
+        QCOMPARE(formats, (QStringList{"application/x-item-type", "text/plain"}));
+        QVERIFY(mime->hasText());
+        QCOMPARE(mime->text(), QStringLiteral("0a1b2c3d"));
+        QCOMPARE(mime->data(QStringLiteral("application/x-item-type")), kind.toUtf8());
+    }
+
+    // The offscreen platform ends a drag at once, so mouseMoveEvent runs through exec; the drag
+    // object is scheduled for deletion afterwards and is still there to be looked at.
+    void move_starts_a_drag_only_with_the_left_button_held_data()
+    {
+        QTest::addColumn<Qt::MouseButtons>("buttons");
+        QTest::addColumn<bool>("drags");
+
+        QTest::newRow("left") << Qt::MouseButtons(Qt::LeftButton) << true;
+        QTest::newRow("left and right") << (Qt::LeftButton | Qt::RightButton) << true;
+        QTest::newRow("right only") << Qt::MouseButtons(Qt::RightButton) << false;
+        QTest::newRow("middle only") << Qt::MouseButtons(Qt::MiddleButton) << false;
+        QTest::newRow("no button") << Qt::MouseButtons(Qt::NoButton) << false;
+    }
+
+    void move_starts_a_drag_only_with_the_left_button_held()
+    {
+        QFETCH(Qt::MouseButtons, buttons);
+        QFETCH(bool, drags);
+
+        MoveRecorder parent;
+        auto *pill = new PillWidget(QStringLiteral("0a1b2c3d"), QStringLiteral("扳手"), QStringLiteral("tool"), 2,
+                                    QStringLiteral("把"), true, &parent);
+        const QString style = pill->styleSheet();
+        const QPoint pos = pill->pos();
+
+        send_move(pill, buttons); // the first move, with no travel at all
+        QCOMPARE(parent.moves, 0); // never handed on, drag or not
+
+        const QList<QDrag *> started = pill->findChildren<QDrag *>();
+        QCOMPARE(started.size(), drags ? 1 : 0);
+        if (drags) {
+            const QDrag *drag = started.first();
+            QCOMPARE(drag->source(), pill);
+            QCOMPARE(drag->supportedActions(), Qt::MoveAction);
+            QCOMPARE(drag->hotSpot(), QPoint(-10, -10));
+            QCOMPARE(drag->pixmap().height(), 24);
+            QStringList formats = drag->mimeData()->formats();
+            formats.sort();
+            QCOMPARE(formats, (QStringList{"application/x-item-type", "text/plain"}));
+            QCOMPARE(drag->mimeData()->text(), QStringLiteral("0a1b2c3d"));
+            QCOMPARE(drag->mimeData()->data(QStringLiteral("application/x-item-type")), QByteArray("tool"));
+        }
+        // The pill stays as it was.
+        QVERIFY(pill->completed());
+        QCOMPARE(pill->styleSheet(), style);
+        QCOMPARE(pill->pos(), pos);
+        flush_deferred_deletes();
+        QVERIFY(pill->findChildren<QDrag *>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestPill)
+#include "test_pill.moc"
