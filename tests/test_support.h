@@ -58,7 +58,8 @@ private:
 
 // Runs `answer` on the next modal dialog, menu or message box that opens. Call it before the
 // call that opens the window; it polls until the window is there (or gives up after 5 s).
-inline void answer_next_modal(std::function<void(QWidget *)> answer)
+// Delete the returned timer to withdraw an answer that is no longer wanted.
+inline QTimer *answer_next_modal(std::function<void(QWidget *)> answer)
 {
     auto *timer = new QTimer(qApp);
     auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
@@ -76,6 +77,7 @@ inline void answer_next_modal(std::function<void(QWidget *)> answer)
         }
     });
     timer->start(10);
+    return timer;
 }
 
 inline void flush_deferred_deletes()
