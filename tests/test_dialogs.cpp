@@ -16,13 +16,6 @@
 
 namespace {
 
-// QTest::keyClicks goes through Latin-1, so ideographic spaces and Chinese are typed one key event each.
-void type_text(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
 QStringList label_texts(const QWidget &dialog)
 {
     QStringList texts;

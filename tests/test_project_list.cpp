@@ -25,13 +25,6 @@ namespace {
 
 const QString GREEN_CHUNK = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
 
-// QTest::keyClicks goes through Latin-1, so Chinese and other letters are typed one key event each.
-void type_text(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
-
 QString card_name(const ProjectCard *card)
 {
     return card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -83,4 +84,11 @@ inline QTimer *answer_next_modal(std::function<void(QWidget *)> answer)
 inline void flush_deferred_deletes()
 {
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// Types text key by key. QTest::keyClicks goes through Latin-1 in Qt 6.4 and garbles Chinese.
+inline void type_text(QWidget *widget, const QString &text)
+{
+    for (const QChar ch : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }

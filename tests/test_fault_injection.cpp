@@ -1,0 +1,234 @@
+#include "app.h"
+#include "pages/project_detail.h"
+#include "pages/project_list.h"
+#include "test_support.h"
+#include "widgets/dialogs.h"
+#include "widgets/pill.h"
+#include "widgets/project_card.h"
+#include "widgets/task_card.h"
+
+#include <QCheckBox>
+#include <QDirIterator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+// Faults on the disk, met through the program's own flows: the program keeps running, the user is
+// told, and the previous projects file keeps every byte.
+
+namespace {
+
+const QByteArray FIXTURE = "[\n"
+                           "  {\"id\": \"aaaa0001\", \"name\": \"露营\", \"tasks\": [{\"id\": \"t1\", \"name\": \"买票\"}]},\n"
+                           "  {\"id\": \"bbbb0002\", \"name\": \"搬家\"}\n"
+                           "]";
+
+// Root writes and reads through any permission bit; those faults are met as nobody instead.
+class AsUnprivileged
+{
+public:
+    explicit AsUnprivileged(const QString &base)
+    {
+        if (::geteuid() != 0)
+            return;
+        ::chmod(QFile::encodeName(base).constData(), 0755);
+        dropped = ::seteuid(65534) == 0;
+    }
+    ~AsUnprivileged()
+    {
+        if (dropped && ::seteuid(0) != 0)
+            qFatal("cannot restore the effective user");
+    }
+
+private:
+    bool dropped = false;
+};
+
+void inject(const TempStore &store, const QString &fault)
+{
+    const QString file = store.file();
+    if (fault == u"data is a file") {
+        QDir(store.data_dir()).removeRecursively();
+        QFile in_the_way(store.data_dir());
+        if (!in_the_way.open(QIODevice::WriteOnly))
+            qFatal("cannot make the fault");
+        in_the_way.write(FIXTURE);
+    } else if (fault == u"read-only data folder") {
+        ::chmod(QFile::encodeName(store.data_dir()).constData(), 0555);
+    } else if (fault == u"projects file is a folder") {
+        QFile::remove(file);
+        QDir().mkpath(file + QStringLiteral("/inside"));
+    } else if (fault == u"unreadable projects file") {
+        ::chmod(QFile::encodeName(file).constData(), 0);
+    } else if (fault == u"temporary file is a folder") {
+        QDir().mkpath(file + QStringLiteral(".tmp/inside"));
+    }
+}
+
+void heal(const TempStore &store)
+{
+    ::chmod(QFile::encodeName(store.data_dir()).constData(), 0755);
+    ::chmod(QFile::encodeName(store.file()).constData(), 0644);
+}
+
+// What must survive: the bytes of whatever stood at the projects file's place (or at data/).
+QByteArray precious(const TempStore &store, const QString &fault)
+{
+    QFile f(fault == u"data is a file" ? store.data_dir() : store.file());
+    if (QFileInfo(f).isDir())
+        return QByteArrayLiteral("<folder>");
+    ::chmod(QFile::encodeName(f.fileName()).constData(), 0644);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
+}
+
+QString message_text(QWidget *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    return box->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString());
+}
+
+QStringList card_names(ProjectListWidget *page)
+{
+    flush_deferred_deletes();
+    QStringList names;
+    for (auto *card : page->card_container->findChildren<ProjectCard *>())
+        names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
+    return names;
+}
+
+} // namespace
+
+class TestFaultInjection : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void faults_are_survived_and_reported_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("flow");
+        const QStringList faults{"data is a file", "read-only data folder", "projects file is a folder",
+                                 "unreadable projects file", "temporary file is a folder"};
+        for (const QString &fault : faults)
+            for (const char *flow : {"new project", "delete"})
+                QTest::newRow(qPrintable(fault + QStringLiteral(" / ") + QLatin1String(flow))) << fault << flow;
+        // The detail page saves what it loaded earlier; faults that only spoil reading are no fault for it.
+        for (const char *fault : {"read-only data folder", "projects file is a folder", "temporary file is a folder"})
+            QTest::newRow(qPrintable(QLatin1String(fault) + QStringLiteral(" / task toggle"))) << fault
+                                                                                                 << "task toggle";
+    }
+
+    void faults_are_survived_and_reported()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, flow);
+        TempStore store;
+        store.write(FIXTURE);
+        MainWindow window;
+        window.show();
+        if (flow == u"task toggle")
+            emit window.list_page->project_selected(QStringLiteral("aaaa0001"));
+        const QStringList cards_before = card_names(window.list_page);
+
+        inject(store, fault);
+        const QByteArray before = precious(store, fault);
+        if (fault == u"unreadable projects file")
+            inject(store, fault); // precious() had to read it
+
+        QStringList told;
+        QPointer<QTimer> answer;
+        std::function<void(QWidget *)> collect = [&](QWidget *box) {
+            told << message_text(box);
+            box->close();
+            answer = answer_next_modal(collect); // a second box would be a second message
+        };
+        {
+            AsUnprivileged guard(store.base());
+            if (flow == u"new project") {
+                answer_next_modal([&](QWidget *w) {
+                    auto *dialog = qobject_cast<NewProjectDialog *>(w);
+                    dialog->name_edit->setText(QStringLiteral("新的事情"));
+                    answer = answer_next_modal(collect);
+                    dialog->accept();
+                });
+                QTest::mouseClick(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")),
+                                  Qt::LeftButton);
+            } else if (flow == u"delete") {
+                answer = answer_next_modal(collect);
+                emit window.list_page->project_deleted(QStringLiteral("bbbb0002"));
+            } else {
+                answer = answer_next_modal(collect);
+                flush_deferred_deletes();
+                TaskCard *card = window.detail_page->findChild<TaskCard *>();
+                QVERIFY(card);
+                card->checkbox->click();
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!told.isEmpty(), 3000);
+            QTest::qWait(50);
+        }
+        delete answer;
+        heal(store);
+
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QStringLiteral("提示|保存失败：")), qPrintable(told[0]));
+        QCOMPARE(precious(store, fault), before);
+        QVERIFY(window.isVisible());
+        if (flow == u"task toggle") {
+            // The change stays in memory and on screen, and goes to disk with the next save that works.
+            flush_deferred_deletes();
+            QVERIFY(window.detail_page->findChild<TaskCard *>()->checkbox->isChecked());
+        } else {
+            QCOMPARE(card_names(window.list_page), cards_before);
+        }
+    }
+
+    void damaged_file_is_kept_and_named_once()
+    {
+        TempStore store;
+        const QByteArray damaged = "[{\"id\": \"aaaa0001\", \"name\": \"露营\"";
+        store.write(damaged);
+        MainWindow window;
+        window.show();
+        QVERIFY(card_names(window.list_page).isEmpty());
+
+        QStringList told;
+        auto add_project = [&](const QString &name) {
+            answer_next_modal([&, name](QWidget *w) {
+                auto *dialog = qobject_cast<NewProjectDialog *>(w);
+                dialog->name_edit->setText(name);
+                answer_next_modal([&](QWidget *box) {
+                    told << message_text(box);
+                    box->close();
+                });
+                dialog->accept();
+            });
+            QTest::mouseClick(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")),
+                              Qt::LeftButton);
+            QTest::qWait(200);
+        };
+        add_project(QStringLiteral("第一件"));
+        const QStringList copies
+            = QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files);
+        QCOMPARE(copies.size(), 1);
+        QFile kept(store.data_dir() + QLatin1Char('/') + copies[0]);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), damaged);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told[0].startsWith(QStringLiteral("提示|")) && told[0].contains(kept.fileName()), qPrintable(told[0]));
+        QCOMPARE(card_names(window.list_page), QStringList{"第一件"});
+
+        add_project(QStringLiteral("第二件"));
+        QCOMPARE(told.size(), 1);
+        QCOMPARE(QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files).size(), 1);
+        QCOMPARE(card_names(window.list_page), (QStringList{"第一件", "第二件"}));
+    }
+};
+
+QTEST_MAIN(TestFaultInjection)
+#include "test_fault_injection.moc"
