@@ -11,7 +11,7 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CRASH_KILLS  ?= 1000
 
-.PHONY: all deps configure build install run test test-sanitize fuzz crash-long clean
+.PHONY: all deps configure build install run test test-sanitize fuzz crash-long install-desktop clean
 
 all: build
 
@@ -29,6 +29,16 @@ build: deps configure
 install: build
 	cmake --install $(BUILD_DIR) --prefix "$(APP_DIR)"
 	@mkdir -p "$(APP_DIR)/data"
+
+# Registers Tarnwick with the desktop for the current user: menu entry and icon.
+DESKTOP_DIR ?= $(HOME)/.local/share/applications
+ICON_DIR    ?= $(HOME)/.local/share/icons/hicolor/scalable/apps
+install-desktop: install
+	mkdir -p "$(DESKTOP_DIR)" "$(ICON_DIR)"
+	sed 's|@APP_DIR@|$(APP_DIR)|g' resources/tarnwick.desktop.in > "$(DESKTOP_DIR)/tarnwick.desktop"
+	cp resources/icons/tarnwick.svg "$(ICON_DIR)/tarnwick.svg"
+	-update-desktop-database "$(DESKTOP_DIR)" 2>/dev/null
+	@echo "Tarnwick is in your applications menu ($(DESKTOP_DIR)/tarnwick.desktop)."
 
 run: install
 	"$(APP_DIR)/tarnwick"
@@ -59,3 +69,18 @@ crash-long: build
 
 clean:
 	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+
+# Times every user action from 10 to 10,000 matters (see docs/performance.md). Not part of
+# `make test`: it passes or fails nothing, it prints one table. BENCH_ARGS=--quick for a smoke run.
+BENCH_DIR  ?= build-bench
+BENCH_ARGS ?=
+
+.PHONY: bench
+
+$(BENCH_DIR)/CMakeCache.txt: | deps
+	cmake -S . -B $(BENCH_DIR) -DCMAKE_BUILD_TYPE=Release -DTARNWICK_TESTS=OFF
+
+bench: deps $(BENCH_DIR)/CMakeCache.txt
+	cmake --build $(BENCH_DIR) -j $(JOBS) --target bench_programs
+	cmake --install $(BENCH_DIR) --prefix $(BENCH_DIR)/app
+	$(BENCH_DIR)/bench/tarnwick_bench --app $(BENCH_DIR)/app $(BENCH_ARGS)

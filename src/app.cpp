@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 #include <QScreen>
 #include <QStackedWidget>
 
@@ -66,4 +69,16 @@ bool apply_style_sheet(QApplication &app, const QString &resource_dir)
         return false;
     app.setStyleSheet(QString::fromUtf8(sheet.readAll()));
     return true;
+}
+
+void use_chinese_toolkit_texts(QApplication &app)
+{
+    const QLocale chinese(QLocale::Chinese, QLocale::China);
+    QLocale::setDefault(chinese);
+    auto *translator = new QTranslator(&app);
+    if (translator->load(chinese, QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(translator);
+    else
+        delete translator;
 }

@@ -26,3 +26,7 @@ private:
 
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.
 bool apply_style_sheet(QApplication &app, const QString &resource_dir);
+
+// Qt's own texts (OK/Cancel, edit menus, month names) in Simplified Chinese, like the rest of
+// the program, whatever the system's language.
+void use_chinese_toolkit_texts(QApplication &app);

@@ -2,6 +2,7 @@
 #include "store/json_store.h"
 
 #include <QApplication>
+#include <QIcon>
 
 int main(int argc, char *argv[])
 {
@@ -9,6 +10,9 @@ int main(int argc, char *argv[])
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.svg")));
+    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
+    use_chinese_toolkit_texts(app);
 
     // The read-only resources lie beside the executable; the sheet is optional.
     apply_style_sheet(app, QApplication::applicationDirPath());
