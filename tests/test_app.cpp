@@ -4,7 +4,9 @@
 #include "test_support.h"
 #include "widgets/project_card.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QScreen>
@@ -144,6 +146,16 @@ private slots:
         // Opening another project shows its content at once.
         emit window.list_page->project_selected(QStringLiteral("aaaa0001"));
         QCOMPARE(window.detail_page->project_name_label->text(), QStringLiteral("重复甲"));
+    }
+
+    // Last: it changes the process's locale and translations.
+    void toolkit_texts_are_chinese()
+    {
+        use_chinese_toolkit_texts(*qobject_cast<QApplication *>(QCoreApplication::instance()));
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+        QCOMPARE(QLocale().monthName(12), QStringLiteral("十二月"));
     }
 };
 
