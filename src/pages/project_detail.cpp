@@ -74,6 +74,8 @@ ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
     project_name_label = new QLabel(this);
     project_name_label->setObjectName(QStringLiteral("pageTitle"));
     project_name_label->setTextFormat(Qt::PlainText);
+    // A long name wraps rather than pushing the clock out of the window.
+    project_name_label->setWordWrap(true);
     nav->addWidget(project_name_label);
     nav->addStretch();
     clock = new ClockWidget(this);

@@ -37,6 +37,8 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     auto *name_label = new QLabel(project.name, this);
     name_label->setObjectName(QStringLiteral("projectCardName"));
     name_label->setTextFormat(Qt::PlainText);
+    // A long name wraps instead of widening every card of the column past the window.
+    name_label->setWordWrap(true);
     layout->addWidget(name_label);
 
     const auto [done, total] = project.task_progress();
