@@ -31,6 +31,8 @@ signals:
     void back_requested();
 
 private:
+    friend class ProjectDetailBench; // times the rebuild without a load or save around it
+
     void _save();
     void _render_all_sections();
     void _render_task_section(const QList<Task> &tasks);

@@ -1,0 +1,623 @@
+// Times every user action of Tarnwick from 10 to 10,000 matters and prints one table of median
+// times and peak resident memory.
+//
+//   tarnwick_bench --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]
+//
+// DIR is an installed app folder (tarnwick + resources/). Every measurement runs in a child
+// process of its own, so that the peak resident memory shown is that measurement's alone.
+
+#include "app.h"
+#include "fixtures.h"
+#include "pages/project_detail.h"
+#include "pages/project_list.h"
+#include "store/json_store.h"
+#include "widgets/pill.h"
+#include "widgets/task_card.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDragMoveEvent>
+#include <QDropEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QStackedWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <fcntl.h>
+#include <functional>
+#include <map>
+#include <spawn.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+// Reaches the one private step that no public action runs alone: rebuilding the detail page's
+// sections from the held records, without a load or a save around it.
+class ProjectDetailBench
+{
+public:
+    static void render(ProjectDetailWidget &page) { page._render_all_sections(); }
+};
+
+namespace {
+
+bool quick = false; // fewer repetitions, for a smoke run
+
+// ---- child side: one measurement ---------------------------------------------------------
+
+QByteArray read_all(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("cannot read %s", qPrintable(path));
+    return f.readAll();
+}
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Prints the median aggregate of every benchmark as one machine-readable line for the driver.
+class RowReporter : public benchmark::BenchmarkReporter
+{
+public:
+    bool ReportContext(const Context &) override { return true; }
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type != Run::RT_Aggregate || run.aggregate_name != "median")
+                continue;
+            std::string name = run.benchmark_name();
+            name = name.substr(0, name.find('/'));
+            const double ms = run.GetAdjustedRealTime(); // the unit is ms throughout
+            const auto handler = run.counters.find("handler_ms");
+            std::printf("ROW\t%s\t%.6f\t%.6f\n", name.c_str(), ms,
+                        handler == run.counters.end() ? -1.0 : double(handler->second.value));
+            std::fflush(stdout);
+        }
+    }
+};
+
+int repetitions(int size)
+{
+    if (quick)
+        return 3;
+    return size >= 10000 ? 5 : size >= 1000 ? 9 : 15;
+}
+
+void run_benchmarks()
+{
+    RowReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+}
+
+// A store action timed by Google Benchmark's own loop.
+void add_plain(const char *name, int size, std::function<void()> body)
+{
+    benchmark::RegisterBenchmark(name, [body](benchmark::State &state) {
+        for (auto _ : state)
+            body();
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->MinTime(quick ? 0.05 : 0.2)
+        ->Repetitions(repetitions(size));
+}
+
+// Counts the paint events that reach widgets, to know when a rebuilt page has been painted.
+class PaintCounter : public QObject
+{
+public:
+    int paints = 0;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            ++paints;
+        return false;
+    }
+};
+
+PaintCounter *paint_counter = nullptr;
+
+// What the event loop does after a handler has returned, until it would go idle: the deferred
+// deletions of the replaced widgets, showing, laying out and painting the new ones.
+void settle()
+{
+    const int before = paint_counter->paints;
+    for (int round = 0; round < 1000; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        // Nothing is left once a round after the first paint paints nothing more.
+        const int painted = paint_counter->paints;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        if (painted > before && paint_counter->paints == painted)
+            return;
+    }
+}
+
+// A GUI action: `prepare` (untimed) then `handler`, timed on its own and together with the
+// event loop until the page is laid out and painted.
+void add_gui(const char *name, int size, std::function<void()> prepare, std::function<void()> handler,
+             bool then_settle = true)
+{
+    benchmark::RegisterBenchmark(name, [prepare, handler, then_settle](benchmark::State &state) {
+        for (auto _ : state) {
+            prepare();
+            QElapsedTimer timer;
+            timer.start();
+            handler();
+            const qint64 handler_ns = timer.nsecsElapsed();
+            if (then_settle)
+                settle();
+            const qint64 total_ns = timer.nsecsElapsed();
+            state.SetIterationTime(double(total_ns) / 1e9);
+            state.counters["handler_ms"] = double(handler_ns) / 1e6;
+        }
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions(size));
+}
+
+void child_store(const QString &kind, int size, const QString &fixture, const QString &work)
+{
+    const QByteArray bytes = read_all(fixture);
+    set_base_dir(work);
+    write_file(DATA_FILE(), bytes);
+    static QList<Project> held;
+    static nlohmann::ordered_json document;
+
+    if (kind == u"load") {
+        add_plain("load_projects", size, [] { benchmark::DoNotOptimize(load_projects()); });
+    } else if (kind == u"save") {
+        held = load_projects();
+        add_plain("save_projects", size, [] {
+            if (!save_projects(held).ok)
+                qFatal("save failed");
+        });
+    } else if (kind == u"parse") {
+        add_plain("floor: json parse", size, [bytes] {
+            benchmark::DoNotOptimize(nlohmann::json::parse(bytes.cbegin(), bytes.cend()));
+        });
+    } else if (kind == u"dump") {
+        document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend());
+        if (document.dump(2) != bytes.toStdString())
+            qFatal("the library's dump differs from the fixture");
+        add_plain("floor: json dump(2)", size, [] {
+            benchmark::DoNotOptimize(document.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+        });
+    } else if (kind == u"fsync") {
+        const QByteArray path = QFile::encodeName(work + QStringLiteral("/floor.json"));
+        add_plain("floor: write+fsync", size, [bytes, path] {
+            const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            const char *data = bytes.constData();
+            qsizetype left = bytes.size();
+            while (left > 0) {
+                const ssize_t n = ::write(fd, data, size_t(left));
+                if (n <= 0)
+                    qFatal("write failed");
+                data += n;
+                left -= n;
+            }
+            if (fd < 0 || ::fsync(fd) != 0 || ::close(fd) != 0)
+                qFatal("fsync failed");
+        });
+    } else {
+        qFatal("unknown store measurement");
+    }
+    run_benchmarks();
+}
+
+// The real window with the installed style sheet, shown offscreen and painted once.
+MainWindow *open_window(QApplication &app, const QString &app_dir)
+{
+    apply_style_sheet(app, app_dir);
+    paint_counter = new PaintCounter;
+    app.installEventFilter(paint_counter);
+    auto *window = new MainWindow;
+    window->show();
+    if (!QTest::qWaitForWindowExposed(window))
+        qFatal("window not exposed");
+    settle();
+    return window;
+}
+
+void child_list(QApplication &app, const QString &kind, int size, const QString &fixture, const QString &work,
+                const QString &app_dir)
+{
+    set_base_dir(work);
+    write_file(DATA_FILE(), read_all(fixture));
+    MainWindow *window = open_window(app, app_dir);
+    ProjectListWidget *list = window->list_page;
+
+    if (kind == u"refresh") {
+        add_gui("list: refresh", size, [] {}, [list] { list->refresh(); });
+    } else if (kind == u"search") {
+        // Typing one character that leaves a part of the matters, then deleting it again, which
+        // brings back all of them: the two kinds of keystroke.
+        static bool typed = false;
+        auto key = [list](bool type) {
+            if (type)
+                QTest::sendKeyEvent(QTest::Click, list->search_edit, Qt::Key_unknown, QStringLiteral("会"),
+                                    Qt::NoModifier);
+            else
+                QTest::keyClick(list->search_edit, Qt::Key_Backspace);
+        };
+        add_gui("list: search, type a char", size, [key] {
+            if (typed) {
+                key(false);
+                settle();
+            }
+        }, [key] { key(true); typed = true; });
+        add_gui("list: search, delete the char", size, [key] {
+            if (!typed) {
+                key(true);
+                settle();
+            }
+        }, [key] { key(false); typed = false; });
+    } else {
+        qFatal("unknown list measurement");
+    }
+    run_benchmarks();
+}
+
+void child_detail(QApplication &app, int tasks, const QString &fixture, const QString &work, const QString &app_dir)
+{
+    set_base_dir(work);
+    write_file(DATA_FILE(), read_all(fixture));
+    MainWindow *window = open_window(app, app_dir);
+    ProjectDetailWidget *page = window->detail_page;
+    const QList<Project> projects = load_projects();
+    const Project matter = projects.first();
+    window->stack->setCurrentIndex(1);
+    page->load_project(matter.id);
+    settle();
+
+    auto cards = [page] { return page->findChildren<TaskCard *>(); };
+    static int turn = 0;
+    static TaskCard *target = nullptr;
+
+    add_gui("detail: load_project", tasks, [] {}, [page, id = matter.id] { page->load_project(id); });
+    add_gui("detail: toggle a task", tasks, [cards] {
+        const QList<TaskCard *> all = cards();
+        target = all[turn++ % all.size()];
+    }, [] { target->checkbox->toggle(); });
+    // A drag brings the pill of a personnel item over a task card (untimed: entering and moving
+    // come before the drop); the drop itself is what is timed.
+    static std::unique_ptr<QMimeData> mime;
+    add_gui("detail: drop an item", tasks, [cards, matter] {
+        const QList<TaskCard *> all = cards();
+        target = all[turn++ % all.size()];
+        const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
+        mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
+        const QPoint at = target->rect().center();
+        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &move);
+        if (!enter.isAccepted())
+            qFatal("the task card refused the drag");
+    }, [] {
+        QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
+                        Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &drop);
+    });
+    add_gui("detail: render alone", tasks, [] {}, [page] { ProjectDetailBench::render(*page); });
+    run_benchmarks();
+}
+
+int child_main(int argc, char **argv)
+{
+    // --child KIND SIZE FIXTURE WORKDIR APPDIR
+    const QString kind = QString::fromLocal8Bit(argv[2]);
+    const int size = std::atoi(argv[3]);
+    const QString fixture = QString::fromLocal8Bit(argv[4]);
+    const QString work = QString::fromLocal8Bit(argv[5]);
+    const QString app_dir = QString::fromLocal8Bit(argv[6]);
+    int bench_argc = 1;
+    char *bench_argv[] = {argv[0], nullptr};
+    benchmark::Initialize(&bench_argc, bench_argv);
+
+    if (kind == u"load" || kind == u"save" || kind == u"parse" || kind == u"dump" || kind == u"fsync") {
+        QCoreApplication app(argc, argv);
+        child_store(kind, size, fixture, work);
+        return 0;
+    }
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (kind == u"refresh" || kind == u"search")
+        child_list(app, kind, size, fixture, work, app_dir);
+    else if (kind == u"detail")
+        child_detail(app, size, fixture, work, app_dir);
+    else
+        qFatal("unknown measurement");
+    std::fflush(stdout);
+    ::_exit(0); // the widgets' teardown is not what is measured
+}
+
+// ---- driver side ------------------------------------------------------------------------
+
+struct ChildResult {
+    std::string out;
+    double wall_ms = 0;
+    long peak_kib = 0;
+    int status = 0;
+};
+
+ChildResult spawn(const std::vector<std::string> &args, const std::vector<std::string> &extra_env)
+{
+    std::vector<std::string> env_strings;
+    for (char **e = environ; *e; ++e)
+        env_strings.emplace_back(*e);
+    for (const std::string &e : extra_env)
+        env_strings.push_back(e);
+    std::vector<char *> env, argv;
+    for (std::string &e : env_strings)
+        env.push_back(e.data());
+    env.push_back(nullptr);
+    std::vector<std::string> args_copy = args;
+    for (std::string &a : args_copy)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    int pipe_fd[2];
+    if (::pipe(pipe_fd) != 0)
+        qFatal("pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, pipe_fd[1], 1);
+    posix_spawn_file_actions_addclose(&actions, pipe_fd[0]);
+    posix_spawn_file_actions_addclose(&actions, pipe_fd[1]);
+
+    ChildResult result;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), env.data()) != 0)
+        qFatal("cannot start %s", argv[0]);
+    ::close(pipe_fd[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(pipe_fd[0], buffer, sizeof buffer)) > 0)
+        result.out.append(buffer, size_t(n));
+    ::close(pipe_fd[0]);
+    rusage usage{};
+    ::wait4(pid, &result.status, 0, &usage);
+    clock_gettime(CLOCK_MONOTONIC, &end);
+    posix_spawn_file_actions_destroy(&actions);
+    result.wall_ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
+    result.peak_kib = usage.ru_maxrss;
+    return result;
+}
+
+struct Row {
+    std::string action;
+    std::string size;
+    double median_ms = -1;
+    double handler_ms = -1;
+    double peak_mib = -1;
+    std::string note;
+};
+
+std::vector<Row> rows;
+
+void print_row(const Row &r)
+{
+    auto num = [](double v) {
+        char text[32];
+        if (v < 0)
+            return std::string("");
+        std::snprintf(text, sizeof text, v >= 100 ? "%.0f" : v >= 10 ? "%.1f" : v >= 1 ? "%.2f" : "%.3f", v);
+        return std::string(text);
+    };
+    std::printf("| %-34s | %-22s | %10s | %10s | %8s | %s\n", r.action.c_str(), r.size.c_str(),
+                num(r.median_ms).c_str(), num(r.handler_ms).c_str(), num(r.peak_mib).c_str(), r.note.c_str());
+    std::fflush(stdout);
+}
+
+void run_child(const std::string &self, const std::string &kind, int size, const QString &fixture,
+               const QString &work_root, const QString &app_dir, const std::string &size_label)
+{
+    const QString work = work_root + QStringLiteral("/%1-%2").arg(QString::fromStdString(kind)).arg(size);
+    QDir(work).removeRecursively();
+    QDir().mkpath(work);
+    const ChildResult r = spawn({self, "--child", kind, std::to_string(size), fixture.toStdString(),
+                                 work.toStdString(), app_dir.toStdString()},
+                                {});
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
+        std::fprintf(stderr, "measurement %s %d failed (status %d)\n", kind.c_str(), size, r.status);
+    size_t pos = 0;
+    while ((pos = r.out.find("ROW\t", pos)) != std::string::npos) {
+        const size_t end = r.out.find('\n', pos);
+        const std::string line = r.out.substr(pos + 4, end - pos - 4);
+        pos = end;
+        Row row;
+        const size_t a = line.find('\t'), b = line.find('\t', a + 1);
+        row.action = line.substr(0, a);
+        row.median_ms = std::stod(line.substr(a + 1, b - a - 1));
+        row.handler_ms = std::stod(line.substr(b + 1));
+        row.size = size_label;
+        row.peak_mib = double(r.peak_kib) / 1024.0;
+        rows.push_back(row);
+        print_row(row);
+    }
+    QDir(work).removeRecursively();
+}
+
+// Start-up: exec to the first painted window, measured from outside with a preloaded probe.
+Row startup(const std::string &action, const std::string &size_label, const std::string &program,
+            const std::string &probe, int runs)
+{
+    const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + probe};
+    spawn({program}, env); // warms the page cache and font caches
+    std::vector<double> times;
+    long peak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ChildResult r = spawn({program}, env);
+        if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
+            std::fprintf(stderr, "%s did not reach its first paint (status %d)\n", program.c_str(), r.status);
+        times.push_back(r.wall_ms);
+        peak = std::max(peak, r.peak_kib);
+    }
+    std::sort(times.begin(), times.end());
+    Row row{.action = action, .size = size_label, .median_ms = times[times.size() / 2], .peak_mib = double(peak) / 1024};
+    rows.push_back(row);
+    print_row(row);
+    return row;
+}
+
+std::string machine_line()
+{
+    std::string cpu = "unknown CPU";
+    QFile info(QStringLiteral("/proc/cpuinfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : info.readAll().split('\n'))
+            if (line.startsWith("model name")) {
+                cpu = line.mid(line.indexOf(':') + 2).toStdString();
+                break;
+            }
+    }
+    utsname u{};
+    ::uname(&u);
+    const long mem_mib = long(sysconf(_SC_PHYS_PAGES)) * long(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
+    return cpu + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + std::to_string(mem_mib)
+           + " MiB, " + u.sysname + " " + u.release + ", Qt " + qVersion();
+}
+
+int driver_main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QString app_dir;
+    QString only;
+    std::vector<int> sizes{10, 20, 100, 1000, 10000};
+    std::vector<int> detail_sizes{10, 100, 500};
+    const QStringList args = app.arguments();
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        if (args[i] == u"--app" && i + 1 < args.size())
+            app_dir = QDir(args[++i]).absolutePath();
+        else if (args[i] == u"--quick")
+            quick = true;
+        else if (args[i] == u"--only" && i + 1 < args.size())
+            only = args[++i];
+        else if (args[i] == u"--sizes" && i + 1 < args.size()) {
+            sizes.clear();
+            for (const QString &s : args[++i].split(u','))
+                sizes.push_back(s.toInt());
+        } else {
+            std::fprintf(stderr, "usage: %s --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]\n", argv[0]);
+            return 2;
+        }
+    }
+    if (app_dir.isEmpty() || !QFileInfo::exists(app_dir + QStringLiteral("/tarnwick"))) {
+        std::fprintf(stderr, "--app must name an installed app folder (with tarnwick in it)\n");
+        return 2;
+    }
+    const std::string self = QFileInfo(QCoreApplication::applicationFilePath()).absoluteFilePath().toStdString();
+    const QString bin_dir = QCoreApplication::applicationDirPath();
+    const std::string probe = (bin_dir + QStringLiteral("/libfirst_paint_probe.so")).toStdString();
+    const std::string empty_window = (bin_dir + QStringLiteral("/empty_window")).toStdString();
+    auto wanted = [&](const char *group) { return only.isEmpty() || QString::fromLatin1(group).startsWith(only); };
+
+    // Beside the build, on the disk the app's data would be on (fsync costs differ on tmpfs).
+    QTemporaryDir work_dir(bin_dir + QStringLiteral("/bench-work-XXXXXX"));
+    const QString work = work_dir.path();
+
+    const time_t now = std::time(nullptr);
+    char date[64];
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M %Z", std::localtime(&now));
+    std::printf("Tarnwick benchmark, %s\nMachine: %s\nBuild: %s\n\n", date, machine_line().c_str(),
+                TARNWICK_BUILD_TYPE);
+    std::printf("| %-34s | %-22s | %10s | %10s | %8s |\n", "action", "size", "median ms", "handler ms", "peak MiB");
+    std::printf("|%s|%s|%s|%s|%s|\n", std::string(36, '-').c_str(), std::string(24, '-').c_str(),
+                std::string(12, '-').c_str(), std::string(12, '-').c_str(), std::string(10, '-').c_str());
+
+    std::map<int, QString> list_fixtures;
+    std::map<int, qint64> file_sizes;
+    for (int size : sizes) {
+        const QString path = work + QStringLiteral("/fixture-%1.json").arg(size);
+        const QByteArray bytes = projects_to_json(make_matters(size));
+        write_file(path, bytes);
+        list_fixtures[size] = path;
+        file_sizes[size] = bytes.size();
+    }
+    auto label = [&](int size) {
+        return std::to_string(size) + " matters (" + std::to_string((file_sizes[size] + 512) / 1024) + " KiB)";
+    };
+
+    if (wanted("store")) {
+        for (int size : sizes)
+            for (const char *kind : {"load", "parse", "save", "dump", "fsync"})
+                run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
+    }
+    if (wanted("list")) {
+        for (int size : sizes)
+            for (const char *kind : {"refresh", "search"})
+                run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
+    }
+    if (wanted("detail")) {
+        for (int tasks : detail_sizes) {
+            // 10 tasks is the standard matter (30 entries) among 20: the typical size.
+            const QList<Project> projects
+                = tasks == 10 ? make_matters(20) : make_matters_with_large_first(20, tasks, tasks);
+            const QString path = work + QStringLiteral("/detail-%1.json").arg(tasks);
+            write_file(path, projects_to_json(projects));
+            const Project &first = projects.first();
+            const std::string size_label = std::to_string(first.tasks.size()) + " tasks, "
+                                           + std::to_string(first.personnel.size() * 2 + first.materials.size() * 2)
+                                           + " items";
+            run_child(self, "detail", tasks, path, work, app_dir, size_label);
+        }
+    }
+    if (wanted("startup")) {
+        const int runs = quick ? 3 : 11;
+        startup("start-up: empty QMainWindow (floor)", "-", empty_window, probe, runs);
+        for (int size : {100, 10000}) {
+            if (!list_fixtures.count(size))
+                continue;
+            // A copy of the app folder: the program keeps its data beside itself.
+            const QString folder = work + QStringLiteral("/app-%1").arg(size);
+            QDir().mkpath(folder + QStringLiteral("/resources"));
+            QFile::copy(app_dir + QStringLiteral("/tarnwick"), folder + QStringLiteral("/tarnwick"));
+            QFile::copy(app_dir + QStringLiteral("/resources/style.qss"), folder + QStringLiteral("/resources/style.qss"));
+            write_file(folder + QStringLiteral("/data/projects.json"), read_all(list_fixtures[size]));
+            startup("start-up: tarnwick to first paint", label(size), (folder + QStringLiteral("/tarnwick")).toStdString(),
+                    probe, size >= 10000 ? (quick ? 1 : 5) : runs);
+        }
+    }
+    std::printf("\nmedian ms: the action and the event loop until the page is laid out and painted "
+                "(start-up: exec to the first painted window);\nhandler ms: the handler's return alone; "
+                "peak MiB: the measuring process's peak resident memory.\n");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (argc >= 7 && std::strcmp(argv[1], "--child") == 0)
+        return child_main(argc, argv);
+    return driver_main(argc, argv);
+}
