@@ -40,7 +40,6 @@
 #include <map>
 #include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -329,6 +328,18 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
     run_benchmarks();
 }
 
+// The high-water mark of this process's own memory. Not the rusage of a waited child: a child
+// started by vfork-and-exec inherits the parent's high-water mark from before the exec.
+void print_peak()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : status.readAll().split('\n'))
+            if (line.startsWith("VmHWM:"))
+                std::printf("PEAK\t%ld\n", std::atol(line.mid(6).trimmed().constData()));
+    std::fflush(stdout);
+}
+
 int child_main(int argc, char **argv)
 {
     // --child KIND SIZE FIXTURE WORKDIR APPDIR
@@ -344,6 +355,7 @@ int child_main(int argc, char **argv)
     if (kind == u"load" || kind == u"save" || kind == u"parse" || kind == u"dump" || kind == u"fsync") {
         QCoreApplication app(argc, argv);
         child_store(kind, size, fixture, work);
+        print_peak();
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -354,7 +366,7 @@ int child_main(int argc, char **argv)
         child_detail(app, size, fixture, work, app_dir);
     else
         qFatal("unknown measurement");
-    std::fflush(stdout);
+    print_peak();
     ::_exit(0); // the widgets' teardown is not what is measured
 }
 
@@ -404,12 +416,12 @@ ChildResult spawn(const std::vector<std::string> &args, const std::vector<std::s
     while ((n = ::read(pipe_fd[0], buffer, sizeof buffer)) > 0)
         result.out.append(buffer, size_t(n));
     ::close(pipe_fd[0]);
-    rusage usage{};
-    ::wait4(pid, &result.status, 0, &usage);
+    ::waitpid(pid, &result.status, 0);
     clock_gettime(CLOCK_MONOTONIC, &end);
     posix_spawn_file_actions_destroy(&actions);
     result.wall_ms = double(end.tv_sec - start.tv_sec) * 1e3 + double(end.tv_nsec - start.tv_nsec) / 1e6;
-    result.peak_kib = usage.ru_maxrss;
+    if (const size_t at = result.out.find("PEAK\t"); at != std::string::npos)
+        result.peak_kib = std::atol(result.out.c_str() + at + 5);
     return result;
 }
 

@@ -6,9 +6,28 @@
 #include <QMetaObject>
 #include <QWidget>
 
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
+
+// The process's own high-water mark, on stdout for the benchmark that started it.
+void report_peak()
+{
+    char buffer[4096];
+    const int fd = ::open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+    const ssize_t n = fd < 0 ? -1 : ::read(fd, buffer, sizeof buffer - 1);
+    if (n <= 0)
+        return;
+    buffer[n] = '\0';
+    if (const char *line = std::strstr(buffer, "VmHWM:")) {
+        const std::string text = "PEAK\t" + std::to_string(std::atol(line + 6)) + "\n";
+        [[maybe_unused]] const ssize_t w = ::write(1, text.data(), text.size());
+    }
+}
 
 class FirstPaint : public QObject
 {
@@ -19,7 +38,10 @@ public:
             && static_cast<QWidget *>(watched)->isWindow()) {
             _seen = true;
             // Queued: runs once the whole window has been painted and flushed.
-            QMetaObject::invokeMethod(qApp, [] { ::_exit(0); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, [] {
+                report_peak();
+                ::_exit(0);
+            }, Qt::QueuedConnection);
         }
         return false;
     }
