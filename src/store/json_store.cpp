@@ -6,14 +6,20 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <limits>
+#include <string_view>
+#include <vector>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using nlohmann::json;
-using nlohmann::ordered_json;
 
 namespace {
 
@@ -53,165 +59,456 @@ QString system_reason(int err)
 
 // ---- reading -------------------------------------------------------------
 
-// Thrown only inside this file, for a value of the wrong shape; load turns it into an empty list.
-struct BadShape {};
+// The records are built from the parser's events as they come, with no document tree in between.
+// What is accepted stays the library's rule: its parser checks syntax, UTF-8 and numbers, and a
+// member given twice counts with its last value, as it does in the library's own document.
 
-const json *member(const json &object, const char *key)
+enum class Field : std::uint8_t {
+    unknown,
+    name,
+    id,
+    created_at,
+    deadline,
+    completed_at,
+    completed,
+    quantity,
+    unit,
+    personnel_ids,
+    material_ids,
+    tool_ids,
+    other_ids,
+    tasks,
+    personnel,
+    materials,
+    tools,
+    others,
+};
+
+constexpr std::uint32_t bit(Field field)
 {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    return std::uint32_t(1) << unsigned(field);
 }
 
-QString to_qstring(const json &value)
+enum class RecordKind : std::uint8_t { project, task, personnel, material, tool, other };
+
+constexpr std::uint32_t PLAIN_ITEM_FIELDS = bit(Field::name) | bit(Field::id) | bit(Field::completed);
+constexpr std::uint32_t MEASURED_ITEM_FIELDS = PLAIN_ITEM_FIELDS | bit(Field::quantity) | bit(Field::unit);
+constexpr std::uint32_t ID_LIST_FIELDS
+    = bit(Field::personnel_ids) | bit(Field::material_ids) | bit(Field::tool_ids) | bit(Field::other_ids);
+constexpr std::uint32_t RECORD_LIST_FIELDS
+    = bit(Field::tasks) | bit(Field::personnel) | bit(Field::materials) | bit(Field::tools) | bit(Field::others);
+constexpr std::uint32_t TEXT_FIELDS
+    = bit(Field::name) | bit(Field::id) | bit(Field::created_at) | bit(Field::deadline) | bit(Field::unit);
+constexpr std::uint32_t REQUIRED_FIELDS = bit(Field::name) | bit(Field::id);
+
+constexpr std::uint32_t fields_of(RecordKind kind)
 {
-    if (!value.is_string())
-        throw BadShape{};
-    const auto &text = value.get_ref<const std::string &>();
+    switch (kind) {
+    case RecordKind::project:
+        return bit(Field::name) | bit(Field::id) | bit(Field::created_at) | RECORD_LIST_FIELDS;
+    case RecordKind::task:
+        return bit(Field::name) | bit(Field::deadline) | bit(Field::id) | bit(Field::completed_at)
+               | bit(Field::completed) | ID_LIST_FIELDS;
+    case RecordKind::material:
+    case RecordKind::tool:
+        return MEASURED_ITEM_FIELDS;
+    case RecordKind::personnel:
+    case RecordKind::other:
+        return PLAIN_ITEM_FIELDS;
+    }
+    return 0;
+}
+
+Field field_named(RecordKind kind, const std::string &key)
+{
+    struct Name {
+        std::string_view text;
+        Field field;
+    };
+    static constexpr Name NAMES[] = {
+        {"name", Field::name},
+        {"id", Field::id},
+        {"created_at", Field::created_at},
+        {"deadline", Field::deadline},
+        {"completed_at", Field::completed_at},
+        {"completed", Field::completed},
+        {"quantity", Field::quantity},
+        {"unit", Field::unit},
+        {"personnel_ids", Field::personnel_ids},
+        {"material_ids", Field::material_ids},
+        {"tool_ids", Field::tool_ids},
+        {"other_ids", Field::other_ids},
+        {"tasks", Field::tasks},
+        {"personnel", Field::personnel},
+        {"materials", Field::materials},
+        {"tools", Field::tools},
+        {"others", Field::others},
+    };
+    for (const Name &name : NAMES)
+        if (name.text == key)
+            return (fields_of(kind) & bit(name.field)) ? name.field : Field::unknown;
+    return Field::unknown;
+}
+
+RecordKind element_kind(Field list)
+{
+    switch (list) {
+    case Field::tasks:
+        return RecordKind::task;
+    case Field::personnel:
+        return RecordKind::personnel;
+    case Field::materials:
+        return RecordKind::material;
+    case Field::tools:
+        return RecordKind::tool;
+    default:
+        return RecordKind::other;
+    }
+}
+
+QString to_qstring(const std::string &text)
+{
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-QString required_text(const json &object, const char *key)
-{
-    const json *value = member(object, key);
-    if (!value)
-        throw BadShape{};
-    return to_qstring(*value);
-}
+// One object being read: the members seen so far, each with whether its value had the wrong shape.
+struct PendingRecord {
+    RecordKind kind;
+    Field current = Field::unknown; // the member whose value comes next
+    std::uint32_t present = 0;
+    std::uint32_t bad = 0;
+    QString name, id, created_at, deadline, unit;
+    std::optional<QString> completed_at;
+    bool completed = false;
+    int quantity = 1;
+    std::array<QStringList, 4> ids;
+    QList<Task> tasks;
+    QList<Personnel> personnel;
+    QList<Material> materials;
+    QList<Tool> tools;
+    QList<OtherItem> others;
 
-QString optional_text(const json &object, const char *key, const QString &fallback)
-{
-    const json *value = member(object, key);
-    return value ? to_qstring(*value) : fallback;
-}
+    bool sound() const { return bad == 0 && (present & REQUIRED_FIELDS) == REQUIRED_FIELDS; }
+    QStringList &id_list(Field field) { return ids[unsigned(field) - unsigned(Field::personnel_ids)]; }
 
-bool optional_bool(const json &object, const char *key)
-{
-    const json *value = member(object, key);
-    if (!value)
-        return false;
-    if (!value->is_boolean())
-        throw BadShape{};
-    return value->get<bool>();
-}
+    // A member given again replaces what the earlier one gave.
+    void start_member(Field field)
+    {
+        current = field;
+        if (field == Field::unknown)
+            return;
+        if (bit(field) & ID_LIST_FIELDS)
+            id_list(field).clear();
+        switch (field) {
+        case Field::tasks: tasks.clear(); break;
+        case Field::personnel: personnel.clear(); break;
+        case Field::materials: materials.clear(); break;
+        case Field::tools: tools.clear(); break;
+        case Field::others: others.clear(); break;
+        default: break;
+        }
+        present |= bit(field);
+        bad &= ~bit(field);
+    }
 
-int optional_quantity(const json &object)
-{
-    const json *value = member(object, "quantity");
-    if (!value)
-        return 1;
-    if (value->is_number_integer()) {
-        // is_number_integer covers unsigned too; both must fit the record's int.
-        if (value->is_number_unsigned()) {
-            const auto n = value->get<std::uint64_t>();
-            if (n <= static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
-                return static_cast<int>(n);
-        } else {
-            const auto n = value->get<std::int64_t>();
-            if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-                return static_cast<int>(n);
+    void set_text(Field field, QString text)
+    {
+        switch (field) {
+        case Field::name: name = std::move(text); break;
+        case Field::id: id = std::move(text); break;
+        case Field::created_at: created_at = std::move(text); break;
+        case Field::deadline: deadline = std::move(text); break;
+        case Field::unit: unit = std::move(text); break;
+        default: break;
         }
     }
-    throw BadShape{};
-}
 
-QStringList optional_id_list(const json &object, const char *key)
-{
-    QStringList ids;
-    const json *value = member(object, key);
-    if (!value)
-        return ids;
-    if (!value->is_array())
-        throw BadShape{};
-    ids.reserve(static_cast<qsizetype>(value->size()));
-    for (const json &id : *value)
-        ids.append(to_qstring(id));
-    return ids;
-}
-
-template <typename Record, typename Convert>
-QList<Record> optional_list(const json &object, const char *key, Convert convert)
-{
-    QList<Record> records;
-    const json *value = member(object, key);
-    if (!value)
-        return records;
-    if (!value->is_array())
-        throw BadShape{};
-    records.reserve(static_cast<qsizetype>(value->size()));
-    for (const json &element : *value) {
-        if (!element.is_object())
-            throw BadShape{};
-        records.append(convert(element));
+    // Every member that the records have is given, so that loading never makes an id or a timestamp.
+    Project take_project()
+    {
+        return Project{.name = std::move(name),
+                       .id = std::move(id),
+                       .created_at = std::move(created_at),
+                       .tasks = std::move(tasks),
+                       .personnel = std::move(personnel),
+                       .materials = std::move(materials),
+                       .tools = std::move(tools),
+                       .others = std::move(others)};
     }
-    return records;
-}
 
-Task _task_from_dict(const json &d)
+    Task take_task()
+    {
+        return Task{.name = std::move(name),
+                    .deadline = std::move(deadline),
+                    .id = std::move(id),
+                    .completed_at = std::move(completed_at),
+                    .completed = completed,
+                    .personnel_ids = std::move(ids[0]),
+                    .material_ids = std::move(ids[1]),
+                    .tool_ids = std::move(ids[2]),
+                    .other_ids = std::move(ids[3])};
+    }
+
+    template <typename Record>
+    Record take_measured()
+    {
+        return Record{.name = std::move(name),
+                      .quantity = quantity,
+                      .unit = (present & bit(Field::unit)) ? std::move(unit) : QStringLiteral("个"),
+                      .id = std::move(id),
+                      .completed = completed};
+    }
+
+    template <typename Record>
+    Record take_plain()
+    {
+        return Record{.name = std::move(name), .id = std::move(id), .completed = completed};
+    }
+
+    // Hands a finished element to this record's list member.
+    void adopt(Field list, PendingRecord &element)
+    {
+        if (!element.sound()) {
+            bad |= bit(list);
+            return;
+        }
+        switch (list) {
+        case Field::tasks: tasks.append(element.take_task()); break;
+        case Field::personnel: personnel.append(element.take_plain<Personnel>()); break;
+        case Field::materials: materials.append(element.take_measured<Material>()); break;
+        case Field::tools: tools.append(element.take_measured<Tool>()); break;
+        case Field::others: others.append(element.take_plain<OtherItem>()); break;
+        default: break;
+        }
+    }
+};
+
+// The parser's event handler (the library's SAX interface).
+class RecordReader
 {
-    // Every field given: loading never makes an id or a timestamp.
-    std::optional<QString> completed_at;
-    if (const json *value = member(d, "completed_at"); value && !value->is_null())
-        completed_at = to_qstring(*value);
-    return Task{
-        .name = required_text(d, "name"),
-        .deadline = optional_text(d, "deadline", QString()),
-        .id = required_text(d, "id"),
-        .completed_at = std::move(completed_at),
-        .completed = optional_bool(d, "completed"),
-        .personnel_ids = optional_id_list(d, "personnel_ids"),
-        .material_ids = optional_id_list(d, "material_ids"),
-        .tool_ids = optional_id_list(d, "tool_ids"),
-        .other_ids = optional_id_list(d, "other_ids"),
+public:
+    using number_integer_t = json::number_integer_t;
+    using number_unsigned_t = json::number_unsigned_t;
+    using number_float_t = json::number_float_t;
+    using string_t = json::string_t;
+    using binary_t = json::binary_t;
+
+    QList<Project> projects;
+    bool got_list = false;
+
+    RecordReader() { frames.push_back({Frame::root}); }
+
+    bool null() { return scalar(Scalar::null); }
+    bool boolean(bool value)
+    {
+        flag = value;
+        return scalar(Scalar::boolean);
+    }
+    bool number_integer(number_integer_t value)
+    {
+        const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
+        number = fits ? static_cast<int>(value) : 0;
+        return scalar(fits ? Scalar::small_integer : Scalar::other_number);
+    }
+    bool number_unsigned(number_unsigned_t value)
+    {
+        const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<int>::max());
+        number = fits ? static_cast<int>(value) : 0;
+        return scalar(fits ? Scalar::small_integer : Scalar::other_number);
+    }
+    bool number_float(number_float_t, const string_t &) { return scalar(Scalar::other_number); }
+    bool string(string_t &value)
+    {
+        text = &value;
+        return scalar(Scalar::text);
+    }
+    bool binary(binary_t &) { return false; } // not in JSON text
+
+    bool start_object(std::size_t)
+    {
+        Frame &top = frames.back();
+        switch (top.kind) {
+        case Frame::projects:
+            return open_record(RecordKind::project);
+        case Frame::records:
+            return open_record(element_kind(top.field));
+        case Frame::record:
+            mark_bad(records.back(), records.back().current);
+            return skip();
+        case Frame::ids:
+            mark_bad(records.back(), top.field);
+            return skip();
+        case Frame::skip:
+            ++top.depth;
+            return true;
+        case Frame::root:
+            break;
+        }
+        return false; // a list of projects is an array
+    }
+
+    bool key(string_t &name)
+    {
+        if (frames.back().kind == Frame::record)
+            records.back().start_member(field_named(records.back().kind, name));
+        return true;
+    }
+
+    bool end_object()
+    {
+        if (frames.back().kind == Frame::skip)
+            return close_skip();
+        frames.pop_back();
+        PendingRecord finished = std::move(records.back());
+        records.pop_back();
+        if (frames.back().kind == Frame::projects) {
+            if (!finished.sound())
+                return false;
+            projects.append(finished.take_project());
+            return true;
+        }
+        records.back().adopt(frames.back().field, finished);
+        return true;
+    }
+
+    bool start_array(std::size_t)
+    {
+        Frame &top = frames.back();
+        switch (top.kind) {
+        case Frame::root:
+            got_list = true;
+            frames.push_back({Frame::projects});
+            return true;
+        case Frame::record: {
+            const Field field = records.back().current;
+            if (bit(field) & RECORD_LIST_FIELDS) {
+                frames.push_back({Frame::records, field});
+                return true;
+            }
+            if (bit(field) & ID_LIST_FIELDS) {
+                frames.push_back({Frame::ids, field});
+                return true;
+            }
+            mark_bad(records.back(), field);
+            return skip();
+        }
+        case Frame::records:
+        case Frame::ids:
+            mark_bad(records.back(), top.field);
+            return skip();
+        case Frame::skip:
+            ++top.depth;
+            return true;
+        case Frame::projects:
+            break;
+        }
+        return false; // a project is an object
+    }
+
+    bool end_array()
+    {
+        if (frames.back().kind == Frame::skip)
+            return close_skip();
+        frames.pop_back();
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) { return false; }
+
+private:
+    enum class Scalar { null, boolean, small_integer, other_number, text };
+
+    struct Frame {
+        enum Kind : std::uint8_t { root, projects, record, records, ids, skip } kind;
+        Field field = Field::unknown;
+        std::int64_t depth = 0; // for skip: how deep inside the skipped value
     };
-}
 
-Personnel _personnel_from_dict(const json &d)
-{
-    return Personnel{.name = required_text(d, "name"),
-                     .id = required_text(d, "id"),
-                     .completed = optional_bool(d, "completed")};
-}
+    static void mark_bad(PendingRecord &record, Field field)
+    {
+        if (field != Field::unknown)
+            record.bad |= bit(field);
+    }
 
-template <typename Record>
-Record measured_from_dict(const json &d)
-{
-    return Record{.name = required_text(d, "name"),
-                  .quantity = optional_quantity(d),
-                  .unit = optional_text(d, "unit", QStringLiteral("个")),
-                  .id = required_text(d, "id"),
-                  .completed = optional_bool(d, "completed")};
-}
+    bool open_record(RecordKind kind)
+    {
+        records.push_back(PendingRecord{.kind = kind});
+        frames.push_back({Frame::record});
+        return true;
+    }
 
-Material _material_from_dict(const json &d)
-{
-    return measured_from_dict<Material>(d);
-}
+    // A value that no record member takes (an unknown member's, or one of the wrong shape).
+    bool skip()
+    {
+        frames.push_back({Frame::skip, Field::unknown, 1});
+        return true;
+    }
 
-Tool _tool_from_dict(const json &d)
-{
-    return measured_from_dict<Tool>(d);
-}
+    bool close_skip()
+    {
+        if (--frames.back().depth == 0)
+            frames.pop_back();
+        return true;
+    }
 
-OtherItem _other_from_dict(const json &d)
-{
-    return OtherItem{.name = required_text(d, "name"),
-                     .id = required_text(d, "id"),
-                     .completed = optional_bool(d, "completed")};
-}
+    bool scalar(Scalar kind)
+    {
+        const Frame &top = frames.back();
+        switch (top.kind) {
+        case Frame::record:
+            member_value(records.back(), kind);
+            return true;
+        case Frame::ids:
+            if (kind == Scalar::text)
+                records.back().id_list(top.field).append(to_qstring(*text));
+            else
+                mark_bad(records.back(), top.field);
+            return true;
+        case Frame::records:
+            mark_bad(records.back(), top.field); // an element that is no object
+            return true;
+        case Frame::skip:
+            return true;
+        case Frame::root:
+        case Frame::projects:
+            break;
+        }
+        return false;
+    }
 
-Project _project_from_dict(const json &d)
-{
-    return Project{
-        .name = required_text(d, "name"),
-        .id = required_text(d, "id"),
-        .created_at = optional_text(d, "created_at", QString()),
-        .tasks = optional_list<Task>(d, "tasks", _task_from_dict),
-        .personnel = optional_list<Personnel>(d, "personnel", _personnel_from_dict),
-        .materials = optional_list<Material>(d, "materials", _material_from_dict),
-        .tools = optional_list<Tool>(d, "tools", _tool_from_dict),
-        .others = optional_list<OtherItem>(d, "others", _other_from_dict),
-    };
-}
+    void member_value(PendingRecord &record, Scalar kind)
+    {
+        const Field field = record.current;
+        if (field == Field::unknown)
+            return;
+        bool fits = false;
+        if (bit(field) & TEXT_FIELDS) {
+            fits = kind == Scalar::text;
+            if (fits)
+                record.set_text(field, to_qstring(*text));
+        } else if (field == Field::completed_at) {
+            fits = kind == Scalar::text || kind == Scalar::null;
+            if (kind == Scalar::text)
+                record.completed_at = to_qstring(*text);
+            else
+                record.completed_at.reset();
+        } else if (field == Field::completed) {
+            fits = kind == Scalar::boolean;
+            record.completed = flag;
+        } else if (field == Field::quantity) {
+            fits = kind == Scalar::small_integer;
+            record.quantity = number;
+        }
+        if (!fits)
+            record.bad |= bit(field);
+    }
+
+    std::vector<Frame> frames;
+    std::vector<PendingRecord> records;
+    const string_t *text = nullptr;
+    bool flag = false;
+    int number = 0;
+};
 
 enum class ReadOutcome { missing, loaded, damaged };
 
@@ -251,72 +548,223 @@ ReadOutcome read_file(const QString &path, QByteArray &bytes)
 
 // ---- writing -------------------------------------------------------------
 
-ordered_json id_list_to_json(const QStringList &ids)
+// Writes exactly what the library's dump(2) gives for the records, straight from them: two-space
+// indent, members in their fixed order, UTF-8 as it is, and only quotes, backslashes and control
+// characters escaped.
+class Writer
 {
-    ordered_json array = ordered_json::array();
-    for (const QString &id : ids)
-        array.push_back(id.toStdString());
-    return array;
-}
+public:
+    QByteArray take()
+    {
+        out.truncate(used);
+        return std::move(out);
+    }
 
-ordered_json task_to_json(const Task &t)
+    template <std::size_t N>
+    void literal(const char (&text)[N])
+    {
+        std::memcpy(room(N - 1), text, N - 1);
+        used += N - 1;
+    }
+
+    void line(int level)
+    {
+        char *p = room(1 + 2 * level);
+        *p = '\n';
+        std::memset(p + 1, ' ', size_t(2 * level));
+        used += 1 + 2 * level;
+    }
+
+    template <std::size_t N>
+    void member(int level, const char (&key)[N], bool first = false)
+    {
+        if (!first)
+            literal(",");
+        line(level);
+        literal(key);
+    }
+
+    void boolean(bool value) { value ? literal("true") : literal("false"); }
+
+    void integer(int value)
+    {
+        char *p = room(12);
+        used += std::to_chars(p, p + 12, value).ptr - p;
+    }
+
+    void string(QStringView text)
+    {
+        // A UTF-16 unit takes at most 6 bytes (\u001f), a surrogate pair 4.
+        char *const start = room(2 + 6 * text.size());
+        char *p = start;
+        *p++ = '"';
+        const char16_t *c = text.utf16();
+        const char16_t *const end = c + text.size();
+        while (c < end) {
+            const char16_t u = *c++;
+            if (u < 0x80) {
+                if (u >= 0x20 && u != u'"' && u != u'\\') {
+                    *p++ = char(u);
+                    continue;
+                }
+                *p++ = '\\';
+                switch (u) {
+                case u'"': *p++ = '"'; break;
+                case u'\\': *p++ = '\\'; break;
+                case u'\b': *p++ = 'b'; break;
+                case u'\f': *p++ = 'f'; break;
+                case u'\n': *p++ = 'n'; break;
+                case u'\r': *p++ = 'r'; break;
+                case u'\t': *p++ = 't'; break;
+                default:
+                    *p++ = 'u';
+                    *p++ = '0';
+                    *p++ = '0';
+                    *p++ = "0123456789abcdef"[u >> 4];
+                    *p++ = "0123456789abcdef"[u & 0xF];
+                }
+            } else if (u < 0x800) {
+                *p++ = char(0xC0 | (u >> 6));
+                *p++ = char(0x80 | (u & 0x3F));
+            } else if (QChar::isSurrogate(u)) {
+                if (QChar::isHighSurrogate(u) && c < end && QChar::isLowSurrogate(*c)) {
+                    const char32_t code = QChar::surrogateToUcs4(u, *c++);
+                    *p++ = char(0xF0 | (code >> 18));
+                    *p++ = char(0x80 | ((code >> 12) & 0x3F));
+                    *p++ = char(0x80 | ((code >> 6) & 0x3F));
+                    *p++ = char(0x80 | (code & 0x3F));
+                } else {
+                    *p++ = '?'; // what QString::toUtf8 makes of a lone surrogate
+                }
+            } else {
+                *p++ = char(0xE0 | (u >> 12));
+                *p++ = char(0x80 | ((u >> 6) & 0x3F));
+                *p++ = char(0x80 | (u & 0x3F));
+            }
+        }
+        *p++ = '"';
+        used += p - start;
+    }
+
+    void ids(const QStringList &list, int level)
+    {
+        if (list.isEmpty()) {
+            literal("[]");
+            return;
+        }
+        literal("[");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                literal(",");
+            line(level + 1);
+            string(list[i]);
+        }
+        line(level);
+        literal("]");
+    }
+
+    template <typename Record, typename WriteOne>
+    void records(const QList<Record> &list, int level, WriteOne write_one)
+    {
+        if (list.isEmpty()) {
+            literal("[]");
+            return;
+        }
+        literal("[");
+        for (qsizetype i = 0; i < list.size(); ++i) {
+            if (i > 0)
+                literal(",");
+            line(level + 1);
+            literal("{");
+            write_one(*this, list[i], level + 2);
+            line(level + 1);
+            literal("}");
+        }
+        line(level);
+        literal("]");
+    }
+
+private:
+    char *room(qsizetype bytes)
+    {
+        if (used + bytes > out.size())
+            out.resize(std::max(used + bytes, out.size() * 2));
+        return out.data() + used;
+    }
+
+    QByteArray out;
+    qsizetype used = 0;
+};
+
+void write_task(Writer &w, const Task &t, int level)
 {
-    ordered_json o;
-    o["name"] = t.name.toStdString();
-    o["deadline"] = t.deadline.toStdString();
-    o["id"] = t.id.toStdString();
-    o["completed_at"] = t.completed_at ? ordered_json(t.completed_at->toStdString()) : ordered_json(nullptr);
-    o["completed"] = t.completed;
-    o["personnel_ids"] = id_list_to_json(t.personnel_ids);
-    o["material_ids"] = id_list_to_json(t.material_ids);
-    o["tool_ids"] = id_list_to_json(t.tool_ids);
-    o["other_ids"] = id_list_to_json(t.other_ids);
-    return o;
+    w.member(level, "\"name\": ", true);
+    w.string(t.name);
+    w.member(level, "\"deadline\": ");
+    w.string(t.deadline);
+    w.member(level, "\"id\": ");
+    w.string(t.id);
+    w.member(level, "\"completed_at\": ");
+    if (t.completed_at)
+        w.string(*t.completed_at);
+    else
+        w.literal("null");
+    w.member(level, "\"completed\": ");
+    w.boolean(t.completed);
+    w.member(level, "\"personnel_ids\": ");
+    w.ids(t.personnel_ids, level);
+    w.member(level, "\"material_ids\": ");
+    w.ids(t.material_ids, level);
+    w.member(level, "\"tool_ids\": ");
+    w.ids(t.tool_ids, level);
+    w.member(level, "\"other_ids\": ");
+    w.ids(t.other_ids, level);
 }
 
 template <typename Item>
-ordered_json plain_item_to_json(const Item &item)
+void write_plain_item(Writer &w, const Item &item, int level)
 {
-    ordered_json o;
-    o["name"] = item.name.toStdString();
-    o["id"] = item.id.toStdString();
-    o["completed"] = item.completed;
-    return o;
+    w.member(level, "\"name\": ", true);
+    w.string(item.name);
+    w.member(level, "\"id\": ");
+    w.string(item.id);
+    w.member(level, "\"completed\": ");
+    w.boolean(item.completed);
 }
 
 template <typename Item>
-ordered_json measured_item_to_json(const Item &item)
+void write_measured_item(Writer &w, const Item &item, int level)
 {
-    ordered_json o;
-    o["name"] = item.name.toStdString();
-    o["quantity"] = item.quantity;
-    o["unit"] = item.unit.toStdString();
-    o["id"] = item.id.toStdString();
-    o["completed"] = item.completed;
-    return o;
+    w.member(level, "\"name\": ", true);
+    w.string(item.name);
+    w.member(level, "\"quantity\": ");
+    w.integer(item.quantity);
+    w.member(level, "\"unit\": ");
+    w.string(item.unit);
+    w.member(level, "\"id\": ");
+    w.string(item.id);
+    w.member(level, "\"completed\": ");
+    w.boolean(item.completed);
 }
 
-template <typename Record, typename Convert>
-ordered_json list_to_json(const QList<Record> &records, Convert convert)
+void write_project(Writer &w, const Project &p, int level)
 {
-    ordered_json array = ordered_json::array();
-    for (const Record &record : records)
-        array.push_back(convert(record));
-    return array;
-}
-
-ordered_json project_to_json(const Project &p)
-{
-    ordered_json o;
-    o["id"] = p.id.toStdString();
-    o["name"] = p.name.toStdString();
-    o["created_at"] = p.created_at.toStdString();
-    o["tasks"] = list_to_json(p.tasks, task_to_json);
-    o["personnel"] = list_to_json(p.personnel, plain_item_to_json<Personnel>);
-    o["materials"] = list_to_json(p.materials, measured_item_to_json<Material>);
-    o["tools"] = list_to_json(p.tools, measured_item_to_json<Tool>);
-    o["others"] = list_to_json(p.others, plain_item_to_json<OtherItem>);
-    return o;
+    w.member(level, "\"id\": ", true);
+    w.string(p.id);
+    w.member(level, "\"name\": ");
+    w.string(p.name);
+    w.member(level, "\"created_at\": ");
+    w.string(p.created_at);
+    w.member(level, "\"tasks\": ");
+    w.records(p.tasks, level, write_task);
+    w.member(level, "\"personnel\": ");
+    w.records(p.personnel, level, write_plain_item<Personnel>);
+    w.member(level, "\"materials\": ");
+    w.records(p.materials, level, write_measured_item<Material>);
+    w.member(level, "\"tools\": ");
+    w.records(p.tools, level, write_measured_item<Tool>);
+    w.member(level, "\"others\": ");
+    w.records(p.others, level, write_plain_item<OtherItem>);
 }
 
 bool write_all(int fd, const QByteArray &bytes)
@@ -460,21 +908,10 @@ std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
     // there; neither belongs in a sound file.
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
         return std::nullopt;
-    const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (document.is_discarded() || !document.is_array())
+    RecordReader reader;
+    if (!json::sax_parse(bytes.cbegin(), bytes.cend(), &reader) || !reader.got_list)
         return std::nullopt;
-    QList<Project> projects;
-    projects.reserve(static_cast<qsizetype>(document.size()));
-    try {
-        for (const json &element : document) {
-            if (!element.is_object())
-                return std::nullopt;
-            projects.append(_project_from_dict(element));
-        }
-    } catch (const BadShape &) {
-        return std::nullopt;
-    }
-    return projects;
+    return std::move(reader.projects);
 }
 
 QList<Project> load_projects()
@@ -498,11 +935,9 @@ QList<Project> load_projects()
 
 QByteArray projects_to_json(const QList<Project> &projects)
 {
-    ordered_json document = ordered_json::array();
-    for (const Project &project : projects)
-        document.push_back(project_to_json(project));
-    const std::string text = document.dump(2, ' ', false, ordered_json::error_handler_t::replace);
-    return QByteArray(text.data(), static_cast<qsizetype>(text.size()));
+    Writer writer;
+    writer.records(projects, 0, write_project);
+    return writer.take();
 }
 
 SaveResult save_projects(const QList<Project> &projects)

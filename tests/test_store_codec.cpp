@@ -1,0 +1,440 @@
+// The store's own reader and writer against the JSON library's: the same records must give the
+// same bytes as the library's dump(2), and any bytes must give what reading the library's
+// document tree gives (the same records, or nothing).
+#include "store/json_store.h"
+
+#include <QRandomGenerator>
+#include <QTest>
+
+#include <nlohmann/json.hpp>
+
+#include <limits>
+
+namespace {
+
+using nlohmann::json;
+using nlohmann::ordered_json;
+
+// ---- the reference: the records through the library's document tree ----------------------
+
+struct BadShape {};
+
+const json *member(const json &object, const char *key)
+{
+    const auto it = object.find(key);
+    return it == object.end() ? nullptr : &*it;
+}
+
+QString text_of(const json &value)
+{
+    if (!value.is_string())
+        throw BadShape{};
+    const auto &text = value.get_ref<const std::string &>();
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+QString required(const json &o, const char *key)
+{
+    const json *value = member(o, key);
+    if (!value)
+        throw BadShape{};
+    return text_of(*value);
+}
+
+QString optional(const json &o, const char *key, const QString &fallback)
+{
+    const json *value = member(o, key);
+    return value ? text_of(*value) : fallback;
+}
+
+bool flag(const json &o)
+{
+    const json *value = member(o, "completed");
+    if (!value)
+        return false;
+    if (!value->is_boolean())
+        throw BadShape{};
+    return value->get<bool>();
+}
+
+int quantity(const json &o)
+{
+    const json *value = member(o, "quantity");
+    if (!value)
+        return 1;
+    if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max()))
+        return int(value->get<std::uint64_t>());
+    if (value->is_number_integer() && !value->is_number_unsigned()) {
+        const auto n = value->get<std::int64_t>();
+        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
+            return int(n);
+    }
+    throw BadShape{};
+}
+
+QStringList ids(const json &o, const char *key)
+{
+    QStringList list;
+    const json *value = member(o, key);
+    if (!value)
+        return list;
+    if (!value->is_array())
+        throw BadShape{};
+    for (const json &id : *value)
+        list.append(text_of(id));
+    return list;
+}
+
+template <typename Record, typename Convert>
+QList<Record> records(const json &o, const char *key, Convert convert)
+{
+    QList<Record> list;
+    const json *value = member(o, key);
+    if (!value)
+        return list;
+    if (!value->is_array())
+        throw BadShape{};
+    for (const json &element : *value) {
+        if (!element.is_object())
+            throw BadShape{};
+        list.append(convert(element));
+    }
+    return list;
+}
+
+template <typename Item>
+Item measured(const json &d)
+{
+    return Item{.name = required(d, "name"),
+                .quantity = quantity(d),
+                .unit = optional(d, "unit", QStringLiteral("个")),
+                .id = required(d, "id"),
+                .completed = flag(d)};
+}
+
+template <typename Item>
+Item plain(const json &d)
+{
+    return Item{.name = required(d, "name"), .id = required(d, "id"), .completed = flag(d)};
+}
+
+Task task(const json &d)
+{
+    std::optional<QString> completed_at;
+    if (const json *value = member(d, "completed_at"); value && !value->is_null())
+        completed_at = text_of(*value);
+    return Task{.name = required(d, "name"),
+                .deadline = optional(d, "deadline", QString()),
+                .id = required(d, "id"),
+                .completed_at = completed_at,
+                .completed = flag(d),
+                .personnel_ids = ids(d, "personnel_ids"),
+                .material_ids = ids(d, "material_ids"),
+                .tool_ids = ids(d, "tool_ids"),
+                .other_ids = ids(d, "other_ids")};
+}
+
+std::optional<QList<Project>> reference_read(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
+        return std::nullopt;
+    const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
+    if (document.is_discarded() || !document.is_array())
+        return std::nullopt;
+    QList<Project> projects;
+    try {
+        for (const json &d : document) {
+            if (!d.is_object())
+                return std::nullopt;
+            projects.append(Project{.name = required(d, "name"),
+                                    .id = required(d, "id"),
+                                    .created_at = optional(d, "created_at", QString()),
+                                    .tasks = records<Task>(d, "tasks", task),
+                                    .personnel = records<Personnel>(d, "personnel", plain<Personnel>),
+                                    .materials = records<Material>(d, "materials", measured<Material>),
+                                    .tools = records<Tool>(d, "tools", measured<Tool>),
+                                    .others = records<OtherItem>(d, "others", plain<OtherItem>)});
+        }
+    } catch (const BadShape &) {
+        return std::nullopt;
+    }
+    return projects;
+}
+
+// ---- the reference: the records through the library's dump(2) ---------------------------
+
+ordered_json id_array(const QStringList &list)
+{
+    ordered_json array = ordered_json::array();
+    for (const QString &id : list)
+        array.push_back(id.toStdString());
+    return array;
+}
+
+template <typename Item>
+ordered_json plain_json(const Item &item)
+{
+    ordered_json o;
+    o["name"] = item.name.toStdString();
+    o["id"] = item.id.toStdString();
+    o["completed"] = item.completed;
+    return o;
+}
+
+template <typename Item>
+ordered_json measured_json(const Item &item)
+{
+    ordered_json o;
+    o["name"] = item.name.toStdString();
+    o["quantity"] = item.quantity;
+    o["unit"] = item.unit.toStdString();
+    o["id"] = item.id.toStdString();
+    o["completed"] = item.completed;
+    return o;
+}
+
+template <typename Record, typename Convert>
+ordered_json array_of(const QList<Record> &list, Convert convert)
+{
+    ordered_json array = ordered_json::array();
+    for (const Record &record : list)
+        array.push_back(convert(record));
+    return array;
+}
+
+QByteArray reference_write(const QList<Project> &projects)
+{
+    ordered_json document = ordered_json::array();
+    for (const Project &p : projects) {
+        ordered_json o;
+        o["id"] = p.id.toStdString();
+        o["name"] = p.name.toStdString();
+        o["created_at"] = p.created_at.toStdString();
+        o["tasks"] = array_of(p.tasks, [](const Task &t) {
+            ordered_json task;
+            task["name"] = t.name.toStdString();
+            task["deadline"] = t.deadline.toStdString();
+            task["id"] = t.id.toStdString();
+            task["completed_at"] = t.completed_at ? ordered_json(t.completed_at->toStdString()) : ordered_json(nullptr);
+            task["completed"] = t.completed;
+            task["personnel_ids"] = id_array(t.personnel_ids);
+            task["material_ids"] = id_array(t.material_ids);
+            task["tool_ids"] = id_array(t.tool_ids);
+            task["other_ids"] = id_array(t.other_ids);
+            return task;
+        });
+        o["personnel"] = array_of(p.personnel, plain_json<Personnel>);
+        o["materials"] = array_of(p.materials, measured_json<Material>);
+        o["tools"] = array_of(p.tools, measured_json<Tool>);
+        o["others"] = array_of(p.others, plain_json<OtherItem>);
+        document.push_back(o);
+    }
+    const std::string text = document.dump(2, ' ', false, ordered_json::error_handler_t::replace);
+    return QByteArray(text.data(), qsizetype(text.size()));
+}
+
+// ---- varied records -----------------------------------------------------------------------
+
+// Strings that stress the escaping and the encoding: every control character, quotes and
+// backslashes, DEL, CJK, a surrogate pair, lone surrogates at either end, and nothing at all.
+QString awkward_text(QRandomGenerator &random)
+{
+    static const QList<QString> pieces{
+        QString(),
+        QStringLiteral("准备"),
+        QStringLiteral("\"引号\""),
+        QStringLiteral("\\反斜杠/"),
+        QStringLiteral("\x7f"),
+        QString::fromUtf16(u"\U0001F600表情"),
+        QString::fromUtf16(u"\uFFFF\uFFFE\u00A0\u2028"),
+        QString(QChar(0xD800)),
+        QString(QChar(0xDFFF)),
+        QString(QChar(0xDBFF)) + QStringLiteral("x"),
+        QStringLiteral("plain ascii"),
+        QStringLiteral("é ü ß"),
+    };
+    QString text;
+    const int parts = int(random.bounded(4));
+    for (int i = 0; i < parts; ++i) {
+        if (random.bounded(4) == 0)
+            text += QChar(char16_t(random.bounded(0x20))); // a control character
+        else
+            text += pieces[random.bounded(int(pieces.size()))];
+    }
+    return text;
+}
+
+QList<Project> varied_records(QRandomGenerator &random, int count)
+{
+    QList<Project> projects;
+    auto id = [&] { return awkward_text(random) + QString::number(random.generate(), 16); };
+    for (int p = 0; p < count; ++p) {
+        Project project{.name = awkward_text(random), .id = id(), .created_at = awkward_text(random)};
+        const int items = int(random.bounded(3));
+        for (int i = 0; i < items; ++i) {
+            project.personnel.append(Personnel{.name = awkward_text(random), .id = id(), .completed = random.bounded(2) == 1});
+            static const int quantities[] = {1, 0, -1, 42, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+            project.materials.append(Material{.name = awkward_text(random),
+                                              .quantity = quantities[random.bounded(6)],
+                                              .unit = awkward_text(random),
+                                              .id = id(),
+                                              .completed = random.bounded(2) == 1});
+            project.tools.append(Tool{.name = awkward_text(random), .quantity = int(random.bounded(100)), .unit = QString(), .id = id()});
+            project.others.append(OtherItem{.name = awkward_text(random), .id = id(), .completed = true});
+        }
+        const int tasks = int(random.bounded(3));
+        for (int t = 0; t < tasks; ++t) {
+            Task task{.name = awkward_text(random), .deadline = awkward_text(random), .id = id()};
+            if (random.bounded(2) == 1) {
+                task.completed = true;
+                task.completed_at = awkward_text(random);
+            }
+            for (const Personnel &person : std::as_const(project.personnel))
+                task.personnel_ids.append(person.id);
+            if (!project.materials.isEmpty())
+                task.material_ids.append(project.materials.first().id);
+            task.other_ids.append(awkward_text(random)); // a stale id
+            project.tasks.append(task);
+        }
+        projects.append(project);
+    }
+    return projects;
+}
+
+} // namespace
+
+class TestStoreCodec : public QObject
+{
+    Q_OBJECT
+
+private:
+    // Same answer as the library's tree: nothing, or equal records.
+    static bool reads_alike(const QByteArray &bytes)
+    {
+        const std::optional<QList<Project>> ours = projects_from_json(bytes);
+        const std::optional<QList<Project>> theirs = reference_read(bytes);
+        return ours.has_value() == theirs.has_value() && (!ours || *ours == *theirs);
+    }
+
+private slots:
+    void writes_what_the_library_dumps()
+    {
+        QRandomGenerator random(20261216);
+        QCOMPARE(projects_to_json({}), reference_write({}));
+        for (int round = 0; round < 300; ++round) {
+            const QList<Project> projects = varied_records(random, int(random.bounded(4)));
+            const QByteArray ours = projects_to_json(projects);
+            QCOMPARE(ours, reference_write(projects));
+        }
+    }
+
+    void reads_what_the_library_reads_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray item = R"("name": "n", "id": "i")";
+        auto project = [](const QByteArray &members) { return "[{\"name\": \"p\", \"id\": \"x\", " + members + "}]"; };
+        auto task = [&](const QByteArray &members) { return project("\"tasks\": [{" + members + "}]"); };
+        auto material = [&](const QByteArray &members) { return project("\"materials\": [{" + members + "}]"); };
+
+        QTest::newRow("empty list") << QByteArray("[]");
+        QTest::newRow("whitespace around") << QByteArray(" \t\r\n[ ] \n");
+        QTest::newRow("top-level object") << QByteArray("{}");
+        QTest::newRow("top-level string") << QByteArray("\"x\"");
+        QTest::newRow("element not an object") << QByteArray("[1]");
+        QTest::newRow("element an array") << QByteArray("[[]]");
+        QTest::newRow("project without id") << QByteArray(R"([{"name": "p"}])");
+        QTest::newRow("minimal project") << project(R"("created_at": "t")");
+        QTest::newRow("escaped key") << QByteArray(R"([{"n\u0061me": "p", "id": "x"}])");
+        QTest::newRow("key with NUL escape") << QByteArray(R"([{"name\u0000": "p", "id": "x"}])");
+        QTest::newRow("duplicate: bad then good") << QByteArray(R"([{"name": 5, "name": "p", "id": "x"}])");
+        QTest::newRow("duplicate: good then bad") << QByteArray(R"([{"name": "p", "name": null, "id": "x"}])");
+        QTest::newRow("duplicate list: bad then good")
+            << project(R"("tasks": [{"id": "t"}], "tasks": [{)" + item + "}]");
+        QTest::newRow("duplicate list: good then bad") << project("\"tasks\": [{" + item + "}], \"tasks\": 3");
+        QTest::newRow("duplicate list: two good") << project("\"others\": [{" + item + "}, {" + item + "}], \"others\": [{" + item + "}]");
+        QTest::newRow("duplicate ids") << task(item + R"(, "tool_ids": ["a", 1], "tool_ids": ["b"])");
+        QTest::newRow("unknown members of every shape")
+            << project(R"("x": {"tasks": [1], "name": 3}, "y": [[[{}]]], "z": null, "w": -1.5e3, "v": true)");
+        QTest::newRow("unknown member deep") << project("\"deep\": " + QByteArray(5000, '[') + QByteArray(5000, ']'));
+        QTest::newRow("number overflow in unknown member") << project(R"("big": 1e999)");
+        QTest::newRow("huge integer in unknown member") << project("\"big\": 1" + QByteArray(400, '0'));
+        QTest::newRow("task list null") << project(R"("tasks": null)");
+        QTest::newRow("task list an object") << project(R"("tasks": {})");
+        QTest::newRow("task not an object") << project(R"("tasks": ["t"])");
+        QTest::newRow("task a nested array") << project(R"("tasks": [[]])");
+        QTest::newRow("task without name") << task(R"("id": "t")");
+        QTest::newRow("task completed_at null") << task(item + R"(, "completed_at": null)");
+        QTest::newRow("task completed_at number") << task(item + R"(, "completed_at": 1)");
+        QTest::newRow("task completed_at object") << task(item + R"(, "completed_at": {})");
+        QTest::newRow("task completed text") << task(item + R"(, "completed": "true")");
+        QTest::newRow("task deadline array") << task(item + R"(, "deadline": [])");
+        QTest::newRow("id list with number") << task(item + R"(, "personnel_ids": [1])");
+        QTest::newRow("id list with object") << task(item + R"(, "material_ids": [{}])");
+        QTest::newRow("id list a string") << task(item + R"(, "other_ids": "a")");
+        QTest::newRow("task members of a project are unknown here") << task(item + R"(, "tasks": 5, "unit": 3)");
+        QTest::newRow("quantity int max") << material(item + R"(, "quantity": 2147483647)");
+        QTest::newRow("quantity past int max") << material(item + R"(, "quantity": 2147483648)");
+        QTest::newRow("quantity int min") << material(item + R"(, "quantity": -2147483648)");
+        QTest::newRow("quantity below int min") << material(item + R"(, "quantity": -2147483649)");
+        QTest::newRow("quantity minus zero") << material(item + R"(, "quantity": -0)");
+        QTest::newRow("quantity float") << material(item + R"(, "quantity": 1.0)");
+        QTest::newRow("quantity exponent") << material(item + R"(, "quantity": 1e2)");
+        QTest::newRow("quantity past uint64") << material(item + R"(, "quantity": 18446744073709551616)");
+        QTest::newRow("quantity text") << material(item + R"(, "quantity": "3")");
+        QTest::newRow("unit missing") << material(item);
+        QTest::newRow("unit null") << material(item + R"(, "unit": null)");
+        QTest::newRow("tool members") << project("\"tools\": [{" + item + R"(, "quantity": 0, "unit": "", "completed": true}])");
+        QTest::newRow("personnel with quantity is unknown there") << project("\"personnel\": [{" + item + R"(, "quantity": "x"}])");
+        QTest::newRow("escapes and surrogate pair") << project("\"created_at\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\"");
+        QTest::newRow("lone high surrogate escape") << project(R"("created_at": "\ud83d")");
+        QTest::newRow("lone low surrogate escape") << project(R"("created_at": "\ude00x")");
+        QTest::newRow("NUL escape in a value") << project(R"("created_at": "a\u0000b")");
+        QTest::newRow("raw control character") << project("\"created_at\": \"a\x01\"");
+        QTest::newRow("invalid UTF-8") << project("\"created_at\": \"\xC3\x28\"");
+        QTest::newRow("overlong UTF-8") << project("\"created_at\": \"\xC0\xAF\"");
+        QTest::newRow("UTF-8 surrogate") << project("\"created_at\": \"\xED\xA0\x80\"");
+        QTest::newRow("bare NUL byte") << QByteArray("[]\0", 3);
+        QTest::newRow("byte-order mark") << QByteArray("\xEF\xBB\xBF[]");
+        QTest::newRow("trailing garbage") << QByteArray("[] x");
+        QTest::newRow("two documents") << QByteArray("[] []");
+        QTest::newRow("trailing comma") << QByteArray("[{\"name\": \"p\", \"id\": \"x\",}]");
+        QTest::newRow("comment") << QByteArray("[/* */]");
+        QTest::newRow("empty input") << QByteArray();
+    }
+
+    void reads_what_the_library_reads()
+    {
+        QFETCH(QByteArray, bytes);
+        QVERIFY(reads_alike(bytes));
+    }
+
+    void every_truncation_and_random_damage_reads_alike()
+    {
+        QRandomGenerator random(42);
+        const QByteArray whole = projects_to_json(varied_records(random, 3));
+        int sound = 0;
+        for (qsizetype length = 0; length <= whole.size(); ++length)
+            QVERIFY2(reads_alike(whole.left(length)), qPrintable(QString::number(length)));
+
+        static const char replacements[] = "[]{}\":,0-1e.tnfu\\ \x80\xff";
+        for (int round = 0; round < 4000; ++round) {
+            QByteArray bytes = whole;
+            const int edits = 1 + int(random.bounded(3));
+            for (int e = 0; e < edits; ++e) {
+                const qsizetype at = random.bounded(int(bytes.size()));
+                switch (random.bounded(3)) {
+                case 0: bytes[at] = replacements[random.bounded(int(sizeof replacements - 1))]; break;
+                case 1: bytes.remove(at, 1 + random.bounded(8)); break;
+                default: bytes.insert(at, bytes.mid(random.bounded(int(bytes.size())), 1 + random.bounded(12)));
+                }
+            }
+            QVERIFY2(reads_alike(bytes), bytes.constData());
+            sound += projects_from_json(bytes).has_value() ? 1 : 0;
+        }
+        // Both outcomes must have been exercised for the comparison to mean anything.
+        QVERIFY(sound > 100 && sound < 3900);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStoreCodec)
+#include "test_store_codec.moc"
