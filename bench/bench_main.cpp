@@ -524,6 +524,7 @@ int driver_main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QString app_dir;
     QString only;
+    QString fixtures_only; // for profiling one measurement: tarnwick_bench --child KIND SIZE FILE WORKDIR APPDIR
     std::vector<int> sizes{10, 20, 100, 1000, 10000};
     std::vector<int> detail_sizes{10, 100, 500};
     const QStringList args = app.arguments();
@@ -534,14 +535,25 @@ int driver_main(int argc, char **argv)
             quick = true;
         else if (args[i] == u"--only" && i + 1 < args.size())
             only = args[++i];
+        else if (args[i] == u"--write-fixtures" && i + 1 < args.size())
+            fixtures_only = args[++i];
         else if (args[i] == u"--sizes" && i + 1 < args.size()) {
             sizes.clear();
             for (const QString &s : args[++i].split(u','))
                 sizes.push_back(s.toInt());
         } else {
-            std::fprintf(stderr, "usage: %s --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]\n"
+                                 "       %s --write-fixtures DIR [--sizes 10,20,...]\n", argv[0], argv[0]);
             return 2;
         }
+    }
+    if (!fixtures_only.isEmpty()) {
+        for (int size : sizes)
+            write_file(fixtures_only + QStringLiteral("/fixture-%1.json").arg(size), projects_to_json(make_matters(size)));
+        for (int tasks : {100, 500})
+            write_file(fixtures_only + QStringLiteral("/detail-%1.json").arg(tasks),
+                       projects_to_json(make_matters_with_large_first(20, tasks, tasks)));
+        return 0;
     }
     if (app_dir.isEmpty() || !QFileInfo::exists(app_dir + QStringLiteral("/tarnwick"))) {
         std::fprintf(stderr, "--app must name an installed app folder (with tarnwick in it)\n");

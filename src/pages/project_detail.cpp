@@ -137,14 +137,32 @@ void ProjectDetailWidget::_render_all_sections()
     scroll->verticalScrollBar()->setValue(scroll_value);
 }
 
+struct ProjectDetailWidget::ItemIndex {
+    // The first item with an id wins, as a scan of the list from the front would find it.
+    std::array<QHash<QString, const QString *>, ITEM_KIND_KEYS.size()> names;
+
+    explicit ItemIndex(const Project &project)
+    {
+        for (std::size_t k = 0; k < ITEM_KIND_KEYS.size(); ++k) {
+            visit_item_list(project, QString::fromLatin1(ITEM_KIND_KEYS[k]), [&](const auto &items) {
+                names[k].reserve(items.size());
+                for (const auto &item : items)
+                    if (!names[k].contains(item.id))
+                        names[k].insert(item.id, &item.name);
+            });
+        }
+    }
+};
+
 void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
 {
     SectionWidget *section = _section_widgets.value(QStringLiteral("task"));
     section->clear_items();
     section->set_count(static_cast<int>(tasks.size()));
+    const ItemIndex index(*_project);
     for (const Task &task : tasks) {
         auto *card = new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
-                                  _build_associations(task), section);
+                                  _build_associations(task, index), section);
         connect(card, &TaskCard::toggled, this, &ProjectDetailWidget::_on_task_toggled);
         connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
         connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
@@ -175,19 +193,16 @@ void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<
     }
 }
 
-AssociationMap ProjectDetailWidget::_build_associations(const Task &task) const
+AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const ItemIndex &index) const
 {
     AssociationMap associations;
-    for (const char *key : ITEM_KIND_KEYS) {
-        const QString kind = QString::fromLatin1(key);
+    for (std::size_t k = 0; k < ITEM_KIND_KEYS.size(); ++k) {
+        const QString kind = QString::fromLatin1(ITEM_KIND_KEYS[k]);
         QList<AssociationEntry> &entries = associations[kind];
-        const QStringList &ids = *task_id_list(task, kind);
-        visit_item_list(*_project, kind, [&](const auto &items) {
-            // Stale ids are skipped here but stay in the task's list.
-            for (const QString &id : ids)
-                if (const auto *item = find_by_id(items, id))
-                    entries.append(AssociationEntry{item->id, item->name});
-        });
+        // Stale ids are skipped here but stay in the task's list.
+        for (const QString &id : *task_id_list(task, kind))
+            if (const QString *name = index.names[k].value(id))
+                entries.append(AssociationEntry{id, *name});
     }
     return associations;
 }

@@ -38,7 +38,8 @@ private:
     void _render_task_section(const QList<Task> &tasks);
     template <typename Item>
     void _render_item_section(const QString &kind, const QList<Item> &items);
-    AssociationMap _build_associations(const Task &task) const;
+    struct ItemIndex; // item id -> item, per kind, built once per render
+    AssociationMap _build_associations(const Task &task, const ItemIndex &index) const;
     void _update_progress();
     Task *_find_task(const QString &task_id);
 

@@ -113,7 +113,10 @@ void SectionWidget::_update_badge()
 {
     const BadgeColours &colours = badge_colours(section_type);
     badge->setText(QString::number(_count));
-    badge->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "
-                                        "font-weight: bold;")
-                             .arg(QLatin1String(colours.bg), QLatin1String(colours.fg)));
+    const QString sheet = QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "
+                                         "font-weight: bold;")
+                              .arg(QLatin1String(colours.bg), QLatin1String(colours.fg));
+    // Setting even the same sheet repolishes the badge, once for every widget a rebuild adds.
+    if (badge->styleSheet() != sheet)
+        badge->setStyleSheet(sheet);
 }
