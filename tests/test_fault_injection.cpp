@@ -29,27 +29,6 @@ const QByteArray FIXTURE = "[\n"
                            "  {\"id\": \"bbbb0002\", \"name\": \"搬家\"}\n"
                            "]";
 
-// Root writes and reads through any permission bit; those faults are met as nobody instead.
-class AsUnprivileged
-{
-public:
-    explicit AsUnprivileged(const QString &base)
-    {
-        if (::geteuid() != 0)
-            return;
-        ::chmod(QFile::encodeName(base).constData(), 0755);
-        dropped = ::seteuid(65534) == 0;
-    }
-    ~AsUnprivileged()
-    {
-        if (dropped && ::seteuid(0) != 0)
-            qFatal("cannot restore the effective user");
-    }
-
-private:
-    bool dropped = false;
-};
-
 void inject(const TempStore &store, const QString &fault)
 {
     const QString file = store.file();

@@ -51,27 +51,6 @@ QStringList damaged_copies(const TempStore &store)
     return QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files);
 }
 
-// Root writes through any permission bit; the read-only cases run as nobody instead.
-class AsUnprivileged
-{
-public:
-    explicit AsUnprivileged(const QString &base)
-    {
-        if (::geteuid() != 0)
-            return;
-        ::chmod(QFile::encodeName(base).constData(), 0755);
-        dropped = ::seteuid(65534) == 0;
-    }
-    ~AsUnprivileged()
-    {
-        if (dropped && ::seteuid(0) != 0)
-            qFatal("cannot restore the effective user");
-    }
-
-private:
-    bool dropped = false;
-};
-
 } // namespace
 
 class TestStore : public QObject

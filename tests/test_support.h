@@ -15,6 +15,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 // Points the store at a fresh folder for the lifetime of the object; removed afterwards.
 class TempStore
 {
@@ -92,3 +95,27 @@ inline void type_text(QWidget *widget, const QString &text)
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
 }
+
+// Root reads and writes through any permission bit (and CI runs as root): permission faults are
+// met as the unprivileged user "nobody" for the lifetime of this object.
+class AsUnprivileged
+{
+public:
+    explicit AsUnprivileged(const QString &base)
+    {
+        if (::geteuid() != 0)
+            return;
+        ::chmod(QFile::encodeName(base).constData(), 0755);
+        dropped = ::seteuid(65534) == 0;
+    }
+    ~AsUnprivileged()
+    {
+        if (dropped && ::seteuid(0) != 0)
+            qFatal("cannot restore the effective user");
+    }
+    AsUnprivileged(const AsUnprivileged &) = delete;
+    AsUnprivileged &operator=(const AsUnprivileged &) = delete;
+
+private:
+    bool dropped = false;
+};
