@@ -1,0 +1,583 @@
+// A generic plugin that `tarnwick -plugin tarnwick-e2e-driver:<output folder>` loads into the
+// installed program: it plays one user's session with real X input events and writes the outcome
+// into the output folder. It knows the program only through Qt's public API (object names, class
+// names, widget types and texts), never through its code.
+
+#include "scenario.h"
+#include "x_input.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDrag>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGenericPlugin>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSpinBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+using namespace scenario;
+
+namespace {
+
+using Find = std::function<QWidget *()>;
+
+// Visible widgets of a class (matched by name, as the style sheets match them) in all windows.
+QList<QWidget *> visible(const char *class_name, const QString &object_name = QString())
+{
+    QList<QWidget *> found;
+    for (QWidget *top : QApplication::topLevelWidgets()) {
+        if (!top->isVisible())
+            continue;
+        for (QWidget *w : top->findChildren<QWidget *>(object_name))
+            if (w->isVisible() && w->inherits(class_name))
+                found << w;
+    }
+    return found;
+}
+
+// The single match, or none while there are several: replaced widgets stay on screen until their
+// deferred deletion, and acting on one of those would hit a dead card.
+QWidget *only(const QList<QWidget *> &widgets)
+{
+    return widgets.size() == 1 ? widgets.first() : nullptr;
+}
+
+QString label_text(QWidget *parent, const QString &object_name)
+{
+    auto *label = parent ? parent->findChild<QLabel *>(object_name) : nullptr;
+    return label ? label->text() : QString();
+}
+
+QWidget *project_card(const QString &name)
+{
+    for (QWidget *card : visible("QFrame", QStringLiteral("projectCard")))
+        if (label_text(card, QStringLiteral("projectCardName")) == name)
+            return card;
+    return nullptr;
+}
+
+QStringList listed_projects()
+{
+    QStringList names;
+    for (QWidget *card : visible("QFrame", QStringLiteral("projectCard")))
+        names << label_text(card, QStringLiteral("projectCardName"));
+    names.sort();
+    return names;
+}
+
+QWidget *section_add_button(const QString &title)
+{
+    for (QWidget *section : visible("SectionWidget"))
+        if (label_text(section, QStringLiteral("sectionTitle")) == title)
+            return section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"));
+    return nullptr;
+}
+
+QDialog *open_dialog(const QString &title)
+{
+    auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+    if (!dialog || dialog->windowTitle() != title || !dialog->isVisible() || !dialog->windowHandle()
+        || !dialog->windowHandle()->isExposed())
+        return nullptr;
+    return dialog;
+}
+
+// The dialog's own name field, not the line edits inside its spin box, combo box or date editor.
+QLineEdit *name_field(const QString &dialog_title)
+{
+    QDialog *dialog = open_dialog(dialog_title);
+    return dialog ? dialog->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+QWidget *ok_button(const QString &dialog_title)
+{
+    QDialog *dialog = open_dialog(dialog_title);
+    auto *box = dialog ? dialog->findChild<QDialogButtonBox *>() : nullptr;
+    return box ? box->button(QDialogButtonBox::Ok) : nullptr;
+}
+
+QWidget *task_card()
+{
+    return only(visible("TaskCard"));
+}
+
+QList<QWidget *> association_pills(QWidget *card)
+{
+    QList<QWidget *> pills;
+    if (card)
+        for (QWidget *pill : card->findChildren<QWidget *>(QStringLiteral("assocPill")))
+            if (pill->isVisible())
+                pills << pill;
+    return pills;
+}
+
+// hasFocus() follows focus proxies: a combo box's line edit hands its focus to the combo box.
+// A drag object lives as a child of its source while the drag runs.
+bool drag_running()
+{
+    for (QWidget *top : QApplication::topLevelWidgets())
+        if (!top->findChildren<QDrag *>().isEmpty())
+            return true;
+    return false;
+}
+
+bool focused(QWidget *w)
+{
+    QWidget *focus = QApplication::focusWidget();
+    return w && focus && (w->hasFocus() || w->isAncestorOf(focus));
+}
+
+// Where a click on the widget's centre lands, once the widget is really there to be hit.
+std::optional<QPoint> hit_point(QWidget *w)
+{
+    if (!w || !w->isVisible() || !w->window()->windowHandle() || !w->window()->windowHandle()->isExposed())
+        return std::nullopt;
+    const QPoint p = w->mapToGlobal(w->rect().center());
+    QWidget *at = QApplication::widgetAt(p);
+    if (at != w && !w->isAncestorOf(at))
+        return std::nullopt;
+    return p;
+}
+
+QJsonObject saved_project(const QString &name)
+{
+    QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/projects.json"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QJsonValue &project : QJsonDocument::fromJson(file.readAll()).array())
+        if (project[QStringLiteral("name")].toString() == name)
+            return project.toObject();
+    return {};
+}
+
+class Driver : public QObject
+{
+public:
+    explicit Driver(const QString &out_dir)
+        : _out_dir(out_dir)
+    {
+        _ticker.setInterval(10);
+        _ticker.setTimerType(Qt::PreciseTimer);
+        connect(&_ticker, &QTimer::timeout, this, &Driver::_tick);
+        // Created inside QApplication's constructor: the window does not exist yet.
+        QTimer::singleShot(0, this, &Driver::_start);
+    }
+
+private:
+    struct Step {
+        QString what;
+        std::function<bool()> poll; // true once the step is done
+        int timeout_ms;
+        std::function<QString()> state; // what was seen instead, for the failure message
+    };
+
+    void _start()
+    {
+        QString error;
+        if (_out_dir.isEmpty() || !QDir(_out_dir).exists())
+            return _finish(false, QStringLiteral("no output folder given after the plugin key"));
+        if (!_x.open(&error))
+            return _finish(false, error);
+        if (QGuiApplication::primaryScreen()->devicePixelRatio() != 1.0)
+            return _finish(false, QStringLiteral("screen scaled; X and Qt coordinates would differ"));
+        _build_scenario();
+        _clock.start();
+        _step_clock.start();
+        _ticker.start();
+    }
+
+    void _build_scenario()
+    {
+        _wait(
+            QStringLiteral("main window on screen with the matter already saved"),
+            [] {
+                return listed_projects() == QStringList { OTHER_PROJECT }
+                && hit_point(project_card(OTHER_PROJECT));
+            },
+            20000, [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+
+        const QString new_project = QStringLiteral("新建待办事情");
+        _click(QStringLiteral("new-project button"),
+            [] { return only(visible("QPushButton", QStringLiteral("newProjectBtn"))); });
+        _wait(QStringLiteral("new-project dialog"), [=] { return open_dialog(new_project); });
+        _type(
+            QStringLiteral("project name"), [=] { return name_field(new_project); }, PROJECT);
+        _click(QStringLiteral("OK of the new-project dialog"), [=] { return ok_button(new_project); });
+        _wait_dialog_closed();
+        QStringList both { OTHER_PROJECT, PROJECT };
+        both.sort();
+        _wait(
+            QStringLiteral("card of the new matter listed"), [=] { return listed_projects() == both; }, 10000,
+            [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+
+        _type(
+            QStringLiteral("search field"),
+            [] {
+                QWidget *page = only(visible("ProjectListWidget"));
+                return page ? page->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+            },
+            SEARCH);
+        _wait(
+            QStringLiteral("search leaves only the new matter"),
+            [] { return listed_projects() == QStringList { PROJECT }; }, 10000,
+            [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+        _click(QStringLiteral("card of the new matter"), [] {
+            QWidget *card = project_card(PROJECT);
+            return card ? card->findChild<QLabel *>(QStringLiteral("projectCardName")) : nullptr;
+        });
+        _wait(QStringLiteral("detail page of the new matter"), [] {
+            return only(visible("QPushButton", QStringLiteral("backBtn")))
+                && label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == PROJECT;
+        });
+
+        const QString add_task = QStringLiteral("添加任务");
+        _click(QStringLiteral("add button of the task list"),
+            [] { return section_add_button(QStringLiteral("任务清单")); });
+        _wait(QStringLiteral("add-task dialog"), [=] { return open_dialog(add_task); });
+        _type(
+            QStringLiteral("task name"), [=] { return name_field(add_task); }, TASK);
+        _set_date([=]() -> QDateEdit * {
+            QDialog *dialog = open_dialog(add_task);
+            return dialog ? dialog->findChild<QDateEdit *>() : nullptr;
+        });
+        _click(QStringLiteral("OK of the add-task dialog"), [=] { return ok_button(add_task); });
+        _wait_dialog_closed();
+        _wait(
+            QStringLiteral("card of the new task"),
+            [] {
+                return label_text(task_card(), QStringLiteral("taskName")) == TASK
+                    && label_text(task_card(), QStringLiteral("taskDeadline"))
+                    == DEADLINE.toString(Qt::ISODate);
+            },
+            10000,
+            [] {
+                return QStringLiteral("%1 task cards; name '%2', deadline '%3'")
+                    .arg(visible("TaskCard").size())
+                    .arg(label_text(task_card(), QStringLiteral("taskName")),
+                        label_text(task_card(), QStringLiteral("taskDeadline")));
+            });
+
+        const QString add_material = QStringLiteral("添加物品");
+        _click(QStringLiteral("add button of the materials list"),
+            [] { return section_add_button(QStringLiteral("物品清单")); });
+        _wait(QStringLiteral("add-material dialog"), [=] { return open_dialog(add_material); });
+        _type(
+            QStringLiteral("material name"), [=] { return name_field(add_material); }, MATERIAL);
+        const auto spin = [=]() -> QSpinBox * {
+            QDialog *dialog = open_dialog(add_material);
+            return dialog ? dialog->findChild<QSpinBox *>() : nullptr;
+        };
+        _click(QStringLiteral("quantity field"), spin);
+        _wait(QStringLiteral("quantity field focused"), [=] { return focused(spin()); });
+        _step_keys(
+            QStringLiteral("quantity %1").arg(QUANTITY),
+            [=] { return spin() && spin()->value() == QUANTITY; },
+            [=] { return spin()->value() < QUANTITY ? XInput::Key::Up : XInput::Key::Down; },
+            [=] { return QVariant(spin() ? spin()->value() : -1); });
+        _type(
+            QStringLiteral("unit field"),
+            [=] {
+                QDialog *dialog = open_dialog(add_material);
+                auto *combo = dialog ? dialog->findChild<QComboBox *>() : nullptr;
+                return combo ? combo->lineEdit() : nullptr;
+            },
+            UNIT);
+        _click(QStringLiteral("OK of the add-material dialog"), [=] { return ok_button(add_material); });
+        _wait_dialog_closed();
+        _wait(QStringLiteral("pill of the new material"), [] { return only(visible("PillWidget")); });
+
+        _tie_by_drag();
+        _click(
+            QStringLiteral("association pill (unties)"), [] { return only(association_pills(task_card())); });
+        _wait(
+            QStringLiteral("association gone from the task card"),
+            [] { return task_card() && association_pills(task_card()).isEmpty(); }, 10000,
+            [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
+        _wait(QStringLiteral("untying saved (material_ids empty)"), [] {
+            const QJsonArray tasks = saved_project(PROJECT)[QStringLiteral("tasks")].toArray();
+            return tasks.size() == 1 && tasks[0][QStringLiteral("material_ids")].toArray().isEmpty();
+        });
+        _tie_by_drag();
+
+        _click(QStringLiteral("checkbox of the task"),
+            [] { return task_card() ? task_card()->findChild<QCheckBox *>() : nullptr; });
+        const auto detail_progress = [] {
+            auto *bar = qobject_cast<QProgressBar *>(only(visible("QProgressBar")));
+            return bar ? bar->text() : QString();
+        };
+        _wait(
+            QStringLiteral("task ticked and progress full"),
+            [=] {
+                auto *box = task_card() ? task_card()->findChild<QCheckBox *>() : nullptr;
+                return box && box->isChecked() && detail_progress() == FINAL_PROGRESS;
+            },
+            10000, [=] { return QStringLiteral("progress text: '%1'").arg(detail_progress()); });
+
+        _click(QStringLiteral("back button"),
+            [] { return only(visible("QPushButton", QStringLiteral("backBtn"))); });
+        _wait(QStringLiteral("list page with the matter's card"),
+            [] { return listed_projects() == QStringList { PROJECT }; });
+        _wait(
+            QStringLiteral("card's progress text"),
+            [] {
+                auto *bar
+                    = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
+                return bar && bar->text() == FINAL_PROGRESS;
+            },
+            10000,
+            [] {
+                auto *bar
+                    = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
+                return QStringLiteral("progress text: '%1'")
+                    .arg(bar ? bar->text() : QStringLiteral("(no bar)"));
+            });
+    }
+
+    // Drags the material's pill onto the task card with the left button held all the way.
+    void _tie_by_drag()
+    {
+        _wait(QStringLiteral("pill and task card ready for a drag"), [this] {
+            QWidget *pill = only(visible("PillWidget"));
+            QWidget *label = pill ? pill->findChild<QLabel *>(QStringLiteral("pillLabel")) : nullptr;
+            const std::optional<QPoint> from = hit_point(label);
+            if (!from || !hit_point(task_card()))
+                return false;
+            _drag_from = *from;
+            return true;
+        });
+        _act(QStringLiteral("pointer onto the pill"), [this] { _x.move_to(_drag_from); });
+        _act(QStringLiteral("press on the pill"), [this] { _x.left_button(true); });
+        _act(QStringLiteral("first motion"), [this] { _x.move_to(_drag_from + QPoint(6, 3)); });
+        _wait(QStringLiteral("drag started from the pill"), [] { return drag_running(); });
+        _wait(QStringLiteral("task card under the drag"), [this] {
+            const std::optional<QPoint> to = hit_point(task_card());
+            if (to)
+                _drag_to = *to;
+            return to.has_value();
+        });
+        constexpr int motions = 12;
+        for (int i = 1; i <= motions; ++i)
+            _act(QStringLiteral("drag motion %1").arg(i), [this, i] {
+                const QPoint start = _drag_from + QPoint(6, 3);
+                _x.move_to(start + (_drag_to - start) * i / motions);
+            });
+        _act(QStringLiteral("release over the task card"), [this] { _x.left_button(false); });
+        _wait(
+            QStringLiteral("task card shows the material tied to it"),
+            [] {
+                QWidget *pill = only(association_pills(task_card()));
+                return pill && qobject_cast<QLabel *>(pill)->text().contains(MATERIAL)
+                    && only(visible("PillWidget"));
+            },
+            10000,
+            [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
+    }
+
+    // Steps a date editor to the deadline section by section with Tab / Shift+Tab and Up / Down.
+    void _set_date(const std::function<QDateEdit *()> &editor)
+    {
+        _click(QStringLiteral("deadline editor"), editor);
+        _wait(QStringLiteral("deadline editor focused"), [=] { return focused(editor()); });
+        // The day first: the 15th exists in every month, so later steps never clamp it.
+        struct Part {
+            QString name;
+            QDateTimeEdit::Section section;
+            int (QDate::*field)() const;
+        };
+        const QList<Part> parts {
+            { QStringLiteral("day"), QDateTimeEdit::DaySection, &QDate::day },
+            { QStringLiteral("month"), QDateTimeEdit::MonthSection, &QDate::month },
+            { QStringLiteral("year"), QDateTimeEdit::YearSection, &QDate::year },
+        };
+        for (const auto &[name, section, field] : parts) {
+            _step_keys(
+                QStringLiteral("deadline: %1 section").arg(name),
+                [=] { return editor() && editor()->currentSection() == section; },
+                [=] {
+                    QDateEdit *e = editor();
+                    int index = 0;
+                    while (index < e->sectionCount() && e->sectionAt(index) != section)
+                        ++index;
+                    return index > e->currentSectionIndex() ? XInput::Key::Tab : XInput::Key::Backtab;
+                },
+                [=] { return QVariant(editor() ? editor()->currentSectionIndex() : -1); });
+            _step_keys(
+                QStringLiteral("deadline: %1 %2").arg(name).arg((DEADLINE.*field)()),
+                [=] { return editor() && (editor()->date().*field)() == (DEADLINE.*field)(); },
+                [=] {
+                    return (editor()->date().*field)() < (DEADLINE.*field)() ? XInput::Key::Up
+                                                                             : XInput::Key::Down;
+                },
+                [=] { return QVariant(editor() ? editor()->date() : QDate()); });
+        }
+        _wait(
+            QStringLiteral("deadline set"), [=] { return editor() && editor()->date() == DEADLINE; }, 10000,
+            [=] { return editor() ? editor()->date().toString(Qt::ISODate) : QString(); });
+    }
+
+    // Clicks into a line edit, clears it and types the text one character at a time, each one
+    // confirmed in the field before the next.
+    void _type(const QString &what, const std::function<QLineEdit *()> &field, const QString &text)
+    {
+        _click(what, field);
+        _wait(what + QStringLiteral(" focused"), [=] { return focused(field()); });
+        _act(what + QStringLiteral(": select all"), [this] { _x.tap(XInput::Key::SelectAll); });
+        _act(what + QStringLiteral(": erase"), [this] { _x.tap(XInput::Key::BackSpace); });
+        _wait(what + QStringLiteral(" empty"), [=] { return field() && field()->text().isEmpty(); });
+        const QList<uint> chars = text.toUcs4();
+        for (int i = 0; i < chars.size(); ++i) {
+            const QString expected
+                = QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), i + 1);
+            _act(what + QStringLiteral(": type ") + expected.right(1),
+                [this, ch = chars[i]] { _x.type_char(ch); });
+            _wait(
+                what + QStringLiteral(" reads '%1'").arg(expected),
+                [=] { return field() && field()->text() == expected; }, 5000,
+                [=] {
+                    return QStringLiteral("field reads '%1'").arg(field() ? field()->text() : QString());
+                });
+        }
+    }
+
+    void _click(const QString &what, const Find &target)
+    {
+        _wait(what + QStringLiteral(" clickable"), [this, target] {
+            const std::optional<QPoint> p = hit_point(target());
+            if (p)
+                _click_at = *p;
+            return p.has_value();
+        });
+        _act(QStringLiteral("pointer onto ") + what, [this] { _x.move_to(_click_at); });
+        _act(QStringLiteral("press on ") + what, [this] { _x.left_button(true); });
+        _act(QStringLiteral("release on ") + what, [this] { _x.left_button(false); });
+    }
+
+    void _wait_dialog_closed()
+    {
+        _wait(QStringLiteral("dialog closed"), [] { return !QApplication::activeModalWidget(); });
+    }
+
+    // Presses one key at a time until done() holds, each time waiting until observe() shows that
+    // the key took effect, so no press is made on a stale view.
+    void _step_keys(const QString &what, const std::function<bool()> &done,
+        const std::function<XInput::Key()> &key, const std::function<QVariant()> &observe)
+    {
+        auto before = std::make_shared<std::optional<QVariant>>();
+        _steps.append({ what,
+            [=, this] {
+                if (*before && observe() == **before)
+                    return false;
+                before->reset();
+                if (done())
+                    return true;
+                *before = observe();
+                _x.tap(key());
+                return false;
+            },
+            10000, [=] { return QStringLiteral("last seen %1").arg(observe().toString()); } });
+    }
+
+    void _wait(const QString &what, const std::function<bool()> &condition, int timeout_ms = 10000,
+        const std::function<QString()> &state = {})
+    {
+        _steps.append({ what, condition, timeout_ms, state });
+    }
+
+    void _act(const QString &what, const std::function<void()> &action)
+    {
+        _steps.append({ what,
+            [action] {
+                action();
+                return true;
+            },
+            1000, {} });
+    }
+
+    void _tick()
+    {
+        if (_next >= _steps.size())
+            return _finish(true, QString());
+        const Step &step = _steps[_next];
+        if (step.poll()) {
+            qInfo("[e2e] %6lld ms  %s", static_cast<long long>(_clock.elapsed()), qUtf8Printable(step.what));
+            ++_next;
+            _step_clock.restart();
+            return;
+        }
+        if (_step_clock.elapsed() > step.timeout_ms) {
+            QString message = QStringLiteral("step %1 timed out after %2 ms: %3")
+                                  .arg(_next + 1)
+                                  .arg(step.timeout_ms)
+                                  .arg(step.what);
+            if (step.state)
+                message += QStringLiteral(" (%1)").arg(step.state());
+            if (QWidget *modal = QApplication::activeModalWidget())
+                message += QStringLiteral(" [open dialog: %1]").arg(modal->windowTitle());
+            _finish(false, message);
+        }
+    }
+
+    void _finish(bool passed, const QString &message)
+    {
+        _ticker.stop();
+        const QString shot = QLatin1String(passed ? FINAL_SHOT : FAILURE_SHOT);
+        if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !_out_dir.isEmpty())
+            screen->grabWindow(0).save(QDir(_out_dir).filePath(shot));
+        QFile result(QDir(_out_dir).filePath(QLatin1String(RESULT_FILE)));
+        if (result.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            result.write((passed ? QStringLiteral("PASS\n")
+                                 : QStringLiteral("FAIL\n%1\nscreenshot: %2\n").arg(message, shot))
+                             .toUtf8());
+        qInfo("[e2e] %s %s", passed ? "PASS" : "FAIL", qUtf8Printable(message));
+        // Ends the dialog or drag loops too, should one be open.
+        QCoreApplication::exit(passed ? 0 : 1);
+    }
+
+    QString _out_dir;
+    XInput _x;
+    QTimer _ticker;
+    QElapsedTimer _clock;
+    QElapsedTimer _step_clock;
+    QList<Step> _steps;
+    qsizetype _next = 0;
+    QPoint _click_at;
+    QPoint _drag_from;
+    QPoint _drag_to;
+};
+
+} // namespace
+
+class DriverPlugin : public QGenericPlugin
+{
+    Q_OBJECT
+    Q_PLUGIN_METADATA(IID QGenericPluginFactoryInterface_iid FILE "driver_plugin.json")
+
+public:
+    QObject *create(const QString &key, const QString &out_dir) override
+    {
+        if (key.compare(QLatin1String(PLUGIN_KEY), Qt::CaseInsensitive) != 0)
+            return nullptr;
+        return new Driver(out_dir);
+    }
+};
+
+#include "driver_plugin.moc"

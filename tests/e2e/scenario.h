@@ -1,0 +1,32 @@
+#pragma once
+
+// What the end-to-end run does, shared by the driver inside the app and the runner that checks
+// the projects file afterwards.
+
+#include <QDate>
+#include <QString>
+
+namespace scenario {
+
+// The generic-plugin key that `tarnwick -plugin` loads the driver by.
+inline constexpr char PLUGIN_KEY[] = "tarnwick-e2e-driver";
+
+// Files the driver leaves in the output folder it is given.
+inline constexpr char RESULT_FILE[] = "e2e-result.txt"; // "PASS", or "FAIL" and the reason
+inline constexpr char FAILURE_SHOT[] = "e2e-failure.png";
+inline constexpr char FINAL_SHOT[] = "e2e-final.png";
+
+// A matter already in the file, so that the search has something to leave out.
+inline const QString OTHER_PROJECT = QStringLiteral("搬家准备");
+
+inline const QString PROJECT = QStringLiteral("周末烧烤聚会");
+inline const QString SEARCH = QStringLiteral("烧烤");
+inline const QString TASK = QStringLiteral("采购食材");
+inline const QDate DEADLINE(2031, 7, 15);
+inline const QString MATERIAL = QStringLiteral("木炭");
+inline constexpr int QUANTITY = 3;
+inline const QString UNIT = QStringLiteral("箱");
+
+inline const QString FINAL_PROGRESS = QStringLiteral("任务进度: 1/1  (100%)");
+
+} // namespace scenario
