@@ -66,6 +66,7 @@ void ProjectListWidget::_build_layout()
     card_layout = new QVBoxLayout(card_container);
     card_layout->setSpacing(12);
     card_layout->addStretch();
+    _deferred_show.emplace(card_container);
     scroll->setWidget(card_container);
     page_layout->addWidget(scroll, 1);
 
@@ -113,6 +114,7 @@ void ProjectListWidget::_rebuild_cards(const QList<Project> &projects)
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
+        _deferred_show->add(card);
         card_layout->insertWidget(card_layout->count() - 1, card);
     }
 }

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "models/project.h"
+#include "widgets/deferred_show.h"
 
 #include <QList>
 #include <QWidget>
+
+#include <optional>
 
 class ProjectCard;
 class QLineEdit;
@@ -39,4 +42,5 @@ private:
 
     QList<Project> _all_projects;
     QString _filter_text;
+    std::optional<DeferredShow> _deferred_show; // of the cards, once the column exists
 };

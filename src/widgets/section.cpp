@@ -90,6 +90,7 @@ void SectionWidget::clear_items()
 
 void SectionWidget::add_widget(QWidget *widget)
 {
+    _deferred_show.add(widget);
     item_layout->addWidget(widget);
     _update_badge();
 }

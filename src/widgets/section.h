@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/deferred_show.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -33,4 +35,5 @@ private:
     void _update_badge();
 
     int _count = 0;
+    DeferredShow _deferred_show{this};
 };
