@@ -29,6 +29,8 @@ PillWidget::PillWidget(const QString &item_id, const QString &name, const QStrin
 {
     setFixedHeight(38);
     setCursor(Qt::OpenHandCursor);
+    // The pill's own sheet before its children exist: set after them, it is handed down to each again.
+    setStyleSheet(_frame_style());
     _setup_ui();
     _apply_style();
 }
@@ -98,19 +100,29 @@ QString PillWidget::_display_text() const
     return _name;
 }
 
-void PillWidget::_apply_style()
+QPair<QString, QString> PillWidget::_colours() const
 {
     const auto row = COLOR_MAP.value(item_type, COLOR_MAP.value(QStringLiteral("other")));
-    const auto [bg, fg] = row.value(_completed ? QStringLiteral("complete") : QStringLiteral("incomplete"));
+    return row.value(_completed ? QStringLiteral("complete") : QStringLiteral("incomplete"));
+}
 
-    setStyleSheet(QStringLiteral("\n"
-                                 "            PillWidget {\n"
-                                 "                background: %1;\n"
-                                 "                border: 1px solid transparent;\n"
-                                 "                border-radius: 16px;\n"
-                                 "            }\n"
-                                 "        ")
-                      .arg(bg));
+QString PillWidget::_frame_style() const
+{
+    return QStringLiteral("\n"
+                          "            PillWidget {\n"
+                          "                background: %1;\n"
+                          "                border: 1px solid transparent;\n"
+                          "                border-radius: 16px;\n"
+                          "            }\n"
+                          "        ")
+        .arg(_colours().first);
+}
+
+void PillWidget::_apply_style()
+{
+    const auto [bg, fg] = _colours();
+
+    setStyleSheet(_frame_style());
     name_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
                                   .arg(fg, _completed ? QStringLiteral("line-through") : QStringLiteral("none")));
     circle_btn->setStyleSheet(QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")

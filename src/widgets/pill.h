@@ -67,6 +67,8 @@ protected:
 private:
     void _setup_ui();
     QString _display_text() const;
+    QPair<QString, QString> _colours() const; // (background, text colour) for the current state
+    QString _frame_style() const;
     void _apply_style();
     void _on_toggle();
     void _on_delete();

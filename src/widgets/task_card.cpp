@@ -167,6 +167,8 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
 {
     setObjectName(QStringLiteral("taskCard"));
     setAcceptDrops(true);
+    // The card's own sheet before its children exist: set after them, it is handed down to each again.
+    setStyleSheet(_completed ? COMPLETED_STYLE : NORMAL_STYLE);
     _setup_ui();
     _apply_style();
 }
