@@ -173,7 +173,7 @@ QString to_qstring(const std::string &text)
 
 // One object being read: the members seen so far, each with whether its value had the wrong shape.
 struct PendingRecord {
-    RecordKind kind;
+    RecordKind kind = RecordKind::project;
     Field current = Field::unknown; // the member whose value comes next
     std::uint32_t present = 0;
     std::uint32_t bad = 0;
@@ -187,6 +187,29 @@ struct PendingRecord {
     QList<Material> materials;
     QList<Tool> tools;
     QList<OtherItem> others;
+
+    // Made ready for the next object of a kind; what an earlier one left is cleared.
+    void reset(RecordKind new_kind)
+    {
+        kind = new_kind;
+        current = Field::unknown;
+        present = bad = 0;
+        name.clear();
+        id.clear();
+        created_at.clear();
+        deadline.clear();
+        unit.clear();
+        completed_at.reset();
+        completed = false;
+        quantity = 1;
+        for (QStringList &list : ids)
+            list.clear();
+        tasks.clear();
+        personnel.clear();
+        materials.clear();
+        tools.clear();
+        others.clear();
+    }
 
     bool sound() const { return bad == 0 && (present & REQUIRED_FIELDS) == REQUIRED_FIELDS; }
     QStringList &id_list(Field field) { return ids[unsigned(field) - unsigned(Field::personnel_ids)]; }
@@ -333,10 +356,10 @@ public:
         case Frame::records:
             return open_record(element_kind(top.field));
         case Frame::record:
-            mark_bad(records.back(), records.back().current);
+            mark_bad(record(), record().current);
             return skip();
         case Frame::ids:
-            mark_bad(records.back(), top.field);
+            mark_bad(record(), top.field);
             return skip();
         case Frame::skip:
             ++top.depth;
@@ -350,7 +373,7 @@ public:
     bool key(string_t &name)
     {
         if (frames.back().kind == Frame::record)
-            records.back().start_member(field_named(records.back().kind, name));
+            record().start_member(field_named(record().kind, name));
         return true;
     }
 
@@ -359,15 +382,14 @@ public:
         if (frames.back().kind == Frame::skip)
             return close_skip();
         frames.pop_back();
-        PendingRecord finished = std::move(records.back());
-        records.pop_back();
+        PendingRecord &finished = open_records[--depth];
         if (frames.back().kind == Frame::projects) {
             if (!finished.sound())
                 return false;
             projects.append(finished.take_project());
             return true;
         }
-        records.back().adopt(frames.back().field, finished);
+        record().adopt(frames.back().field, finished);
         return true;
     }
 
@@ -380,7 +402,7 @@ public:
             frames.push_back({Frame::projects});
             return true;
         case Frame::record: {
-            const Field field = records.back().current;
+            const Field field = record().current;
             if (bit(field) & RECORD_LIST_FIELDS) {
                 frames.push_back({Frame::records, field});
                 return true;
@@ -389,12 +411,12 @@ public:
                 frames.push_back({Frame::ids, field});
                 return true;
             }
-            mark_bad(records.back(), field);
+            mark_bad(record(), field);
             return skip();
         }
         case Frame::records:
         case Frame::ids:
-            mark_bad(records.back(), top.field);
+            mark_bad(record(), top.field);
             return skip();
         case Frame::skip:
             ++top.depth;
@@ -432,7 +454,7 @@ private:
 
     bool open_record(RecordKind kind)
     {
-        records.push_back(PendingRecord{.kind = kind});
+        open_records[depth++].reset(kind);
         frames.push_back({Frame::record});
         return true;
     }
@@ -456,16 +478,16 @@ private:
         const Frame &top = frames.back();
         switch (top.kind) {
         case Frame::record:
-            member_value(records.back(), kind);
+            member_value(record(), kind);
             return true;
         case Frame::ids:
             if (kind == Scalar::text)
-                records.back().id_list(top.field).append(to_qstring(*text));
+                record().id_list(top.field).append(to_qstring(*text));
             else
-                mark_bad(records.back(), top.field);
+                mark_bad(record(), top.field);
             return true;
         case Frame::records:
-            mark_bad(records.back(), top.field); // an element that is no object
+            mark_bad(record(), top.field); // an element that is no object
             return true;
         case Frame::skip:
             return true;
@@ -504,7 +526,11 @@ private:
     }
 
     std::vector<Frame> frames;
-    std::vector<PendingRecord> records;
+    // Objects nest two deep at most (a project, then one of its tasks or items); the two are
+    // reused from one object to the next rather than made anew for each.
+    std::array<PendingRecord, 2> open_records;
+    int depth = 0;
+    PendingRecord &record() { return open_records[depth - 1]; }
     const string_t *text = nullptr;
     bool flag = false;
     int number = 0;
