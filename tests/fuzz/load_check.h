@@ -1,8 +1,10 @@
 #pragma once
 
-// What must hold for any bytes offered as the projects file: no crash, no exception, and
-// whatever loads survives a save-then-load unchanged.
+// What must hold for any bytes offered as the projects file: no crash, no exception, the same
+// answer as the plain reader's (the same records, or none), and whatever loads survives a
+// save-then-load unchanged.
 
+#include "reference_reader.h"
 #include "store/json_store.h"
 
 #include <cstdio>
@@ -11,6 +13,10 @@
 inline bool check_load_bytes(const QByteArray &bytes)
 {
     const std::optional<QList<Project>> first = projects_from_json(bytes);
+    if (first != reference_projects_from_json(bytes)) {
+        std::fprintf(stderr, "the store's reader and the plain reader disagree\n");
+        std::abort();
+    }
     if (!first)
         return false;
     const QByteArray written = projects_to_json(*first);
