@@ -22,12 +22,12 @@
 
 namespace {
 
-struct SectionSpec {
+struct SectionEntry {
     const char *title;
     const char *kind;
 };
 
-constexpr std::array<SectionSpec, 5> SECTIONS{{
+constexpr std::array<SectionEntry, 5> SECTIONS{{
     {"任务清单", "task"},
     {"人员清单", "personnel"},
     {"物品清单", "material"},
@@ -92,9 +92,9 @@ ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
     auto *content = new QWidget(scroll);
     auto *content_layout = new QVBoxLayout(content);
     content_layout->setSpacing(20);
-    for (const SectionSpec &spec : SECTIONS) {
-        const QString kind = QString::fromLatin1(spec.kind);
-        auto *section = new SectionWidget(QString::fromUtf8(spec.title), kind, content);
+    for (const SectionEntry &entry : SECTIONS) {
+        const QString kind = QString::fromLatin1(entry.kind);
+        auto *section = new SectionWidget(QString::fromUtf8(entry.title), kind, content);
         connect(section, &SectionWidget::add_clicked, this, [this, kind] { _on_add_item(kind); });
         content_layout->addWidget(section);
         _section_widgets.insert(kind, section);
