@@ -1,6 +1,7 @@
 // The store's own reader and writer against the JSON library's: the same records must give the
 // same bytes as the library's dump(2), and any bytes must give what reading the library's
 // document tree gives (the same records, or nothing).
+#include "fuzz/reference_reader.h"
 #include "store/json_store.h"
 
 #include <QRandomGenerator>
@@ -14,152 +15,6 @@ namespace {
 
 using nlohmann::json;
 using nlohmann::ordered_json;
-
-// ---- the reference: the records through the library's document tree ----------------------
-
-struct BadShape {};
-
-const json *member(const json &object, const char *key)
-{
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-QString text_of(const json &value)
-{
-    if (!value.is_string())
-        throw BadShape{};
-    const auto &text = value.get_ref<const std::string &>();
-    return QString::fromUtf8(text.data(), qsizetype(text.size()));
-}
-
-QString required(const json &o, const char *key)
-{
-    const json *value = member(o, key);
-    if (!value)
-        throw BadShape{};
-    return text_of(*value);
-}
-
-QString optional(const json &o, const char *key, const QString &fallback)
-{
-    const json *value = member(o, key);
-    return value ? text_of(*value) : fallback;
-}
-
-bool flag(const json &o)
-{
-    const json *value = member(o, "completed");
-    if (!value)
-        return false;
-    if (!value->is_boolean())
-        throw BadShape{};
-    return value->get<bool>();
-}
-
-int quantity(const json &o)
-{
-    const json *value = member(o, "quantity");
-    if (!value)
-        return 1;
-    if (value->is_number_unsigned() && value->get<std::uint64_t>() <= std::uint64_t(std::numeric_limits<int>::max()))
-        return int(value->get<std::uint64_t>());
-    if (value->is_number_integer() && !value->is_number_unsigned()) {
-        const auto n = value->get<std::int64_t>();
-        if (n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max())
-            return int(n);
-    }
-    throw BadShape{};
-}
-
-QStringList ids(const json &o, const char *key)
-{
-    QStringList list;
-    const json *value = member(o, key);
-    if (!value)
-        return list;
-    if (!value->is_array())
-        throw BadShape{};
-    for (const json &id : *value)
-        list.append(text_of(id));
-    return list;
-}
-
-template <typename Record, typename Convert>
-QList<Record> records(const json &o, const char *key, Convert convert)
-{
-    QList<Record> list;
-    const json *value = member(o, key);
-    if (!value)
-        return list;
-    if (!value->is_array())
-        throw BadShape{};
-    for (const json &element : *value) {
-        if (!element.is_object())
-            throw BadShape{};
-        list.append(convert(element));
-    }
-    return list;
-}
-
-template <typename Item>
-Item measured(const json &d)
-{
-    return Item{.name = required(d, "name"),
-                .quantity = quantity(d),
-                .unit = optional(d, "unit", QStringLiteral("个")),
-                .id = required(d, "id"),
-                .completed = flag(d)};
-}
-
-template <typename Item>
-Item plain(const json &d)
-{
-    return Item{.name = required(d, "name"), .id = required(d, "id"), .completed = flag(d)};
-}
-
-Task task(const json &d)
-{
-    std::optional<QString> completed_at;
-    if (const json *value = member(d, "completed_at"); value && !value->is_null())
-        completed_at = text_of(*value);
-    return Task{.name = required(d, "name"),
-                .deadline = optional(d, "deadline", QString()),
-                .id = required(d, "id"),
-                .completed_at = completed_at,
-                .completed = flag(d),
-                .personnel_ids = ids(d, "personnel_ids"),
-                .material_ids = ids(d, "material_ids"),
-                .tool_ids = ids(d, "tool_ids"),
-                .other_ids = ids(d, "other_ids")};
-}
-
-std::optional<QList<Project>> reference_read(const QByteArray &bytes)
-{
-    if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
-        return std::nullopt;
-    const json document = json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (document.is_discarded() || !document.is_array())
-        return std::nullopt;
-    QList<Project> projects;
-    try {
-        for (const json &d : document) {
-            if (!d.is_object())
-                return std::nullopt;
-            projects.append(Project{.name = required(d, "name"),
-                                    .id = required(d, "id"),
-                                    .created_at = optional(d, "created_at", QString()),
-                                    .tasks = records<Task>(d, "tasks", task),
-                                    .personnel = records<Personnel>(d, "personnel", plain<Personnel>),
-                                    .materials = records<Material>(d, "materials", measured<Material>),
-                                    .tools = records<Tool>(d, "tools", measured<Tool>),
-                                    .others = records<OtherItem>(d, "others", plain<OtherItem>)});
-        }
-    } catch (const BadShape &) {
-        return std::nullopt;
-    }
-    return projects;
-}
 
 // ---- the reference: the records through the library's dump(2) ---------------------------
 
@@ -312,7 +167,7 @@ private:
     static bool reads_alike(const QByteArray &bytes)
     {
         const std::optional<QList<Project>> ours = projects_from_json(bytes);
-        const std::optional<QList<Project>> theirs = reference_read(bytes);
+        const std::optional<QList<Project>> theirs = reference_projects_from_json(bytes);
         return ours.has_value() == theirs.has_value() && (!ours || *ours == *theirs);
     }
 
