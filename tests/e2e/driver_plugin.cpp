@@ -390,6 +390,10 @@ private:
             },
             10000,
             [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
+        // The drop is handled inside the drag's own loop; a press before that loop has ended can be
+        // swallowed by it (seen under the sanitizers, where the loop ends late).
+        _wait(QStringLiteral("drag over"),
+            [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
     // Steps a date editor to the deadline section by section with Tab / Shift+Tab and Up / Down.
