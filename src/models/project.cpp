@@ -46,6 +46,14 @@ double Project::progress_percent() const
     return static_cast<double>(done) / static_cast<double>(total) * 100.0;
 }
 
+ProgressFigure progress_figure(const Project &project)
+{
+    const auto [done, total] = project.task_progress();
+    const int percent = static_cast<int>(project.progress_percent());
+    return {percent, QStringLiteral("任务进度: %1/%2  (%3%)")
+                         .arg(QString::number(done), QString::number(total), QString::number(percent))};
+}
+
 bool is_item_kind(QStringView kind)
 {
     for (const char *key : ITEM_KIND_KEYS)

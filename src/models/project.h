@@ -84,6 +84,15 @@ struct Project {
     bool operator==(const Project &) const = default;
 };
 
+// The task-progress bar that a project card and the detail page both show: its value (the percent
+// truncated toward zero) and its text "任务进度: {done}/{total}  ({percent}%)", composed here so that a
+// progress bar's own %p/%v/%m placeholders never come into play.
+struct ProgressFigure {
+    int percent;
+    QString text;
+};
+ProgressFigure progress_figure(const Project &project);
+
 // The one place where a kind key meets its list field and its id-list field.
 struct ItemKind {
     const char *key;

@@ -211,11 +211,9 @@ void ProjectDetailWidget::_update_progress()
 {
     if (!_project)
         return;
-    const auto [done, total] = _project->task_progress();
-    const int percent = static_cast<int>(_project->progress_percent());
-    progress_bar->setValue(percent);
-    progress_bar->setFormat(QStringLiteral("任务进度: %1/%2  (%3%)")
-                                .arg(QString::number(done), QString::number(total), QString::number(percent)));
+    const ProgressFigure progress = progress_figure(*_project);
+    progress_bar->setValue(progress.percent);
+    progress_bar->setFormat(progress.text);
 }
 
 Task *ProjectDetailWidget::_find_task(const QString &task_id)

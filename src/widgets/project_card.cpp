@@ -41,13 +41,11 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     name_label->setWordWrap(true);
     layout->addWidget(name_label);
 
-    const auto [done, total] = project.task_progress();
-    const int percent = static_cast<int>(project.progress_percent());
+    const ProgressFigure progress = progress_figure(project);
     auto *bar = new QProgressBar(this);
     bar->setRange(0, 100);
-    bar->setValue(percent);
-    // Composed here so that the bar's own %p/%v/%m placeholders never come into play.
-    bar->setFormat(QStringLiteral("任务进度: %1/%2  (%3%)").arg(done).arg(total).arg(percent));
+    bar->setValue(progress.percent);
+    bar->setFormat(progress.text);
     bar->setTextVisible(true);
     bar->setFixedHeight(20);
     layout->addWidget(bar);
