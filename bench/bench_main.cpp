@@ -359,6 +359,7 @@ int child_main(int argc, char **argv)
         return 0;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    use_lean_event_loop(); // as the program starts
     QApplication app(argc, argv);
     if (kind == u"refresh" || kind == u"search")
         child_list(app, kind, size, fixture, work, app_dir);

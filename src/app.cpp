@@ -71,6 +71,14 @@ bool apply_style_sheet(QApplication &app, const QString &resource_dir)
     return true;
 }
 
+void use_lean_event_loop()
+{
+    // Every new widget posts an event, and the GLib loop makes a system call to wake itself for
+    // each one, while Qt's own loop wakes once until it runs: a page rebuild posts hundreds.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
+}
+
 void use_chinese_toolkit_texts(QApplication &app)
 {
     const QLocale chinese(QLocale::Chinese, QLocale::China);

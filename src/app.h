@@ -27,6 +27,10 @@ private:
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.
 bool apply_style_sheet(QApplication &app, const QString &resource_dir);
 
+// Chooses Qt's own event loop over the GLib one unless the user chose with QT_NO_GLIB. Call it
+// before the QApplication exists.
+void use_lean_event_loop();
+
 // Qt's own texts (OK/Cancel, edit menus, month names) in Simplified Chinese, like the rest of
 // the program, whatever the system's language.
 void use_chinese_toolkit_texts(QApplication &app);

@@ -7,6 +7,7 @@
 int main(int argc, char *argv[])
 {
     DATA_FILE(); // fixes the projects file's path before anything else runs
+    use_lean_event_loop();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));

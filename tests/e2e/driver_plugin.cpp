@@ -7,6 +7,7 @@
 #include "x_input.h"
 
 #include <QAbstractButton>
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -207,6 +208,11 @@ private:
 
     void _build_scenario()
     {
+        // A rebuilt page posts an event per new widget; the GLib loop would wake itself for each.
+        _wait(
+            QStringLiteral("the program runs Qt's own event loop"),
+            [] { return !QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"); }, 1000,
+            [] { return QString::fromLatin1(QAbstractEventDispatcher::instance()->metaObject()->className()); });
         _wait(
             QStringLiteral("main window on screen with the matter already saved"),
             [] {
