@@ -183,9 +183,12 @@ void add_gui(const char *name, int size, std::function<void()> prepare, std::fun
 
 void child_store(const QString &kind, int size, const QString &fixture, const QString &work)
 {
-    const QByteArray bytes = read_all(fixture);
+    QByteArray bytes = read_all(fixture);
     set_base_dir(work);
     write_file(DATA_FILE(), bytes);
+    // The store's own figures must not count a copy of the file that only the benchmark holds.
+    if (kind == u"load" || kind == u"save")
+        bytes = QByteArray();
     static QList<Project> held;
     static nlohmann::ordered_json document;
 

@@ -46,6 +46,21 @@ QList<Project> written_form_records()
     return {full, empty};
 }
 
+// Enough matters that their written form is many times the store's read and write pieces.
+QList<Project> many_projects(int count)
+{
+    QList<Project> projects;
+    for (int i = 0; i < count; ++i) {
+        Project p{.name = QStringLiteral("第%1件事 \"引号\" \\ 😀").arg(i)};
+        for (int t = 0; t < 5; ++t)
+            p.tasks.append(Task{.name = QStringLiteral("任务%1").arg(t), .deadline = QStringLiteral("2031-07-15")});
+        p.materials.append(Material{.name = QStringLiteral("木炭"), .quantity = i, .unit = QStringLiteral("箱")});
+        p.tasks[0].material_ids.append(p.materials[0].id);
+        projects.append(p);
+    }
+    return projects;
+}
+
 QStringList damaged_copies(const TempStore &store)
 {
     return QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files);
@@ -148,6 +163,19 @@ private slots:
         QCOMPARE(store.read(), expected);
     }
 
+    void large_lists_are_written_and_read_whole()
+    {
+        // Written and read in pieces: the result must be the same as all at once.
+        TempStore store;
+        const QList<Project> projects = many_projects(3000);
+        QVERIFY(projects_to_json(projects).size() > 4 * 1024 * 1024);
+        QVERIFY(save_projects(projects).ok);
+        QFile f(store.file());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), projects_to_json(projects));
+        QCOMPARE(load_projects(), projects);
+    }
+
     void each_load_builds_fresh_records()
     {
         TempStore store;
@@ -247,6 +275,9 @@ private slots:
         QTest::newRow("temporary file is a folder") << QStringLiteral("tmp-is-folder");
         QTest::newRow("projects file is a folder") << QStringLiteral("projects-is-folder");
         QTest::newRow("read-only data folder") << QStringLiteral("read-only");
+        // The text goes out in pieces: the write may fail at the last one or at an earlier one.
+        QTest::newRow("disk full, small list") << QStringLiteral("full-small");
+        QTest::newRow("disk full, list of many pieces") << QStringLiteral("full-large");
     }
 
     void failed_saves_keep_the_old_file()
@@ -274,15 +305,22 @@ private slots:
             QVERIFY(QFile::setPermissions(store.data_dir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
                                                                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
 
+        if (fault.startsWith(u"full-"))
+            QVERIFY(QFile::link(QStringLiteral("/dev/full"), store.file() + QStringLiteral(".tmp")));
+        const QList<Project> saved = fault == u"full-large" ? many_projects(3000)
+                                                              : QList<Project>{Project{.name = QStringLiteral("不会写入")}};
+
         SaveResult result;
         {
             AsUnprivileged guard(store.base());
             load_projects();
-            result = save_projects({Project{.name = QStringLiteral("不会写入")}});
+            result = save_projects(saved);
         }
         QFile::setPermissions(store.data_dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!result.ok);
         QVERIFY2(!result.error.isEmpty(), "a failed save gives its reason");
+        if (fault.startsWith(u"full-"))
+            QVERIFY2(result.error.startsWith(QStringLiteral("无法写入临时文件")), qPrintable(result.error));
         if (!watched.isEmpty()) {
             QFile f(watched);
             QVERIFY(f.open(QIODevice::ReadOnly));

@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -168,7 +170,31 @@ private:
     {
         const std::optional<QList<Project>> ours = projects_from_json(bytes);
         const std::optional<QList<Project>> theirs = reference_projects_from_json(bytes);
-        return ours.has_value() == theirs.has_value() && (!ours || *ours == *theirs);
+        if (ours.has_value() != theirs.has_value() || (ours && *ours != *theirs))
+            return false;
+        // The file is read in pieces: every token, a byte-order mark and a NUL byte may be cut
+        // anywhere, and the answer must not change.
+        for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64 * 1024)}) {
+            if (piecewise(bytes, chunk) != ours)
+                return false;
+        }
+        return true;
+    }
+
+    static std::optional<QList<Project>> piecewise(const QByteArray &bytes, qsizetype chunk,
+                                                   qsizetype fail_at = -1)
+    {
+        qsizetype offset = 0;
+        return projects_from_chunks(
+            [&](char *buffer, qsizetype capacity) -> qsizetype {
+                if (fail_at >= 0 && offset >= fail_at)
+                    return -1;
+                const qsizetype n = std::min(capacity, bytes.size() - offset);
+                std::memcpy(buffer, bytes.constData() + offset, size_t(n));
+                offset += n;
+                return n;
+            },
+            chunk);
     }
 
 private slots:
@@ -288,6 +314,16 @@ private slots:
         }
         // Both outcomes must have been exercised for the comparison to mean anything.
         QVERIFY(sound > 100 && sound < 3900);
+    }
+
+    void read_error_counts_as_damaged()
+    {
+        QRandomGenerator random(7);
+        const QByteArray whole = projects_to_json(varied_records(random, 3));
+        QVERIFY(piecewise(whole, 64).has_value());
+        // Cut off at the start, in the middle and after the last byte (before the end is seen).
+        for (const qsizetype fail_at : {qsizetype(0), whole.size() / 2, whole.size()})
+            QVERIFY2(!piecewise(whole, 64, fail_at).has_value(), qPrintable(QString::number(fail_at)));
     }
 };
 

@@ -15,6 +15,8 @@
 #include <string_view>
 #include <vector>
 #include <cstring>
+#include <iterator>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -536,9 +538,80 @@ private:
     int number = 0;
 };
 
+// Hands the parser the text one piece at a time, and stops it at a read error or a NUL byte.
+class ChunkInput
+{
+public:
+    ChunkInput(const ChunkReader &read, qsizetype chunk_size)
+        : _read(read)
+        , _buffer(std::max<qsizetype>(chunk_size, 1), Qt::Uninitialized)
+    {
+    }
+
+    // A read error, or a NUL byte: the library's reader stops at one as if the text ended there.
+    bool failed() const { return _failed; }
+    // The library's reader skips a byte-order mark, which does not belong in a sound file.
+    bool began_with_bom() const { return _head_size == 3 && std::memcmp(_head, "\xEF\xBB\xBF", 3) == 0; }
+
+    bool at_end()
+    {
+        return _next == _end && !_refill();
+    }
+    char current() const { return *_next; }
+    void advance() { ++_next; }
+
+private:
+    bool _refill()
+    {
+        if (_done)
+            return false;
+        const qsizetype n = _read(_buffer.data(), _buffer.size());
+        if (n <= 0 || n > _buffer.size() || std::memchr(_buffer.constData(), 0, size_t(n))) {
+            _failed = n != 0;
+            _done = true;
+            return false;
+        }
+        for (qsizetype i = 0; i < n && _head_size < 3; ++i)
+            _head[_head_size++] = _buffer[i];
+        _next = _buffer.constData();
+        _end = _next + n;
+        return true;
+    }
+
+    const ChunkReader &_read;
+    QByteArray _buffer;
+    const char *_next = nullptr;
+    const char *_end = nullptr;
+    char _head[3] = {};
+    int _head_size = 0;
+    bool _done = false;
+    bool _failed = false;
+};
+
+// The input iterator that the library's reader takes; it is only ever compared with the end.
+struct ChunkIterator {
+    using iterator_category = std::input_iterator_tag;
+    using value_type = char;
+    using difference_type = std::ptrdiff_t;
+    using pointer = const char *;
+    using reference = char;
+
+    ChunkInput *input = nullptr;
+
+    char operator*() const { return input->current(); }
+    ChunkIterator &operator++()
+    {
+        input->advance();
+        return *this;
+    }
+    bool operator==(const ChunkIterator &other) const { return at_end() == other.at_end(); }
+    bool at_end() const { return !input || input->at_end(); }
+};
+
 enum class ReadOutcome { missing, loaded, damaged };
 
-ReadOutcome read_file(const QString &path, QByteArray &bytes)
+// Reads the projects file in pieces, so that a large file is never held whole beside its records.
+ReadOutcome read_file(const QString &path, std::optional<QList<Project>> &projects)
 {
     const QByteArray native = QFile::encodeName(path);
     struct stat info {};
@@ -551,28 +624,34 @@ ReadOutcome read_file(const QString &path, QByteArray &bytes)
         ::close(fd);
         return ReadOutcome::damaged;
     }
-    bytes.resize(static_cast<qsizetype>(info.st_size));
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() + 4096); // the file may have grown since fstat
-        const ssize_t n = ::read(fd, bytes.data() + filled, static_cast<size_t>(bytes.size() - filled));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0) {
-            ::close(fd);
-            return ReadOutcome::damaged;
+    const ChunkReader read = [fd](char *buffer, qsizetype capacity) -> qsizetype {
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, size_t(capacity));
+            if (n < 0 && errno == EINTR)
+                continue;
+            return n;
         }
-        if (n == 0)
-            break;
-        filled += n;
-    }
+    };
+    projects = projects_from_chunks(read);
     ::close(fd);
-    bytes.truncate(filled);
     return ReadOutcome::loaded;
 }
 
 // ---- writing -------------------------------------------------------------
+
+bool write_all(int fd, const char *data, qsizetype left)
+{
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        data += n;
+        left -= n;
+    }
+    return true;
+}
 
 // Writes exactly what the library's dump(2) gives for the records, straight from them: two-space
 // indent, members in their fixed order, UTF-8 as it is, and only quotes, backslashes and control
@@ -580,11 +659,26 @@ ReadOutcome read_file(const QString &path, QByteArray &bytes)
 class Writer
 {
 public:
+    Writer() = default;
+    // Writes the text to the file a piece at a time instead of holding all of it.
+    explicit Writer(int fd)
+        : _fd(fd)
+    {
+    }
+
     QByteArray take()
     {
         out.truncate(used);
         return std::move(out);
     }
+
+    // Writes what is left; false when a write failed, with the reason in error().
+    bool finish()
+    {
+        _flush();
+        return !_failed;
+    }
+    int error() const { return _error; }
 
     template <std::size_t N>
     void literal(const char (&text)[N])
@@ -713,13 +807,29 @@ public:
 private:
     char *room(qsizetype bytes)
     {
+        if (_fd >= 0 && used > 0 && used + bytes > PIECE)
+            _flush();
         if (used + bytes > out.size())
             out.resize(std::max(used + bytes, out.size() * 2));
         return out.data() + used;
     }
 
+    void _flush()
+    {
+        if (_fd >= 0 && used > 0 && !_failed && !write_all(_fd, out.constData(), used)) {
+            _failed = true;
+            _error = errno;
+        }
+        if (_fd >= 0)
+            used = 0;
+    }
+
+    static constexpr qsizetype PIECE = 256 * 1024;
     QByteArray out;
     qsizetype used = 0;
+    int _fd = -1;
+    bool _failed = false;
+    int _error = 0;
 };
 
 void write_task(Writer &w, const Task &t, int level)
@@ -793,21 +903,6 @@ void write_project(Writer &w, const Project &p, int level)
     w.records(p.others, level, write_plain_item<OtherItem>);
 }
 
-bool write_all(int fd, const QByteArray &bytes)
-{
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
 
 QString unused_damaged_name(const QString &data_file)
 {
@@ -841,7 +936,7 @@ bool copy_file(const QByteArray &from, const QByteArray &to)
         }
         if (n == 0)
             break;
-        if (!write_all(out, QByteArray::fromRawData(buffer, n))) {
+        if (!write_all(out, buffer, n)) {
             ok = false;
             break;
         }
@@ -940,11 +1035,21 @@ std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
     return std::move(reader.projects);
 }
 
+std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size)
+{
+    ChunkInput input(read, chunk_size);
+    RecordReader reader;
+    const bool parsed = json::sax_parse(ChunkIterator{&input}, ChunkIterator{}, &reader);
+    if (!parsed || !reader.got_list || input.failed() || input.began_with_bom())
+        return std::nullopt;
+    return std::move(reader.projects);
+}
+
 QList<Project> load_projects()
 {
     StoreState &s = state();
-    QByteArray bytes;
-    switch (read_file(s.data_file, bytes)) {
+    std::optional<QList<Project>> projects;
+    switch (read_file(s.data_file, projects)) {
     case ReadOutcome::missing:
         s.damaged_pending = false;
         return {};
@@ -954,7 +1059,6 @@ QList<Project> load_projects()
     case ReadOutcome::loaded:
         break;
     }
-    std::optional<QList<Project>> projects = projects_from_json(bytes);
     s.damaged_pending = !projects.has_value();
     return projects.value_or(QList<Project>());
 }
@@ -970,8 +1074,6 @@ SaveResult save_projects(const QList<Project> &projects)
 {
     StoreState &s = state();
     SaveResult result;
-    const QByteArray text = projects_to_json(projects);
-
     const QString folder = QFileInfo(s.data_file).absolutePath();
     if (const int err = make_folders(folder); err != 0) {
         result.ok = false;
@@ -988,8 +1090,10 @@ SaveResult save_projects(const QList<Project> &projects)
         return result;
     }
     // Flushed before the rename, so a power loss leaves the old file or the new one, never an empty one.
-    bool written = write_all(fd, text);
-    int err = errno;
+    Writer writer(fd);
+    writer.records(projects, 0, write_project);
+    bool written = writer.finish();
+    int err = writer.error();
     if (written && ::fsync(fd) != 0) {
         written = false;
         err = errno;

@@ -5,6 +5,9 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <optional>
+
 // Full path of the projects file: data/projects.json in the base directory.
 // The base directory is the running executable's folder unless set_base_dir
 // fixed another one first (start-up, tests, tools).
@@ -29,3 +32,12 @@ QByteArray projects_to_json(const QList<Project> &projects);
 
 // Parses the written form; nullopt for anything that is not a sound projects file.
 std::optional<QList<Project>> projects_from_json(const QByteArray &bytes);
+
+// Fills the buffer with up to `capacity` next bytes of a projects file; returns how many,
+// 0 at its end, -1 when it cannot be read.
+using ChunkReader = std::function<qsizetype(char *buffer, qsizetype capacity)>;
+
+// The same as projects_from_json, reading the text in pieces of `chunk_size` bytes: what
+// load_projects uses, so that a large file is never held whole beside its records. A read
+// error counts as a damaged file.
+std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size = 64 * 1024);
