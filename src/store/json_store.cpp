@@ -15,7 +15,8 @@
 #include <string_view>
 #include <vector>
 #include <cstring>
-#include <iterator>
+#include <istream>
+#include <streambuf>
 #include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -553,15 +554,8 @@ public:
     // The library's reader skips a byte-order mark, which does not belong in a sound file.
     bool began_with_bom() const { return _head_size == 3 && std::memcmp(_head, "\xEF\xBB\xBF", 3) == 0; }
 
-    bool at_end()
-    {
-        return _next == _end && !_refill();
-    }
-    char current() const { return *_next; }
-    void advance() { ++_next; }
-
-private:
-    bool _refill()
+    // The next piece into [next, end); false at the end of the text or when reading must stop.
+    bool refill(const char *&next, const char *&end)
     {
         if (_done)
             return false;
@@ -573,39 +567,45 @@ private:
         }
         for (qsizetype i = 0; i < n && _head_size < 3; ++i)
             _head[_head_size++] = _buffer[i];
-        _next = _buffer.constData();
-        _end = _next + n;
+        next = _buffer.constData();
+        end = next + n;
         return true;
     }
 
+private:
     const ChunkReader &_read;
     QByteArray _buffer;
-    const char *_next = nullptr;
-    const char *_end = nullptr;
     char _head[3] = {};
     int _head_size = 0;
     bool _done = false;
     bool _failed = false;
 };
 
-// The input iterator that the library's reader takes; it is only ever compared with the end.
-struct ChunkIterator {
-    using iterator_category = std::input_iterator_tag;
-    using value_type = char;
-    using difference_type = std::ptrdiff_t;
-    using pointer = const char *;
-    using reference = char;
-
-    ChunkInput *input = nullptr;
-
-    char operator*() const { return input->current(); }
-    ChunkIterator &operator++()
+// The library reads a stream buffer a byte at a time inline, straight from the current piece.
+class ChunkStreamBuffer : public std::streambuf
+{
+public:
+    explicit ChunkStreamBuffer(ChunkInput &input)
+        : _input(input)
     {
-        input->advance();
-        return *this;
     }
-    bool operator==(const ChunkIterator &other) const { return at_end() == other.at_end(); }
-    bool at_end() const { return !input || input->at_end(); }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() == egptr()) {
+            const char *next = nullptr;
+            const char *end = nullptr;
+            if (!_input.refill(next, end))
+                return traits_type::eof();
+            // The buffer is only ever read.
+            setg(const_cast<char *>(next), const_cast<char *>(next), const_cast<char *>(end));
+        }
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    ChunkInput &_input;
 };
 
 enum class ReadOutcome { missing, loaded, damaged };
@@ -1038,8 +1038,10 @@ std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
 std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size)
 {
     ChunkInput input(read, chunk_size);
+    ChunkStreamBuffer buffer(input);
+    std::istream stream(&buffer);
     RecordReader reader;
-    const bool parsed = json::sax_parse(ChunkIterator{&input}, ChunkIterator{}, &reader);
+    const bool parsed = json::sax_parse(stream, &reader);
     if (!parsed || !reader.got_list || input.failed() || input.began_with_bom())
         return std::nullopt;
     return std::move(reader.projects);
