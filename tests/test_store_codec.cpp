@@ -1,7 +1,7 @@
 // The store's own reader and writer against the JSON library's: the same records must give the
 // same bytes as the library's dump(2), and any bytes must give what reading the library's
 // document tree gives (the same records, or nothing).
-#include "fuzz/reference_reader.h"
+#include "fuzz/load_check.h"
 #include "store/json_store.h"
 
 #include <QRandomGenerator>
@@ -9,8 +9,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <cstring>
 #include <limits>
 
 namespace {
@@ -175,26 +173,10 @@ private:
         // The file is read in pieces: every token, a byte-order mark and a NUL byte may be cut
         // anywhere, and the answer must not change.
         for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64 * 1024)}) {
-            if (piecewise(bytes, chunk) != ours)
+            if (projects_from_pieces(bytes, chunk) != ours)
                 return false;
         }
         return true;
-    }
-
-    static std::optional<QList<Project>> piecewise(const QByteArray &bytes, qsizetype chunk,
-                                                   qsizetype fail_at = -1)
-    {
-        qsizetype offset = 0;
-        return projects_from_chunks(
-            [&](char *buffer, qsizetype capacity) -> qsizetype {
-                if (fail_at >= 0 && offset >= fail_at)
-                    return -1;
-                const qsizetype n = std::min(capacity, bytes.size() - offset);
-                std::memcpy(buffer, bytes.constData() + offset, size_t(n));
-                offset += n;
-                return n;
-            },
-            chunk);
     }
 
 private slots:
@@ -320,10 +302,10 @@ private slots:
     {
         QRandomGenerator random(7);
         const QByteArray whole = projects_to_json(varied_records(random, 3));
-        QVERIFY(piecewise(whole, 64).has_value());
+        QVERIFY(projects_from_pieces(whole, 64).has_value());
         // Cut off at the start, in the middle and after the last byte (before the end is seen).
         for (const qsizetype fail_at : {qsizetype(0), whole.size() / 2, whole.size()})
-            QVERIFY2(!piecewise(whole, 64, fail_at).has_value(), qPrintable(QString::number(fail_at)));
+            QVERIFY2(!projects_from_pieces(whole, 64, fail_at).has_value(), qPrintable(QString::number(fail_at)));
     }
 };
 

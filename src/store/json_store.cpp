@@ -539,13 +539,14 @@ private:
     int number = 0;
 };
 
-// Hands the parser the text one piece at a time, and stops it at a read error or a NUL byte.
-class ChunkInput
+// Hands the library's reader the text one piece at a time (it reads a stream buffer's current piece
+// inline, byte by byte), and ends the text at a read error or a NUL byte.
+class PieceBuffer : public std::streambuf
 {
 public:
-    ChunkInput(const ChunkReader &read, qsizetype chunk_size)
+    PieceBuffer(const ChunkReader &read, qsizetype piece_size)
         : _read(read)
-        , _buffer(std::max<qsizetype>(chunk_size, 1), Qt::Uninitialized)
+        , _piece(std::max<qsizetype>(piece_size, 1), Qt::Uninitialized)
     {
     }
 
@@ -554,58 +555,32 @@ public:
     // The library's reader skips a byte-order mark, which does not belong in a sound file.
     bool began_with_bom() const { return _head_size == 3 && std::memcmp(_head, "\xEF\xBB\xBF", 3) == 0; }
 
-    // The next piece into [next, end); false at the end of the text or when reading must stop.
-    bool refill(const char *&next, const char *&end)
-    {
-        if (_done)
-            return false;
-        const qsizetype n = _read(_buffer.data(), _buffer.size());
-        if (n <= 0 || n > _buffer.size() || std::memchr(_buffer.constData(), 0, size_t(n))) {
-            _failed = n != 0;
-            _done = true;
-            return false;
-        }
-        for (qsizetype i = 0; i < n && _head_size < 3; ++i)
-            _head[_head_size++] = _buffer[i];
-        next = _buffer.constData();
-        end = next + n;
-        return true;
-    }
-
-private:
-    const ChunkReader &_read;
-    QByteArray _buffer;
-    char _head[3] = {};
-    int _head_size = 0;
-    bool _done = false;
-    bool _failed = false;
-};
-
-// The library reads a stream buffer a byte at a time inline, straight from the current piece.
-class ChunkStreamBuffer : public std::streambuf
-{
-public:
-    explicit ChunkStreamBuffer(ChunkInput &input)
-        : _input(input)
-    {
-    }
-
 protected:
     int_type underflow() override
     {
-        if (gptr() == egptr()) {
-            const char *next = nullptr;
-            const char *end = nullptr;
-            if (!_input.refill(next, end))
-                return traits_type::eof();
-            // The buffer is only ever read.
-            setg(const_cast<char *>(next), const_cast<char *>(next), const_cast<char *>(end));
+        if (gptr() != egptr())
+            return traits_type::to_int_type(*gptr());
+        if (_done)
+            return traits_type::eof();
+        const qsizetype n = _read(_piece.data(), _piece.size());
+        if (n <= 0 || n > _piece.size() || std::memchr(_piece.constData(), 0, size_t(n))) {
+            _failed = n != 0;
+            _done = true;
+            return traits_type::eof();
         }
+        for (qsizetype i = 0; i < n && _head_size < 3; ++i)
+            _head[_head_size++] = _piece[i];
+        setg(_piece.data(), _piece.data(), _piece.data() + n);
         return traits_type::to_int_type(*gptr());
     }
 
 private:
-    ChunkInput &_input;
+    const ChunkReader &_read;
+    QByteArray _piece;
+    char _head[3] = {};
+    int _head_size = 0;
+    bool _done = false;
+    bool _failed = false;
 };
 
 enum class ReadOutcome { missing, loaded, damaged };
@@ -1037,12 +1012,11 @@ std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
 
 std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size)
 {
-    ChunkInput input(read, chunk_size);
-    ChunkStreamBuffer buffer(input);
-    std::istream stream(&buffer);
+    PieceBuffer pieces(read, chunk_size);
+    std::istream stream(&pieces);
     RecordReader reader;
     const bool parsed = json::sax_parse(stream, &reader);
-    if (!parsed || !reader.got_list || input.failed() || input.began_with_bom())
+    if (!parsed || !reader.got_list || pieces.failed() || pieces.began_with_bom())
         return std::nullopt;
     return std::move(reader.projects);
 }

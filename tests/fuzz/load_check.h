@@ -12,6 +12,24 @@
 #include <cstring>
 #include <cstdlib>
 
+// Reads bytes as load_projects reads a file: in pieces of the given size, here from memory; the read
+// fails once `fail_at` bytes have been handed out, if that is not negative.
+inline std::optional<QList<Project>> projects_from_pieces(const QByteArray &bytes, qsizetype piece,
+                                                          qsizetype fail_at = -1)
+{
+    qsizetype offset = 0;
+    return projects_from_chunks(
+        [&](char *buffer, qsizetype capacity) -> qsizetype {
+            if (fail_at >= 0 && offset >= fail_at)
+                return -1;
+            const qsizetype n = std::min(capacity, bytes.size() - offset);
+            std::memcpy(buffer, bytes.constData() + offset, size_t(n));
+            offset += n;
+            return n;
+        },
+        piece);
+}
+
 inline bool check_load_bytes(const QByteArray &bytes)
 {
     const std::optional<QList<Project>> first = projects_from_json(bytes);
@@ -19,16 +37,8 @@ inline bool check_load_bytes(const QByteArray &bytes)
         std::fprintf(stderr, "the store's reader and the plain reader disagree\n");
         std::abort();
     }
-    // As load_projects reads a file: in pieces, here of 1 to 16 bytes so that cuts fall everywhere.
-    qsizetype offset = 0;
-    const std::optional<QList<Project>> piecewise = projects_from_chunks(
-        [&](char *buffer, qsizetype capacity) -> qsizetype {
-            const qsizetype n = std::min(capacity, bytes.size() - offset);
-            std::memcpy(buffer, bytes.constData() + offset, size_t(n));
-            offset += n;
-            return n;
-        },
-        1 + qsizetype(qHash(bytes) % 16));
+    // In pieces of 1 to 16 bytes, so that the cuts fall everywhere.
+    const std::optional<QList<Project>> piecewise = projects_from_pieces(bytes, 1 + qsizetype(qHash(bytes) % 16));
     if (piecewise != first) {
         std::fprintf(stderr, "reading in pieces gave another answer\n");
         std::abort();
