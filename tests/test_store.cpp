@@ -168,11 +168,12 @@ private slots:
         // Written and read in pieces: the result must be the same as all at once.
         TempStore store;
         const QList<Project> projects = many_projects(3000);
-        QVERIFY(projects_to_json(projects).size() > 4 * 1024 * 1024);
+        const QByteArray written = projects_to_json(projects);
+        QVERIFY(written.size() > 4 * 1024 * 1024);
         QVERIFY(save_projects(projects).ok);
         QFile f(store.file());
         QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), projects_to_json(projects));
+        QCOMPARE(f.readAll(), written);
         QCOMPARE(load_projects(), projects);
     }
 

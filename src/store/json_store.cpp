@@ -782,7 +782,7 @@ public:
 private:
     char *room(qsizetype bytes)
     {
-        if (_fd >= 0 && used > 0 && used + bytes > PIECE)
+        if (_fd >= 0 && used + bytes > PIECE)
             _flush();
         if (used + bytes > out.size())
             out.resize(std::max(used + bytes, out.size() * 2));
@@ -791,12 +791,13 @@ private:
 
     void _flush()
     {
-        if (_fd >= 0 && used > 0 && !_failed && !write_all(_fd, out.constData(), used)) {
+        if (_fd < 0 || used == 0)
+            return;
+        if (!_failed && !write_all(_fd, out.constData(), used)) {
             _failed = true;
             _error = errno;
         }
-        if (_fd >= 0)
-            used = 0;
+        used = 0;
     }
 
     static constexpr qsizetype PIECE = 256 * 1024;
