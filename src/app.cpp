@@ -1,9 +1,11 @@
 #include "app.h"
 
+#include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
+#include "widgets/notice_bar.h"
 
 #include <QApplication>
 #include <QFile>
@@ -11,6 +13,8 @@
 #include <QLocale>
 #include <QTranslator>
 #include <QScreen>
+#include <QShortcut>
+#include <QTimer>
 #include <QStackedWidget>
 
 MainWindow::MainWindow(QWidget *parent)
@@ -25,19 +29,44 @@ MainWindow::MainWindow(QWidget *parent)
         move(frame.topLeft());
     }
 
+    // The one owner of the matters, read here for the first time.
+    document = new ProjectDocument(this);
+    connect(document, &ProjectDocument::save_reported, this, [this](const SaveResult &result) {
+        // Told once the handler has unwound: it may be running inside a drag or a widget's signal.
+        QTimer::singleShot(0, this, [this, result] { report_save_result(this, result); });
+    });
+
     stack = new QStackedWidget(this);
     setCentralWidget(stack);
 
-    list_page = new ProjectListWidget(stack);
+    list_page = new ProjectListWidget(document, stack);
     connect(list_page, &ProjectListWidget::project_selected, this, &MainWindow::_on_project_selected);
     connect(list_page, &ProjectListWidget::project_deleted, this, &MainWindow::_on_project_deleted);
     stack->addWidget(list_page);
 
-    detail_page = new ProjectDetailWidget(stack);
+    detail_page = new ProjectDetailWidget(document, stack);
     connect(detail_page, &ProjectDetailWidget::back_requested, this, &MainWindow::_on_back);
     stack->addWidget(detail_page);
 
     stack->setCurrentIndex(0);
+
+    notice_bar = new NoticeBar(this);
+    connect(notice_bar, &NoticeBar::undo_requested, document, &ProjectDocument::undo);
+    // A notice lasts until the next change.
+    connect(document, &ProjectDocument::projects_reset, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::project_added, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::project_removed, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::project_changed, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
+    connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
+
+    const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, document, step);
+    };
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &ProjectDocument::undo);
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ProjectDocument::redo);
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ProjectDocument::redo);
 }
 
 void MainWindow::_on_project_selected(const QString &project_id)
@@ -51,15 +80,42 @@ void MainWindow::_on_back()
 {
     list_page->refresh();
     stack->setCurrentIndex(0);
+
+    notice_bar = new NoticeBar(this);
+    connect(notice_bar, &NoticeBar::undo_requested, document, &ProjectDocument::undo);
+    // A notice lasts until the next change.
+    connect(document, &ProjectDocument::projects_reset, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::project_added, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::project_removed, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::project_changed, notice_bar, &NoticeBar::dismiss);
+    connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
+    connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
+
+    const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
+        auto *shortcut = new QShortcut(keys, this);
+        connect(shortcut, &QShortcut::activated, document, step);
+    };
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &ProjectDocument::undo);
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ProjectDocument::redo);
+    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ProjectDocument::redo);
 }
 
 void MainWindow::_on_project_deleted(const QString &project_id)
 {
-    QList<Project> projects = load_projects();
-    projects.removeIf([&](const Project &project) { return project.id == project_id; });
-    // A failed save leaves file and column as they were.
-    if (save_and_report(this, projects))
-        list_page->refresh();
+    document->delete_project(project_id);
+    list_page->refresh();
+}
+
+void MainWindow::_on_step_applied(const QString &project_id, const QString &text, bool undone)
+{
+    // The page shown already shows the step; a step elsewhere is named, with its matter.
+    if (stack->currentWidget() == list_page || detail_page->current_project_id() == project_id)
+        return;
+    const Project *project = document->find_project(project_id);
+    QString message = (undone ? QStringLiteral("已撤销：") : QStringLiteral("已重做：")) + text;
+    if (project && !text.contains(project->name))
+        message += QStringLiteral("（待办事情「%1」）").arg(project->name);
+    notice_bar->show_notice(message, false);
 }
 
 bool apply_style_sheet(QApplication &app, const QString &resource_dir)

@@ -2,7 +2,9 @@
 
 #include <QMainWindow>
 
+class NoticeBar;
 class ProjectDetailWidget;
+class ProjectDocument;
 class QApplication;
 class ProjectListWidget;
 class QStackedWidget;
@@ -14,14 +16,17 @@ class MainWindow : public QMainWindow
 public:
     explicit MainWindow(QWidget *parent = nullptr);
 
+    ProjectDocument *document = nullptr;
     QStackedWidget *stack = nullptr;
     ProjectListWidget *list_page = nullptr;
     ProjectDetailWidget *detail_page = nullptr;
+    NoticeBar *notice_bar = nullptr;
 
 private:
     void _on_project_selected(const QString &project_id);
     void _on_back();
     void _on_project_deleted(const QString &project_id);
+    void _on_step_applied(const QString &project_id, const QString &text, bool undone);
 };
 
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "test_support.h"
@@ -12,6 +13,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -24,12 +26,14 @@ QByteArray two_sharing_an_id()
            "]";
 }
 
-QStringList card_names(QWidget *page)
+// The column as a person reads it, top to bottom.
+QStringList card_names(ProjectListWidget *page)
 {
     flush_deferred_deletes();
     QStringList names;
-    for (auto *card : page->findChildren<ProjectCard *>())
-        names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
+    for (int i = 0; i < page->card_layout->count(); ++i)
+        if (auto *card = qobject_cast<ProjectCard *>(page->card_layout->itemAt(i)->widget()))
+            names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
     return names;
 }
 
@@ -105,20 +109,33 @@ private slots:
         QCOMPARE(card_names(window.list_page), QStringList{"留下"});
     }
 
-    void failed_delete_is_reported_and_keeps_the_column()
+    void failed_delete_is_reported_once_and_kept_in_memory()
     {
         TempStore store;
         store.write(two_sharing_an_id());
         MainWindow window;
-        QVERIFY(QDir().mkpath(store.file() + QStringLiteral(".tmp/blocker")));
-        QString warning;
-        answer_next_modal([&](QWidget *box) {
-            warning = box->windowTitle() + QLatin1Char('|') + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+        // A plain file where the data folder belongs: no save can succeed.
+        QVERIFY(QDir(store.data_dir()).removeRecursively());
+        QFile blocker(store.data_dir());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
+        QStringList warnings;
+        std::function<void(QWidget *)> collect = [&](QWidget *box) {
+            warnings << box->windowTitle() + QLatin1Char('|')
+                            + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
             box->close();
-        });
+            answer_next_modal(collect); // a second box would be a second message
+        };
+        answer_next_modal(collect);
         emit window.list_page->project_deleted(QStringLiteral("aaaa0001"));
-        QVERIFY2(warning.startsWith(QStringLiteral("提示|保存失败：")), qPrintable(warning));
-        QCOMPARE(store.read(), two_sharing_an_id());
+        QTRY_COMPARE(warnings.size(), 1);
+        QTest::qWait(100);
+        QCOMPARE(warnings.size(), 1);
+        QVERIFY2(warnings[0].startsWith(QStringLiteral("提示|保存失败：")), qPrintable(warnings[0]));
+        QVERIFY(QFileInfo(store.data_dir()).isFile());
+        // The change stays in memory and on screen, and can be undone.
+        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        window.document->undo();
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
     }
 

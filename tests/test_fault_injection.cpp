@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -76,8 +77,9 @@ QStringList card_names(ProjectListWidget *page)
 {
     flush_deferred_deletes();
     QStringList names;
-    for (auto *card : page->card_container->findChildren<ProjectCard *>())
-        names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
+    for (int i = 0; i < page->card_layout->count(); ++i)
+        if (auto *card = qobject_cast<ProjectCard *>(page->card_layout->itemAt(i)->widget()))
+            names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
     return names;
 }
 
@@ -162,8 +164,13 @@ private slots:
             // The change stays in memory and on screen, and goes to disk with the next save that works.
             flush_deferred_deletes();
             QVERIFY(window.detail_page->findChild<TaskCard *>()->checkbox->isChecked());
+        } else if (flow == u"new project") {
+            // The change stays in memory and on screen, and goes to disk with the next save that works.
+            QCOMPARE(card_names(window.list_page), cards_before + QStringList{"新的事情"});
         } else {
-            QCOMPARE(card_names(window.list_page), cards_before);
+            QStringList left = cards_before;
+            left.removeOne(QStringLiteral("搬家"));
+            QCOMPARE(card_names(window.list_page), left);
         }
     }
 

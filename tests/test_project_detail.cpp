@@ -1,3 +1,4 @@
+#include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "test_support.h"
 #include "widgets/dialogs.h"
@@ -73,8 +74,12 @@ Project trip_on_disk()
     return Project{.name = QStringLiteral("missing"), .id = QString()};
 }
 
-// Puts other (valid) bytes in the file, to see whether a handler writes the held list.
-const QByteArray SENTINEL = "[]";
+// Which version of the file is on disk: every save puts a new file in place (a new inode), so a
+// handler that writes is seen even when it writes the same bytes.
+struct WriteWatch {
+    FileIdentity before = file_identity(DATA_FILE());
+    bool written() const { return !(file_identity(DATA_FILE()) == before); }
+};
 
 void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)
 {
@@ -192,9 +197,10 @@ private slots:
         QCOMPARE(assoc_texts(card(o.page, "t0000003")), (QStringList{"  帐篷  ✕  ", "  护照  ✕  "}));
 
         // Already tied: unchanged, yet the held list is written again.
-        o.store.write(SENTINEL);
+        const WriteWatch watch;
         drop_on(card(o.page, "t0000003"), QStringLiteral("x0000001"), "tool");
         flush_deferred_deletes();
+        QVERIFY(watch.written());
         QCOMPARE(trip_on_disk().tasks[2].tool_ids, QStringList{"x0000001"});
 
         // An id that names no item is stored all the same, and shows no pill.
@@ -217,10 +223,10 @@ private slots:
     {
         QFETCH(QByteArray, kind);
         OpenPage o;
-        o.store.write(SENTINEL);
+        const WriteWatch watch;
         drop_on(card(o.page, "t0000001"), QStringLiteral("x0000001"), kind);
         flush_deferred_deletes();
-        QCOMPARE(o.store.read(), SENTINEL);
+        QVERIFY(!watch.written());
         QCOMPARE(cards(o.page).size(), 3);
     }
 
@@ -237,14 +243,15 @@ private slots:
     void missing_task_returns_at_once()
     {
         OpenPage o;
-        o.store.write(SENTINEL);
+        const WriteWatch watch;
         TaskCard *c = card(o.page, "t0000001");
         emit c->item_dropped(QStringLiteral("nope0000"), QStringLiteral("x0000001"), QStringLiteral("tool"));
         emit c->association_removed(QStringLiteral("nope0000"), QStringLiteral("p0000001"), QStringLiteral("personnel"));
-        QCOMPARE(o.store.read(), SENTINEL);
+        QVERIFY(!watch.written());
 
         // Other handlers still write the held list when nothing matches.
         emit c->toggled(QStringLiteral("nope0000"), true);
+        QVERIFY(watch.written());
         QCOMPARE(trip_on_disk().tasks.size(), 3);
     }
 
@@ -253,7 +260,7 @@ private slots:
         OpenPage o;
         o.page.load_project(QStringLiteral("nope0000"));
         QCOMPARE(o.page.project_name_label->text(), QStringLiteral("<b>周末露营</b>")); // keeps what it showed
-        o.store.write(SENTINEL);
+        const WriteWatch watch;
         QTest::mouseClick(card(o.page, "t0000001")->checkbox, Qt::LeftButton);
         QTest::mouseClick(pill(o.page, "tool", "x0000001")->del_btn, Qt::LeftButton);
         drop_on(card(o.page, "t0000001"), QStringLiteral("x0000001"), "tool");
@@ -267,7 +274,7 @@ private slots:
         QTest::qWait(100);
         delete answer;
         QVERIFY(!dialog_opened);
-        QCOMPARE(o.store.read(), SENTINEL);
+        QVERIFY(!watch.written());
     }
 
     void adding_through_the_dialogs_data()
@@ -291,7 +298,7 @@ private slots:
         QFETCH(bool, accept);
         QFETCH(bool, written);
         OpenPage o;
-        o.store.write(SENTINEL);
+        const WriteWatch watch;
         answer_next_modal([&](QWidget *w) {
             auto *dialog = qobject_cast<QDialog *>(w);
             if (auto *task_dialog = qobject_cast<AddTaskDialog *>(w)) {
@@ -308,10 +315,9 @@ private slots:
         });
         QTest::mouseClick(section(o.page, kind)->findChild<QPushButton *>(QStringLiteral("sectionAddBtn")),
                           Qt::LeftButton);
-        if (!written) {
-            QCOMPARE(o.store.read(), SENTINEL);
+        QCOMPARE(watch.written(), written);
+        if (!written)
             return;
-        }
         const Project p = trip_on_disk();
         if (kind == u"task") {
             QCOMPARE(p.tasks.size(), 4);

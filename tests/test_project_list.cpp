@@ -1,3 +1,4 @@
+#include "document/project_document.h"
 #include "pages/project_list.h"
 #include "test_support.h"
 #include "widgets/clock.h"
@@ -63,7 +64,11 @@ void expect_column(const ProjectListWidget &page, const QStringList &names)
         shown << card_name(card);
     }
     QCOMPARE(shown, names);
-    QCOMPARE(page.findChildren<ProjectCard *>().size(), names.size());
+    // Cards that the filter hides may be kept for later, but none of them shows.
+    int visible = 0;
+    for (ProjectCard *card : page.findChildren<ProjectCard *>())
+        visible += card->isHidden() && card->testAttribute(Qt::WA_WState_ExplicitShowHide) ? 0 : 1;
+    QCOMPARE(visible, names.size());
 }
 
 QStringList names_on_disk()
@@ -226,7 +231,10 @@ private slots:
         QVERIFY(top_bar);
         QCOMPARE(top_bar->itemAt(0)->widget(), title);
         QVERIFY(top_bar->itemAt(1)->spacerItem());
-        QVERIFY(qobject_cast<ClockWidget *>(top_bar->itemAt(2)->widget()));
+        // Then the undo and redo buttons, and the clock at the right.
+        QCOMPARE(top_bar->itemAt(2)->widget()->objectName(), QStringLiteral("undoBtn"));
+        QCOMPARE(top_bar->itemAt(3)->widget()->objectName(), QStringLiteral("redoBtn"));
+        QVERIFY(qobject_cast<ClockWidget *>(top_bar->itemAt(4)->widget()));
         auto *action_row = qobject_cast<QHBoxLayout *>(rows->itemAt(1)->layout());
         QVERIFY(action_row);
         QCOMPARE(action_row->spacing(), 12);
@@ -315,9 +323,16 @@ private slots:
         ProjectListWidget page;
         flush_deferred_deletes();
         const QPointer<ProjectCard> old_card = column_cards(page).first();
+        // Filtered out: out of the column and hidden, kept for the next keystroke.
         type_text(page.search_edit, QStringLiteral("x"));
-        QVERIFY(old_card); // still there until the event loop gets back
-        QVERIFY(!column_cards(page).contains(old_card.data())); // but no longer in the column
+        flush_deferred_deletes();
+        QVERIFY(old_card);
+        QVERIFY(!column_cards(page).contains(old_card.data()));
+        QVERIFY(old_card->isHidden());
+
+        // Its matter deleted: the card goes, but only once the event loop gets back.
+        page.document()->delete_project(old_card->project_id);
+        QVERIFY(old_card);
         flush_deferred_deletes();
         QVERIFY(!old_card);
     }
@@ -421,7 +436,7 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty());
     }
 
-    void failed_save_is_reported_and_leaves_the_column()
+    void failed_save_is_reported_and_keeps_the_change_on_screen()
     {
         TempStore store;
         store.write_fixture(QStringLiteral("list_refresh.json"));
@@ -445,8 +460,9 @@ private slots:
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("提示"));
         QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("保存失败：")), qPrintable(boxes.boxes[0].text));
         QCOMPARE(boxes.boxes[0].parent, &page);
-        QCOMPARE(column_cards(page), cards);
-        expect_column(page, {"ABC 新", "xABCx", "别的"});
+        // The new matter stays in memory and on screen; the next save that succeeds writes it.
+        QCOMPARE(column_cards(page).mid(0, 3), cards);
+        expect_column(page, {"ABC 新", "xABCx", "别的", "新项目"});
         QVERIFY(QFileInfo(store.data_dir()).isFile());
     }
 

@@ -140,5 +140,7 @@ bool visit_item_list(Proj &project, QStringView kind, F &&f)
 struct AssociationEntry {
     QString id;
     QString name;
+
+    bool operator==(const AssociationEntry &) const = default;
 };
 using AssociationMap = QMap<QString, QList<AssociationEntry>>;

@@ -1,7 +1,8 @@
 #include "pages/project_detail.h"
 
+#include "document/project_document.h"
 #include "pages/save_feedback.h"
-#include "store/json_store.h"
+#include "pages/undo_buttons.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/pill.h"
@@ -36,30 +37,36 @@ constexpr std::array<SectionEntry, 5> SECTIONS{{
 }};
 
 template <typename Item>
-Item *find_by_id(QList<Item> &items, const QString &id)
-{
-    for (Item &item : items)
-        if (item.id == id)
-            return &item;
-    return nullptr;
-}
-
-template <typename Item>
-const Item *find_by_id(const QList<Item> &items, const QString &id)
-{
-    for (const Item &item : items)
-        if (item.id == id)
-            return &item;
-    return nullptr;
-}
-
-template <typename Item>
 constexpr bool has_quantity = std::is_same_v<Item, Material> || std::is_same_v<Item, Tool>;
 
 } // namespace
 
 ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
+    : ProjectDetailWidget(nullptr, parent)
+{
+}
+
+ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *parent)
     : QWidget(parent)
+    , _document(document)
+{
+    if (!_document) {
+        _document = new ProjectDocument(this);
+        connect(_document, &ProjectDocument::save_reported, this, [this](const SaveResult &result) {
+            // Told once the handler has unwound: it may be running inside a drag or a menu.
+            QTimer::singleShot(0, this, [this, result] { report_save_result(this, result); });
+        });
+    }
+    _build_layout();
+    connect(_document, &ProjectDocument::project_changed, this, &ProjectDetailWidget::_on_document_changed);
+    connect(_document, &ProjectDocument::projects_reset, this, [this] { _on_document_changed(_project_id); });
+    connect(_document, &ProjectDocument::project_added, this,
+            [this](int, const QString &id) { _on_document_changed(id); });
+    connect(_document, &ProjectDocument::project_removed, this,
+            [this](int, const QString &id) { _on_document_changed(id); });
+}
+
+void ProjectDetailWidget::_build_layout()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(24, 16, 24, 16);
@@ -78,6 +85,7 @@ ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
     project_name_label->setWordWrap(true);
     nav->addWidget(project_name_label);
     nav->addStretch();
+    add_undo_buttons(nav, _document, this);
     clock = new ClockWidget(this);
     nav->addWidget(clock);
     outer->addLayout(nav);
@@ -106,33 +114,48 @@ ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
 
 void ProjectDetailWidget::load_project(const QString &project_id)
 {
-    _all_projects = load_projects();
-    _project = find_by_id(_all_projects, project_id);
-    if (!_project)
+    _document->reload();
+    const Project *project = _document->find_project(project_id);
+    if (!project) {
+        _project_id.clear();
         return; // the page keeps showing what it showed
-    project_name_label->setText(_project->name);
+    }
+    _project_id = project_id;
+    project_name_label->setText(project->name);
     _render_all_sections();
 }
 
-void ProjectDetailWidget::_save()
+const Project *ProjectDetailWidget::_current() const
 {
-    const SaveResult result = save_projects(_all_projects);
-    // Rebuilt also after a failed save: the page shows the held list, which the next save writes.
-    _render_all_sections();
-    if (!result.ok || !result.kept_damaged.isEmpty()) {
-        // Told once the handler has unwound: it may be running inside a drag or a widget being replaced.
-        QTimer::singleShot(0, this, [this, result] { report_save_result(this, result); });
+    return _project_id.isEmpty() ? nullptr : _document->find_project(_project_id);
+}
+
+void ProjectDetailWidget::_on_document_changed(const QString &project_id)
+{
+    if (_project_id.isEmpty() || project_id != _project_id)
+        return;
+    const Project *project = _current();
+    if (!project) {
+        // The matter went (an undone creation, a re-read file): nothing here belongs to a record.
+        _project_id.clear();
+        if (isVisible())
+            emit back_requested();
+        return;
     }
+    if (project_name_label->text() != project->name)
+        project_name_label->setText(project->name);
+    _render_all_sections();
 }
 
 void ProjectDetailWidget::_render_all_sections()
 {
+    const Project *project = _current();
     const int scroll_value = scroll->verticalScrollBar()->value();
-    _render_task_section(_project->tasks);
-    _render_item_section(QStringLiteral("personnel"), _project->personnel);
-    _render_item_section(QStringLiteral("material"), _project->materials);
-    _render_item_section(QStringLiteral("tool"), _project->tools);
-    _render_item_section(QStringLiteral("other"), _project->others);
+    _render_task_section(project->tasks);
+    _render_item_section(QStringLiteral("personnel"), project->personnel);
+    _render_item_section(QStringLiteral("material"), project->materials);
+    _render_item_section(QStringLiteral("tool"), project->tools);
+    _render_item_section(QStringLiteral("other"), project->others);
     _update_progress();
     scroll->verticalScrollBar()->setValue(scroll_value);
 }
@@ -154,29 +177,68 @@ struct ProjectDetailWidget::ItemIndex {
     }
 };
 
+namespace {
+
+// The widgets a section held, by the id of their entry, handed out again in order; an id that
+// stands twice has two widgets.
+template <typename Widget>
+class WidgetPool
+{
+public:
+    WidgetPool(const QList<QWidget *> &widgets, QString Widget::*id)
+    {
+        for (QWidget *widget : widgets)
+            if (auto *typed = qobject_cast<Widget *>(widget))
+                _by_id[typed->*id].append(typed);
+    }
+
+    Widget *take(const QString &id)
+    {
+        auto it = _by_id.find(id);
+        if (it == _by_id.end() || it->isEmpty())
+            return nullptr;
+        return it->takeFirst();
+    }
+
+private:
+    QHash<QString, QList<Widget *>> _by_id;
+};
+
+} // namespace
+
 void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
 {
     SectionWidget *section = _section_widgets.value(QStringLiteral("task"));
-    section->clear_items();
-    section->set_count(static_cast<int>(tasks.size()));
-    const ItemIndex index(*_project);
+    WidgetPool<TaskCard> pool(section->widgets(), &TaskCard::task_id);
+    QList<QWidget *> cards;
+    cards.reserve(tasks.size());
+    const ItemIndex index(*_current());
     for (const Task &task : tasks) {
+        AssociationMap associations = _build_associations(task, index);
+        if (TaskCard *kept = pool.take(task.id)) {
+            kept->update_task(task.name, task.deadline, task.completed, task.completed_at, associations);
+            cards.append(kept);
+            continue;
+        }
         auto *card = new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
-                                  _build_associations(task, index), section);
+                                  associations, section);
         connect(card, &TaskCard::toggled, this, &ProjectDetailWidget::_on_task_toggled);
         connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
         connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
         connect(card, &TaskCard::association_removed, this, &ProjectDetailWidget::_on_association_removed);
-        section->add_widget(card);
+        cards.append(card);
     }
+    section->set_widgets(cards);
+    section->set_count(static_cast<int>(tasks.size()));
 }
 
 template <typename Item>
 void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<Item> &items)
 {
     SectionWidget *section = _section_widgets.value(kind);
-    section->clear_items();
-    section->set_count(static_cast<int>(items.size()));
+    WidgetPool<PillWidget> pool(section->widgets(), &PillWidget::item_id);
+    QList<QWidget *> pills;
+    pills.reserve(items.size());
     for (const Item &item : items) {
         int quantity = 1;
         QString unit;
@@ -184,13 +246,20 @@ void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<
             quantity = item.quantity;
             unit = item.unit;
         }
+        if (PillWidget *kept = pool.take(item.id)) {
+            kept->update_item(item.name, quantity, unit, item.completed);
+            pills.append(kept);
+            continue;
+        }
         auto *pill = new PillWidget(item.id, item.name, kind, quantity, unit, item.completed, section);
         connect(pill, &PillWidget::toggled, this,
                 [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
         connect(pill, &PillWidget::deleted, this,
                 [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
-        section->add_widget(pill);
+        pills.append(pill);
     }
+    section->set_widgets(pills);
+    section->set_count(static_cast<int>(items.size()));
 }
 
 AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const ItemIndex &index) const
@@ -209,94 +278,57 @@ AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const 
 
 void ProjectDetailWidget::_update_progress()
 {
-    if (!_project)
+    const Project *project = _current();
+    if (!project)
         return;
-    const ProgressFigure progress = progress_figure(*_project);
+    const ProgressFigure progress = progress_figure(*project);
     progress_bar->setValue(progress.percent);
     progress_bar->setFormat(progress.text);
-}
-
-Task *ProjectDetailWidget::_find_task(const QString &task_id)
-{
-    return find_by_id(_project->tasks, task_id);
 }
 
 // Without a current project the widgets on show belong to no held record: nothing is changed or written.
 
 void ProjectDetailWidget::_on_task_toggled(const QString &task_id, bool completed)
 {
-    if (!_project)
-        return;
-    if (Task *task = _find_task(task_id)) {
-        task->completed = completed;
-        task->completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
-    }
-    _save();
+    if (_current())
+        _document->set_task_completed(_project_id, task_id, completed);
 }
 
 void ProjectDetailWidget::_on_task_deleted(const QString &task_id)
 {
-    if (!_project)
-        return;
-    _project->tasks.removeIf([&](const Task &task) { return task.id == task_id; });
-    _save();
+    if (_current())
+        _document->delete_task(_project_id, task_id);
 }
 
 void ProjectDetailWidget::_on_item_toggled(const QString &kind, const QString &item_id, bool completed)
 {
-    if (!_project)
-        return;
-    visit_item_list(*_project, kind, [&](auto &items) {
-        if (auto *item = find_by_id(items, item_id))
-            item->completed = completed;
-    });
-    _save();
+    if (_current())
+        _document->set_item_completed(_project_id, kind, item_id, completed);
 }
 
 void ProjectDetailWidget::_on_item_deleted(const QString &kind, const QString &item_id)
 {
-    if (!_project)
-        return;
-    visit_item_list(*_project, kind, [&](auto &items) {
-        items.removeIf([&](const auto &item) { return item.id == item_id; });
-    });
-    if (is_item_kind(kind))
-        for (Task &task : _project->tasks)
-            task_id_list(task, kind)->removeOne(item_id);
-    _save();
+    if (_current())
+        _document->delete_item(_project_id, kind, item_id);
 }
 
 void ProjectDetailWidget::_on_item_dropped_on_task(const QString &task_id, const QString &item_id,
                                                    const QString &kind)
 {
-    // A payload from elsewhere may name no item kind at all.
-    if (!_project || !is_item_kind(kind))
-        return;
-    Task *task = _find_task(task_id);
-    if (!task)
-        return;
-    QStringList *ids = task_id_list(*task, kind);
-    if (!ids->contains(item_id))
-        ids->append(item_id);
-    _save();
+    if (_current())
+        _document->tie(_project_id, task_id, kind, item_id);
 }
 
 void ProjectDetailWidget::_on_association_removed(const QString &task_id, const QString &item_id,
                                                   const QString &kind)
 {
-    if (!_project)
-        return;
-    Task *task = _find_task(task_id);
-    if (!task)
-        return;
-    if (QStringList *ids = task_id_list(*task, kind))
-        ids->removeOne(item_id);
-    _save();
+    if (_current())
+        _document->untie(_project_id, task_id, kind, item_id);
 }
 
 void ProjectDetailWidget::_on_add_item(const QString &kind)
 {
-    if (!_project)
+    if (!_current())
         return;
     if (kind == u"task") {
         _add_task();
@@ -306,19 +338,9 @@ void ProjectDetailWidget::_on_add_item(const QString &kind)
     if (dialog.exec() != QDialog::Accepted)
         return;
     const ItemData data = dialog.get_data();
-    if (data.name.isEmpty())
+    if (data.name.isEmpty() || !_current())
         return;
-    const bool added = visit_item_list(*_project, kind, [&](auto &items) {
-        using Item = typename std::remove_reference_t<decltype(items)>::value_type;
-        if constexpr (has_quantity<Item>)
-            items.append(Item{.name = data.name,
-                              .quantity = data.quantity.value_or(1),
-                              .unit = data.unit.value_or(QStringLiteral("个"))});
-        else
-            items.append(Item{.name = data.name});
-    });
-    if (added)
-        _save();
+    _document->add_item(_project_id, kind, ItemFields{data.name, data.quantity, data.unit});
 }
 
 void ProjectDetailWidget::_add_task()
@@ -327,8 +349,7 @@ void ProjectDetailWidget::_add_task()
     if (dialog.exec() != QDialog::Accepted)
         return;
     const auto [name, deadline] = dialog.get_data();
-    if (name.isEmpty())
+    if (name.isEmpty() || !_current())
         return;
-    _project->tasks.append(Task{.name = name, .deadline = deadline});
-    _save();
+    _document->add_task(_project_id, name, deadline);
 }

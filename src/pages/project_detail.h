@@ -7,7 +7,11 @@
 #include <QWidget>
 
 class ClockWidget;
+class PillWidget;
+class ProjectDocument;
 class QLabel;
+class QPushButton;
+class TaskCard;
 class QProgressBar;
 class QScrollArea;
 class SectionWidget;
@@ -17,10 +21,17 @@ class ProjectDetailWidget : public QWidget
     Q_OBJECT
 
 public:
+    // Alone it keeps a document of its own; in the window it shows the window's.
     explicit ProjectDetailWidget(QWidget *parent = nullptr);
+    explicit ProjectDetailWidget(ProjectDocument *document, QWidget *parent = nullptr);
 
-    // Re-reads the projects file and shows the project with this id.
+    // Re-reads the projects file (unless it is the one last read or written) and shows the project
+    // with this id.
     void load_project(const QString &project_id);
+    // The matter shown, or empty when none is.
+    QString current_project_id() const { return _project_id; }
+
+    ProjectDocument *document() const { return _document; }
 
     QLabel *project_name_label = nullptr;
     ClockWidget *clock = nullptr;
@@ -33,7 +44,9 @@ signals:
 private:
     friend class ProjectDetailBench; // times the rebuild without a load or save around it
 
-    void _save();
+    void _build_layout();
+    const Project *_current() const;
+    void _on_document_changed(const QString &project_id);
     void _render_all_sections();
     void _render_task_section(const QList<Task> &tasks);
     template <typename Item>
@@ -41,7 +54,6 @@ private:
     struct ItemIndex; // item id -> item, per kind, built once per render
     AssociationMap _build_associations(const Task &task, const ItemIndex &index) const;
     void _update_progress();
-    Task *_find_task(const QString &task_id);
 
     void _on_task_toggled(const QString &task_id, bool completed);
     void _on_task_deleted(const QString &task_id);
@@ -52,7 +64,7 @@ private:
     void _on_add_item(const QString &kind);
     void _add_task();
 
-    QList<Project> _all_projects;
-    Project *_project = nullptr; // an element of _all_projects, so a whole-list save carries its changes
+    ProjectDocument *_document;
+    QString _project_id;
     QHash<QString, SectionWidget *> _section_widgets;
 };

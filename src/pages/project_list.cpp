@@ -1,7 +1,8 @@
 #include "pages/project_list.h"
 
+#include "document/project_document.h"
 #include "pages/save_feedback.h"
-#include "store/json_store.h"
+#include "pages/undo_buttons.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/project_card.h"
@@ -14,15 +15,51 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <utility>
 
 ProjectListWidget::ProjectListWidget(QWidget *parent)
-    : QWidget(parent)
+    : ProjectListWidget(nullptr, parent)
 {
+}
+
+ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
+    : QWidget(parent)
+    , _document(document)
+{
+    if (!_document) {
+        _document = new ProjectDocument(this);
+        connect(_document, &ProjectDocument::save_reported, this,
+                [this](const SaveResult &result) { report_save_result(this, result); });
+    }
+    _cards.resize(_document->projects().size(), nullptr);
     _build_layout();
+
+    connect(_document, &ProjectDocument::projects_reset, this, [this] {
+        for (int i = 0; i < _cards.size(); ++i)
+            _forget_card(i);
+        _cards = QList<ProjectCard *>(_document->projects().size(), nullptr);
+        _apply_filter();
+    });
+    connect(_document, &ProjectDocument::project_added, this, [this](int index) {
+        _cards.insert(index, nullptr);
+        _apply_filter();
+    });
+    connect(_document, &ProjectDocument::project_removed, this, [this](int index) {
+        _forget_card(index);
+        _cards.removeAt(index);
+        _apply_filter();
+    });
+    connect(_document, &ProjectDocument::project_changed, this, [this](const QString &project_id) {
+        const QList<Project> &projects = _document->projects();
+        for (int i = 0; i < projects.size(); ++i)
+            if (projects[i].id == project_id)
+                _forget_card(i);
+        _apply_filter();
+    });
     _load_projects();
 }
 
@@ -43,6 +80,7 @@ void ProjectListWidget::_build_layout()
     title->setTextFormat(Qt::PlainText);
     top_bar->addWidget(title);
     top_bar->addStretch();
+    add_undo_buttons(top_bar, _document, this);
     top_bar->addWidget(new ClockWidget(this));
     page_layout->addLayout(top_bar);
 
@@ -75,21 +113,18 @@ void ProjectListWidget::_build_layout()
 
 void ProjectListWidget::_load_projects()
 {
-    _all_projects = load_projects();
+    _document->reload();
     _apply_filter();
 }
 
 void ProjectListWidget::_apply_filter()
 {
-    if (_filter_text.isEmpty()) {
-        _rebuild_cards(_all_projects);
-        return;
-    }
-    QList<Project> matching;
-    for (const Project &project : std::as_const(_all_projects)) {
-        if (project.name.toLower().contains(_filter_text))
-            matching.append(project);
-    }
+    const QList<Project> &projects = _document->projects();
+    QList<int> matching;
+    matching.reserve(projects.size());
+    for (int i = 0; i < projects.size(); ++i)
+        if (_filter_text.isEmpty() || projects[i].name.toLower().contains(_filter_text))
+            matching.append(i);
     _rebuild_cards(matching);
 }
 
@@ -99,24 +134,61 @@ void ProjectListWidget::_on_search_text_changed(const QString &text)
     _apply_filter();
 }
 
-void ProjectListWidget::_rebuild_cards(const QList<Project> &projects)
+ProjectCard *ProjectListWidget::_card_at(int index)
 {
-    while (card_layout->count() > 1) {
-        QLayoutItem *item = card_layout->takeAt(0);
-        // Deferred: the card being replaced may still be inside its own signal (a menu choice
-        // that led the window to refresh this page).
-        if (QWidget *widget = item->widget())
-            widget->deleteLater();
-        delete item;
-    }
-    for (const Project &project : projects) {
-        auto *card = new ProjectCard(project, card_container);
+    if (!_cards[index]) {
+        auto *card = new ProjectCard(_document->projects()[index], card_container);
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
-        _deferred_show->add(card);
+        _cards[index] = card;
+    }
+    return _cards[index];
+}
+
+void ProjectListWidget::_forget_card(int index)
+{
+    if (ProjectCard *card = std::exchange(_cards[index], nullptr)) {
+        // Deferred: the card may still be inside its own signal (a menu choice that led the
+        // window to delete its matter).
+        card_layout->removeWidget(card);
+        card->hide();
+        card->deleteLater();
+        _shown.removeOne(card);
+    }
+}
+
+void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
+{
+    // Every change of the column takes back the green of "标记完成", as a fresh card would.
+    for (const QPointer<ProjectCard> &card : std::as_const(_marked_complete))
+        if (card)
+            if (auto *bar = card->findChild<QProgressBar *>())
+                bar->setStyleSheet(QString());
+    _marked_complete.clear();
+
+    QList<ProjectCard *> wanted;
+    wanted.reserve(indexes.size());
+    for (int index : indexes)
+        wanted.append(_card_at(index));
+    if (wanted == _shown)
+        return;
+
+    const QSet<ProjectCard *> keep(wanted.cbegin(), wanted.cend());
+    for (ProjectCard *card : std::as_const(_shown))
+        if (!keep.contains(card))
+            card->hide();
+    while (card_layout->count() > 1)
+        delete card_layout->takeAt(0);
+    for (ProjectCard *card : std::as_const(wanted)) {
+        if (card->isHidden()) {
+            // A card that the filter hid comes back as a new one would: shown with the others.
+            card->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
+            _deferred_show->add(card);
+        }
         card_layout->insertWidget(card_layout->count() - 1, card);
     }
+    _shown = std::move(wanted);
 }
 
 void ProjectListWidget::_on_new_project()
@@ -128,10 +200,7 @@ void ProjectListWidget::_on_new_project()
     if (name.isEmpty())
         return;
 
-    QList<Project> projects = load_projects();
-    projects.append(Project{.name = name});
-    if (!save_and_report(this, projects))
-        return;
+    _document->add_project(name);
     _load_projects();
 }
 
@@ -153,14 +222,15 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
 
 void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
 {
-    const QList<Project> projects = load_projects();
-    const auto it = std::find_if(projects.cbegin(), projects.cend(),
-                                 [card](const Project &project) { return project.id == card->project_id; });
-    if (it == projects.cend())
+    // The file's current content, not the figures on the card.
+    const std::optional<Project> project = _document->read_project(card->project_id);
+    if (!project)
         return;
-    if (it->progress_percent() >= 100.0) {
-        if (auto *bar = card->findChild<QProgressBar *>())
+    if (project->progress_percent() >= 100.0) {
+        if (auto *bar = card->findChild<QProgressBar *>()) {
             bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }"));
+            _marked_complete.append(card);
+        }
     } else {
         QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("你还有未完成事情"));
     }

@@ -4,11 +4,13 @@
 #include "widgets/deferred_show.h"
 
 #include <QList>
+#include <QPointer>
 #include <QWidget>
 
 #include <optional>
 
 class ProjectCard;
+class ProjectDocument;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -17,10 +19,15 @@ class ProjectListWidget : public QWidget
     Q_OBJECT
 
 public:
+    // Alone it keeps a document of its own; in the window it shows the window's.
     explicit ProjectListWidget(QWidget *parent = nullptr);
+    explicit ProjectListWidget(ProjectDocument *document, QWidget *parent = nullptr);
 
-    // Re-reads the projects file and rebuilds the column under the current filter.
+    // Re-reads the projects file (unless it is the one last read or written) and shows the column
+    // under the current filter.
     void refresh();
+
+    ProjectDocument *document() const { return _document; }
 
     QLineEdit *search_edit = nullptr;
     QWidget *card_container = nullptr;
@@ -35,12 +42,19 @@ private:
     void _load_projects();
     void _apply_filter();
     void _on_search_text_changed(const QString &text);
-    void _rebuild_cards(const QList<Project> &projects);
+    void _rebuild_cards(const QList<int> &indexes);
+    ProjectCard *_card_at(int index);
+    void _forget_card(int index);
     void _on_new_project();
     void _on_card_context_menu(const QPoint &pos);
     void _on_project_mark_complete(ProjectCard *card);
 
-    QList<Project> _all_projects;
+    ProjectDocument *_document;
+    // One entry per matter of the document, in its order: the card, once one was needed. Cards of
+    // matters that the filter hides are kept, hidden and out of the column, for the next keystroke.
+    QList<ProjectCard *> _cards;
+    QList<ProjectCard *> _shown;
+    QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
     std::optional<DeferredShow> _deferred_show; // of the cards, once the column exists
 };

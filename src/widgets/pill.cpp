@@ -40,6 +40,20 @@ bool PillWidget::completed() const
     return _completed;
 }
 
+void PillWidget::update_item(const QString &name, int quantity, const QString &unit, bool completed)
+{
+    if (name != _name || quantity != _quantity || unit != _unit) {
+        _name = name;
+        _quantity = quantity;
+        _unit = unit;
+        name_label->setText(_display_text());
+    }
+    if (completed != _completed) {
+        _completed = completed;
+        _apply_style();
+    }
+}
+
 void PillWidget::mouseMoveEvent(QMouseEvent *event)
 {
     // The held buttons, not the one that caused the event; no start threshold on purpose.

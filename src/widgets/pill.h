@@ -48,6 +48,8 @@ public:
                const QString &unit = QString(), bool completed = false, QWidget *parent = nullptr);
 
     bool completed() const;
+    // Shows another state of the item in place, as a pill built from it would.
+    void update_item(const QString &name, int quantity, const QString &unit, bool completed);
 
     QString item_id;
     QString item_type;

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 #include <array>
@@ -100,6 +101,45 @@ void SectionWidget::remove_widget(QWidget *widget)
     if (widget) {
         item_layout->removeWidget(widget);
         widget->deleteLater();
+    }
+    _update_badge();
+}
+
+QList<QWidget *> SectionWidget::widgets() const
+{
+    QList<QWidget *> shown;
+    shown.reserve(item_layout->count());
+    for (int i = 0; i < item_layout->count(); ++i)
+        if (QWidget *widget = item_layout->itemAt(i)->widget())
+            shown.append(widget);
+    return shown;
+}
+
+void SectionWidget::set_widgets(const QList<QWidget *> &wanted)
+{
+    QList<QWidget *> current = widgets();
+    if (current == wanted)
+        return;
+    const QSet<QWidget *> kept(wanted.cbegin(), wanted.cend());
+    const QSet<QWidget *> held(current.cbegin(), current.cend());
+    // Deferred: the call usually comes from a handler running inside one of these widgets.
+    for (QWidget *widget : std::as_const(current))
+        if (!kept.contains(widget)) {
+            item_layout->removeWidget(widget);
+            widget->deleteLater();
+        }
+    current.removeIf([&](QWidget *widget) { return !kept.contains(widget); });
+    // Usually the kept ones are still in order and the new ones come after them.
+    const bool in_order = current == wanted.mid(0, current.size());
+    if (!in_order) {
+        while (item_layout->count() > 0)
+            delete item_layout->takeAt(0);
+    }
+    for (qsizetype i = in_order ? current.size() : 0; i < wanted.size(); ++i) {
+        QWidget *widget = wanted[i];
+        if (!held.contains(widget))
+            _deferred_show.add(widget);
+        item_layout->addWidget(widget);
     }
     _update_badge();
 }

@@ -21,6 +21,10 @@ public:
     void add_widget(QWidget *widget);
     void remove_widget(QWidget *widget);
     void set_count(int count);
+    // Makes the item area hold exactly these widgets in this order; the ones it held and no longer
+    // does go by deferred deletion, the new ones are added, the others stay as they are.
+    void set_widgets(const QList<QWidget *> &widgets);
+    QList<QWidget *> widgets() const;
 
     QString title;
     QString section_type;

@@ -179,6 +179,67 @@ void TaskCard::refresh_associations(const AssociationMap &associations)
     _rebuild_pill_area();
 }
 
+void TaskCard::update_task(const QString &name, const QString &deadline, bool completed,
+                           const std::optional<QString> &completed_at, const AssociationMap &associations)
+{
+    if (name != _name) {
+        _name = name;
+        name_label->setText(name);
+    }
+    const bool deadline_changed = deadline != _deadline || completed != _completed;
+    if (deadline != _deadline) {
+        _deadline = deadline;
+        if (_deadline.isEmpty()) {
+            _drop_label(deadline_label);
+        } else if (!deadline_label) {
+            deadline_label = new QLabel(this);
+            deadline_label->setObjectName(QStringLiteral("taskDeadline"));
+            deadline_label->setTextFormat(Qt::PlainText);
+            first_row->insertWidget(first_row->indexOf(name_label) + 1, deadline_label);
+        }
+        if (deadline_label)
+            deadline_label->setText(_deadline);
+    }
+    if (completed_at != _completed_at) {
+        _completed_at = completed_at;
+        const bool shown = _completed_at && !_completed_at->isEmpty();
+        if (!shown && completed_label) {
+            _drop_label(completed_label);
+        } else if (shown && !completed_label) {
+            completed_label = new QLabel(this);
+            completed_label->setObjectName(QStringLiteral("taskCompletedAt"));
+            completed_label->setTextFormat(Qt::PlainText);
+            QWidget *before = deadline_label ? static_cast<QWidget *>(deadline_label) : name_label;
+            first_row->insertWidget(first_row->indexOf(before) + 1, completed_label);
+        }
+        if (completed_label)
+            completed_label->setText(format_completed_at(*_completed_at));
+    }
+    if (completed != _completed || checkbox->isChecked() != completed) {
+        _completed = completed;
+        const QSignalBlocker blocker(checkbox);
+        checkbox->setChecked(completed);
+        _apply_style();
+    }
+    if (deadline_changed && deadline_label) {
+        // A fresh card leaves an unparsable deadline to the application sheet.
+        if (!parse_iso_date(_deadline))
+            deadline_label->setStyleSheet(QString());
+        else
+            _update_deadline_style();
+    }
+    if (associations != _associations)
+        refresh_associations(associations);
+}
+
+void TaskCard::_drop_label(QLabel *&label)
+{
+    first_row->removeWidget(label);
+    label->hide();
+    label->deleteLater();
+    label = nullptr;
+}
+
 void TaskCard::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *mime = event->mimeData();
@@ -229,7 +290,7 @@ void TaskCard::_setup_ui()
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
 
-    auto *first_row = new QHBoxLayout;
+    first_row = new QHBoxLayout;
     first_row->setSpacing(8);
 
     checkbox = new QCheckBox(this);

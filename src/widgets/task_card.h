@@ -39,6 +39,10 @@ public:
              const std::optional<AssociationMap> &associations = std::nullopt, QWidget *parent = nullptr);
 
     void refresh_associations(const AssociationMap &associations);
+    // Makes the card show another state of its task, as a card built from it would; parts that
+    // stay the same are left alone, so the focus and the mouse's hover stay where they are.
+    void update_task(const QString &name, const QString &deadline, bool completed,
+                     const std::optional<QString> &completed_at, const AssociationMap &associations);
 
     QString task_id;
     QCheckBox *checkbox;
@@ -47,6 +51,7 @@ public:
     QLabel *completed_label = nullptr;
     QPushButton *del_btn;
     QHBoxLayout *pill_area;
+    QHBoxLayout *first_row = nullptr;
 
 signals:
     void toggled(const QString &task_id, bool completed);
@@ -64,6 +69,7 @@ protected:
 private:
     void _setup_ui();
     void _update_deadline_style();
+    void _drop_label(QLabel *&label);
     void _rebuild_pill_area();
     void _apply_style();
     void _on_toggle(bool checked);

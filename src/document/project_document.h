@@ -1,0 +1,126 @@
+#pragma once
+
+#include "models/project.h"
+#include "store/json_store.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class QUndoStack;
+
+// What identifies one version of the projects file on disk without reading it.
+struct FileIdentity {
+    bool exists = false;
+    qint64 device = 0;
+    qint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtime_ns = 0;
+
+    bool operator==(const FileIdentity &) const = default;
+};
+FileIdentity file_identity(const QString &path);
+
+// A new id that no matter, task or item of the list has yet, drawn again as often as needed.
+QString unused_id(const QList<Project> &projects, const std::function<QString()> &draw);
+
+// The fields of an item that the add-item dialog gives; quantity and unit only for materials and tools.
+struct ItemFields {
+    QString name;
+    std::optional<int> quantity;
+    std::optional<QString> unit;
+};
+
+// The one owner of the matters while the program runs. It alone holds the list, alone calls the
+// store, and every change goes through it as one step of its undo stack; after each step it saves
+// the whole list and says precisely what changed, so that the pages touch only those widgets.
+class ProjectDocument : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit ProjectDocument(QObject *parent = nullptr);
+
+    // Reads the projects file, unless it is provably the version last read or written here.
+    // Returns whether the held list was replaced (the undo history then starts afresh).
+    bool reload();
+
+    const QList<Project> &projects() const { return _projects; }
+    // The matter as the file holds it now, without replacing the held list (the next reload or
+    // change does that): for a check that must not disturb what is on screen.
+    std::optional<Project> read_project(const QString &project_id) const;
+    // The first matter with that id, as every lookup by id has always taken it.
+    const Project *find_project(const QString &project_id) const;
+    int index_of(const QString &project_id) const;
+
+    QUndoStack *undo_stack() const { return _undo_stack; }
+    void undo();
+    void redo();
+
+    // The changes. Each is one undoable step, saved at once. A change whose matter, task or item is
+    // gone changes nothing; the ones that match but change nothing still write the file, as they
+    // always have.
+    QString add_project(const QString &name); // the new matter's id
+    void delete_project(const QString &project_id);
+    void add_task(const QString &project_id, const QString &name, const QString &deadline);
+    void delete_task(const QString &project_id, const QString &task_id);
+    void set_task_completed(const QString &project_id, const QString &task_id, bool completed);
+    void add_item(const QString &project_id, const QString &kind, const ItemFields &fields);
+    void delete_item(const QString &project_id, const QString &kind, const QString &item_id);
+    void set_item_completed(const QString &project_id, const QString &kind, const QString &item_id, bool completed);
+    void tie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id);
+    void untie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id);
+
+    // What the last save said (a failure stays in memory and on screen).
+    const SaveResult &last_save() const { return _last_save; }
+
+signals:
+    // The whole list was replaced (a re-read): views rebuild.
+    void projects_reset();
+    void project_added(int index, const QString &project_id);
+    void project_removed(int index, const QString &project_id);
+    // Anything of that matter changed; the finer signals below say what.
+    void project_changed(const QString &project_id);
+    void task_added(const QString &project_id, const QString &task_id);
+    void task_removed(const QString &project_id, const QString &task_id);
+    void task_changed(const QString &project_id, const QString &task_id);
+    void item_added(const QString &project_id, const QString &kind, const QString &item_id);
+    void item_removed(const QString &project_id, const QString &kind, const QString &item_id);
+    void item_changed(const QString &project_id, const QString &kind, const QString &item_id);
+    void ties_changed(const QString &project_id, const QString &task_id);
+
+    // Something the user must be told about a save: a failure, or a damaged file set aside.
+    void save_reported(const SaveResult &result);
+    // A short non-modal message; `undo_offer` when the notice should carry an undo button.
+    void notice(const QString &text, bool undo_offer);
+    // A step was undone or redone; `project_id` names the matter it concerns.
+    void step_applied(const QString &project_id, const QString &text, bool undone);
+
+private:
+    friend class DocumentCommand;
+
+    // Re-reads the file if it changed outside the program; tells the user. Returns whether it did.
+    bool _catch_up_with_file();
+    enum class Edit { changed, unchanged, missing };
+    // Makes `edit`, run on a copy of the matter, one step named `text`.
+    void _edit_project(const QString &project_id, const std::function<Edit(Project &, QString &text)> &edit,
+                       bool write_when_missing, bool offer_undo = false);
+    void _push(class DocumentCommand *command);
+    void _save();
+    bool _replace_from_file();
+    QString _unused_id() const;
+
+    // Used by the commands: change the held list and say what changed.
+    void _put_project(int index, const Project &project);
+    void _insert_project(int index, const Project &project);
+    void _remove_project(int index);
+
+    QList<Project> _projects;
+    QUndoStack *_undo_stack;
+    FileIdentity _known_file; // the version last read or written by this program
+    bool _read_once = false;
+    SaveResult _last_save;
+};

@@ -1,0 +1,73 @@
+#include "widgets/notice_bar.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+NoticeBar::NoticeBar(QWidget *parent)
+    : QFrame(parent)
+    , _timer(new QTimer(this))
+{
+    setObjectName(QStringLiteral("noticeBar"));
+    setFocusPolicy(Qt::NoFocus);
+    setStyleSheet(QStringLiteral("QFrame#noticeBar { background: #2C3E50; border-radius: 8px; }"
+                                 "QLabel { color: white; font-size: 13px; }"
+                                 "QPushButton { color: #85C1E9; background: transparent; border: none; "
+                                 "font-weight: bold; padding: 2px 6px; }"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 8, 12, 8);
+    layout->setSpacing(12);
+    text_label = new QLabel(this);
+    text_label->setTextFormat(Qt::PlainText);
+    text_label->setWordWrap(true);
+    layout->addWidget(text_label, 1);
+    undo_btn = new QPushButton(QStringLiteral("撤销"), this);
+    undo_btn->setFocusPolicy(Qt::NoFocus);
+    undo_btn->setCursor(Qt::PointingHandCursor);
+    undo_btn->setToolTip(QStringLiteral("撤销 (Ctrl+Z)"));
+    connect(undo_btn, &QPushButton::clicked, this, &NoticeBar::undo_requested);
+    layout->addWidget(undo_btn);
+
+    _timer->setSingleShot(true);
+    _timer->setInterval(8000);
+    connect(_timer, &QTimer::timeout, this, &NoticeBar::dismiss);
+    if (parent)
+        parent->installEventFilter(this);
+    hide();
+}
+
+void NoticeBar::show_notice(const QString &text, bool undo_offer)
+{
+    text_label->setText(text);
+    undo_btn->setVisible(undo_offer);
+    _place();
+    raise();
+    show();
+    _timer->start();
+}
+
+void NoticeBar::dismiss()
+{
+    _timer->stop();
+    hide();
+}
+
+bool NoticeBar::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == parent() && event->type() == QEvent::Resize && isVisible())
+        _place();
+    return QFrame::eventFilter(watched, event);
+}
+
+void NoticeBar::_place()
+{
+    const QWidget *host = parentWidget();
+    if (!host)
+        return;
+    const int width = qMin(560, host->width() - 48);
+    setFixedWidth(width);
+    adjustSize();
+    move((host->width() - width) / 2, host->height() - height() - 24);
+}

@@ -1,0 +1,298 @@
+#include "document/project_document.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QUndoStack>
+
+namespace {
+
+const QString TRIP = QStringLiteral("00000001");
+const QString OTHER = QStringLiteral("00000002");
+
+QByteArray trip_fixture()
+{
+    QFile f(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture");
+    return f.readAll();
+}
+
+// The fixture in the written form, so that the first save does not change its bytes by itself.
+QByteArray written_trip()
+{
+    return projects_to_json(*projects_from_json(trip_fixture()));
+}
+
+// Every kind of change the user can make, by name, on the trip fixture.
+void make_step(ProjectDocument &document, const QString &step)
+{
+    if (step == u"new matter")
+        document.add_project(QStringLiteral("新的事"));
+    else if (step == u"delete matter")
+        document.delete_project(TRIP);
+    else if (step == u"add task")
+        document.add_task(TRIP, QStringLiteral("生火"), QStringLiteral("2027-03-05"));
+    else if (step == u"delete task")
+        document.delete_task(TRIP, QStringLiteral("t0000002"));
+    else if (step == u"tick task")
+        document.set_task_completed(TRIP, QStringLiteral("t0000001"), true);
+    else if (step == u"untick task")
+        document.set_task_completed(TRIP, QStringLiteral("t0000002"), false);
+    else if (step == u"add material")
+        document.add_item(TRIP, QStringLiteral("material"), ItemFields{QStringLiteral("木炭"), 3, QStringLiteral("箱")});
+    else if (step == u"add personnel")
+        document.add_item(TRIP, QStringLiteral("personnel"), ItemFields{QStringLiteral("李四"), {}, {}});
+    else if (step == u"delete tied item")
+        document.delete_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"));
+    else if (step == u"tick item")
+        document.set_item_completed(TRIP, QStringLiteral("tool"), QStringLiteral("x0000001"), true);
+    else if (step == u"untick item")
+        document.set_item_completed(TRIP, QStringLiteral("material"), QStringLiteral("m0000002"), false);
+    else if (step == u"tie")
+        document.tie(TRIP, QStringLiteral("t0000003"), QStringLiteral("tool"), QStringLiteral("x0000001"));
+    else if (step == u"untie")
+        document.untie(TRIP, QStringLiteral("t0000001"), QStringLiteral("material"), QStringLiteral("m0000001"));
+    else
+        qFatal("no step %s", qPrintable(step));
+}
+
+const QStringList ALL_STEPS{"new matter",   "delete matter", "add task",         "delete task", "tick task",
+                            "untick task",  "add material",  "add personnel",    "delete tied item",
+                            "tick item",    "untick item",   "tie",              "untie"};
+
+} // namespace
+
+class TestDocument : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void every_step_undoes_to_the_same_bytes_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const QString &step : ALL_STEPS)
+            QTest::newRow(qPrintable(step)) << step;
+    }
+
+    void every_step_undoes_to_the_same_bytes()
+    {
+        QFETCH(QString, step);
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        const QByteArray before = store.read();
+
+        make_step(document, step);
+        const QByteArray after = store.read();
+        QVERIFY(after != before);
+        QCOMPARE(document.undo_stack()->count(), 1);
+        QVERIFY(!document.undo_stack()->undoText().isEmpty());
+        QCOMPARE(projects_to_json(document.projects()), after); // what is held is what is on disk
+
+        document.undo();
+        QCOMPARE(store.read(), before);
+        QCOMPARE(projects_to_json(document.projects()), before);
+        document.redo();
+        QCOMPARE(store.read(), after); // ids and timestamps of the first doing included
+        document.undo();
+        QCOMPARE(store.read(), before);
+    }
+
+    void a_chain_of_steps_undone_and_redone()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QList<QByteArray> versions{store.read()};
+        // Each step still finds what it changes, so each one is a step of its own.
+        for (const char *step : {"new matter", "add task", "tick task", "untick task", "add material", "add personnel",
+                                 "tick item", "untick item", "tie", "untie", "delete task", "delete tied item",
+                                 "delete matter"}) {
+            make_step(document, QString::fromLatin1(step));
+            versions << store.read();
+            QCOMPARE(document.undo_stack()->count(), versions.size() - 1);
+        }
+
+        for (qsizetype i = versions.size() - 2; i >= 0; --i) {
+            document.undo();
+            QCOMPARE(store.read(), versions[i]);
+        }
+        QVERIFY(!document.undo_stack()->canUndo());
+        for (qsizetype i = 1; i < versions.size(); ++i) {
+            document.redo();
+            QCOMPARE(store.read(), versions[i]);
+        }
+    }
+
+    void signals_name_what_changed()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QSignalSpy task_changed(&document, &ProjectDocument::task_changed);
+        QSignalSpy ties_changed(&document, &ProjectDocument::ties_changed);
+        QSignalSpy item_removed(&document, &ProjectDocument::item_removed);
+        QSignalSpy item_changed(&document, &ProjectDocument::item_changed);
+        QSignalSpy project_added(&document, &ProjectDocument::project_added);
+        QSignalSpy project_removed(&document, &ProjectDocument::project_removed);
+        QSignalSpy reset(&document, &ProjectDocument::projects_reset);
+
+        make_step(document, QStringLiteral("tick task"));
+        QCOMPARE(task_changed.size(), 1);
+        QCOMPARE(task_changed[0], (QVariantList{TRIP, QStringLiteral("t0000001")}));
+        QCOMPARE(ties_changed.size(), 0);
+
+        // An item deleted: it goes, and so do its ties, and nothing else changes.
+        make_step(document, QStringLiteral("delete tied item"));
+        QCOMPARE(item_removed.size(), 1);
+        QCOMPARE(item_removed[0], (QVariantList{TRIP, QStringLiteral("material"), QStringLiteral("m0000001")}));
+        QCOMPARE(ties_changed.size(), 2); // the two tasks that had it
+        QCOMPARE(task_changed.size(), 1);
+        QCOMPARE(item_changed.size(), 0);
+
+        document.undo(); // the item back, in its place, with its ties
+        QCOMPARE(ties_changed.size(), 4);
+
+        make_step(document, QStringLiteral("delete matter"));
+        QCOMPARE(project_removed.size(), 1);
+        QCOMPARE(project_removed[0], (QVariantList{0, TRIP}));
+        document.undo();
+        QCOMPARE(project_added.size(), 1);
+        QCOMPARE(project_added[0], (QVariantList{0, TRIP}));
+        QCOMPARE(reset.size(), 0);
+    }
+
+    void undo_notice_after_deleting()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QSignalSpy notices(&document, &ProjectDocument::notice);
+        make_step(document, QStringLiteral("tick task"));
+        QCOMPARE(notices.size(), 0);
+        make_step(document, QStringLiteral("delete matter"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0], (QVariantList{QStringLiteral("已删除「<b>周末露营</b>」"), true}));
+        make_step(document, QStringLiteral("new matter"));
+        QCOMPARE(document.undo_stack()->undoText(), QStringLiteral("新建待办事情「新的事」"));
+        document.undo();
+        QCOMPARE(document.undo_stack()->undoText(), QStringLiteral("删除待办事情「<b>周末露营</b>」"));
+    }
+
+    void change_after_an_outside_edit_is_made_on_the_file_as_it_is_now()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        make_step(document, QStringLiteral("tick item"));
+        QVERIFY(document.undo_stack()->canUndo());
+
+        // Another program adds a matter and renames one.
+        QList<Project> edited = *projects_from_json(store.read());
+        edited[1].name = QStringLiteral("改过的名字");
+        edited.append(Project{.name = QStringLiteral("外面加的"), .id = QStringLiteral("0000abcd")});
+        store.write(projects_to_json(edited));
+
+        QSignalSpy notices(&document, &ProjectDocument::notice);
+        QSignalSpy reset(&document, &ProjectDocument::projects_reset);
+        make_step(document, QStringLiteral("tick task"));
+        QCOMPARE(reset.size(), 1);
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("数据文件已在程序外被修改，已重新读取"));
+
+        const QList<Project> on_disk = *projects_from_json(store.read());
+        QCOMPARE(on_disk.size(), 3);
+        QCOMPARE(on_disk[1].name, QStringLiteral("改过的名字"));
+        QCOMPARE(on_disk[2].name, QStringLiteral("外面加的"));
+        QVERIFY(on_disk[0].tasks[0].completed);
+        QVERIFY(on_disk[0].tools[0].completed);
+        // The history starts afresh: it would undo into a state the file no longer has.
+        QCOMPARE(document.undo_stack()->count(), 1);
+        document.undo();
+        QCOMPARE(store.read(), projects_to_json(edited));
+    }
+
+    void change_to_what_an_outside_edit_removed_is_not_saved()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QList<Project> edited = *projects_from_json(store.read());
+        edited[0].tasks.removeFirst();
+        const QByteArray hand_edit = projects_to_json(edited);
+        store.write(hand_edit);
+
+        QSignalSpy notices(&document, &ProjectDocument::notice);
+        make_step(document, QStringLiteral("tick task")); // t0000001, gone
+        QCOMPARE(store.read(), hand_edit);
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[1][0].toString(), QStringLiteral("此修改未保存：它所涉及的内容已不在数据文件中"));
+        QVERIFY(!document.undo_stack()->canUndo());
+    }
+
+    void undo_after_an_outside_edit_undoes_nothing()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        make_step(document, QStringLiteral("delete matter"));
+        const QByteArray hand_edit = "[]";
+        store.write(hand_edit);
+        document.undo();
+        QCOMPARE(store.read(), hand_edit);
+        QVERIFY(document.projects().isEmpty());
+        QVERIFY(!document.undo_stack()->canUndo());
+    }
+
+    void reload_reads_only_a_changed_file()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        make_step(document, QStringLiteral("tick task"));
+        QSignalSpy reset(&document, &ProjectDocument::projects_reset);
+
+        QVERIFY(!document.reload()); // the version this program wrote
+        // The same bytes written anew: read again, but nothing to replace and the history stays.
+        store.write(store.read());
+        QVERIFY(!document.reload());
+        QVERIFY(document.undo_stack()->canUndo());
+        // Another version: replaced, and the history starts afresh.
+        store.write(trip_fixture());
+        QVERIFY(document.reload());
+        QCOMPARE(reset.size(), 1);
+        QVERIFY(!document.undo_stack()->canUndo());
+        QVERIFY(!document.find_project(TRIP)->tasks[0].completed);
+    }
+
+    void new_ids_never_repeat_one_in_the_file()
+    {
+        const QList<Project> projects = *projects_from_json(trip_fixture());
+        // Drawn: a matter's id, a task's, an item's of each list, then a free one.
+        QStringList draws{"00000002", "t0000003", "p0000001", "m0000002", "x0000001", "o0000001", "0badc0de"};
+        const QString id = unused_id(projects, [&] { return draws.takeFirst(); });
+        QCOMPARE(id, QStringLiteral("0badc0de"));
+        QVERIFY(draws.isEmpty());
+    }
+
+    void unmatched_changes_write_as_they_always_have()
+    {
+        TempStore store;
+        store.write(trip_fixture()); // not in the written form: a write shows
+        ProjectDocument document;
+        // A tick of a task that is not there: nothing to undo, yet the held list is written.
+        document.set_task_completed(TRIP, QStringLiteral("nope0000"), true);
+        QCOMPARE(store.read(), written_trip());
+        QVERIFY(!document.undo_stack()->canUndo());
+
+        // A tie to a task that is not there writes nothing.
+        store.write(trip_fixture());
+        document.reload();
+        document.tie(TRIP, QStringLiteral("nope0000"), QStringLiteral("tool"), QStringLiteral("x0000001"));
+        QCOMPARE(store.read(), trip_fixture());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDocument)
+#include "test_document.moc"
