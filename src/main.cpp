@@ -1,7 +1,9 @@
 #include "app.h"
+#include "single_instance.h"
 #include "store/json_store.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QIcon>
 
 int main(int argc, char *argv[])
@@ -18,7 +20,18 @@ int main(int argc, char *argv[])
     // The read-only resources lie beside the executable; the sheet is optional.
     apply_style_sheet(app, QApplication::applicationDirPath());
 
+    // Settled before the window reads the projects file: a second program on the same folder would
+    // save its own list over the first one's changes.
+    SingleInstance instance(QFileInfo(DATA_FILE()).path());
+    if (instance.claim() == SingleInstance::Claim::Taken) {
+        if (instance.raise_running())
+            return 0;
+        show_already_running(instance.data_dir());
+        return 1;
+    }
+
     MainWindow window;
+    instance.set_window(&window);
     window.show();
     return app.exec();
 }
