@@ -80,24 +80,6 @@ void MainWindow::_on_back()
 {
     list_page->refresh();
     stack->setCurrentIndex(0);
-
-    notice_bar = new NoticeBar(this);
-    connect(notice_bar, &NoticeBar::undo_requested, document, &ProjectDocument::undo);
-    // A notice lasts until the next change.
-    connect(document, &ProjectDocument::projects_reset, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::project_added, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::project_removed, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::project_changed, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
-    connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
-
-    const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
-        auto *shortcut = new QShortcut(keys, this);
-        connect(shortcut, &QShortcut::activated, document, step);
-    };
-    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &ProjectDocument::undo);
-    add_shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ProjectDocument::redo);
-    add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ProjectDocument::redo);
 }
 
 void MainWindow::_on_project_deleted(const QString &project_id)

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "widgets/notice_bar.h"
 #include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
@@ -13,6 +14,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTest>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 namespace {
@@ -137,6 +139,51 @@ private slots:
         QCOMPARE(card_names(window.list_page), QStringList{"留下"});
         window.document->undo();
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
+    }
+
+    void undo_by_keys_buttons_and_the_notice()
+    {
+        TempStore store;
+        store.write(projects_to_json(*projects_from_json(two_sharing_an_id()))); // the written form
+        const QByteArray original = store.read();
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto *undo_button = window.list_page->findChild<QPushButton *>(QStringLiteral("undoBtn"));
+        QVERIFY(!undo_button->isEnabled());
+
+        emit window.list_page->project_deleted(QStringLiteral("bbbb0002"));
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QVERIFY(window.notice_bar->isVisible());
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「留下」"));
+        QVERIFY(window.notice_bar->undo_btn->isVisible());
+        QVERIFY(undo_button->isEnabled());
+        QCOMPARE(undo_button->toolTip(), QStringLiteral("撤销：删除待办事情「留下」 (Ctrl+Z)"));
+
+        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        QCOMPARE(store.read(), original);
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
+        QVERIFY(!window.notice_bar->isVisible()); // gone at the next change
+
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(store.read(), original);
+        QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(store.read(), original);
+
+        // A step undone while another matter is shown: applied, saved, and named in the notice.
+        emit window.list_page->project_selected(QStringLiteral("bbbb0002"));
+        window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), true);
+        emit window.detail_page->back_requested();
+        emit window.list_page->project_selected(QStringLiteral("aaaa0001"));
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(store.read(), original);
+        QVERIFY(window.notice_bar->isVisible());
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：完成任务「任务」（待办事情「留下」）"));
     }
 
     void navigation_between_pages()

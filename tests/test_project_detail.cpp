@@ -19,6 +19,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
+#include <QUndoStack>
 
 namespace {
 
@@ -93,6 +94,47 @@ void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)
     QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     // The page rebuilds inside this call while the card is still running its handler.
     QApplication::sendEvent(target, &drop);
+}
+
+
+// Everything a person can see of the page, section by section, widget by widget.
+QStringList shown_state(ProjectDetailWidget &page)
+{
+    flush_deferred_deletes();
+    QStringList lines{page.project_name_label->text(), page.progress_bar->format(),
+                      QString::number(page.progress_bar->value())};
+    for (const char *kind : {"task", "personnel", "material", "tool", "other"}) {
+        SectionWidget *s = section(page, QString::fromLatin1(kind));
+        lines << QStringLiteral("section %1 %2").arg(QLatin1String(kind), s->badge->text());
+        for (QWidget *widget : s->widgets()) {
+            if (auto *c = qobject_cast<TaskCard *>(widget)) {
+                QStringList parts{c->task_id, c->styleSheet(), c->checkbox->isChecked() ? "done" : "open",
+                                  c->name_label->text(), c->name_label->styleSheet()};
+                for (auto *label : c->findChildren<QLabel *>())
+                    if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
+                        parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
+                parts << assoc_texts(c);
+                lines << parts.join(u' ');
+            } else if (auto *p = qobject_cast<PillWidget *>(widget)) {
+                lines << QStringList{p->item_id, p->name_label->text(), p->name_label->styleSheet(),
+                                     p->circle_btn->styleSheet(), p->styleSheet()}
+                             .join(u' ');
+            }
+        }
+    }
+    return lines;
+}
+
+// The cards and pills of the page by the id of their entry.
+QHash<QString, QWidget *> entry_widgets(ProjectDetailWidget &page)
+{
+    flush_deferred_deletes();
+    QHash<QString, QWidget *> widgets;
+    for (TaskCard *c : page.findChildren<TaskCard *>())
+        widgets.insert(c->task_id, c);
+    for (PillWidget *p : page.findChildren<PillWidget *>())
+        widgets.insert(p->item_id, p);
+    return widgets;
 }
 
 struct OpenPage {
@@ -348,6 +390,76 @@ private slots:
                           Qt::LeftButton);
         QCOMPARE(trip_on_disk().tasks.last().deadline, QStringLiteral("2030-05-01"));
         QCOMPARE(cards(o.page).last()->deadline_label->text(), QStringLiteral("2030-05-01"));
+    }
+
+    void changes_touch_only_their_entries_and_show_what_a_fresh_page_shows_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const char *step : {"tick task", "untick task", "delete task", "add task", "tick item", "delete tied item",
+                                 "add item", "tie", "untie", "undo a deletion"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+
+    void changes_touch_only_their_entries_and_show_what_a_fresh_page_shows()
+    {
+        QFETCH(QString, step);
+        OpenPage o;
+        ProjectDocument *document = o.page.document();
+        const QHash<QString, QWidget *> before = entry_widgets(o.page);
+        if (step == u"tick task")
+            QTest::mouseClick(card(o.page, "t0000001")->checkbox, Qt::LeftButton);
+        else if (step == u"untick task")
+            QTest::mouseClick(card(o.page, "t0000002")->checkbox, Qt::LeftButton);
+        else if (step == u"delete task")
+            QTest::mouseClick(card(o.page, "t0000002")->del_btn, Qt::LeftButton);
+        else if (step == u"add task")
+            document->add_task(TRIP, QStringLiteral("生火"), QStringLiteral("2000-01-02"));
+        else if (step == u"tick item")
+            QTest::mouseClick(pill(o.page, "tool", "x0000001")->circle_btn, Qt::LeftButton);
+        else if (step == u"delete tied item")
+            QTest::mouseClick(pill(o.page, "material", "m0000001")->del_btn, Qt::LeftButton);
+        else if (step == u"add item")
+            document->add_item(TRIP, QStringLiteral("tool"), ItemFields{QStringLiteral("锅"), 2, QStringLiteral("口")});
+        else if (step == u"tie")
+            drop_on(card(o.page, "t0000003"), QStringLiteral("x0000001"), "tool");
+        else if (step == u"untie")
+            QTest::mousePress(card(o.page, "t0000001")->findChildren<QLabel *>(QStringLiteral("assocPill"))[0],
+                              Qt::LeftButton);
+        else if (step == u"undo a deletion") {
+            QTest::mouseClick(card(o.page, "t0000002")->del_btn, Qt::LeftButton);
+            document->undo();
+        }
+        QVERIFY(document->undo_stack()->canUndo() || step == u"undo a deletion");
+
+        // Every entry that is still there is shown by the very widget that showed it before.
+        const QHash<QString, QWidget *> after = entry_widgets(o.page);
+        int kept = 0;
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            if (after.contains(it.key()) && step != u"undo a deletion") {
+                QCOMPARE(after.value(it.key()), it.value());
+                ++kept;
+            }
+        QVERIFY(kept >= before.size() - 1 || step == u"undo a deletion");
+
+        // And the page looks exactly like one built afresh from the file.
+        ProjectDetailWidget fresh;
+        fresh.resize(900, 700);
+        fresh.show();
+        fresh.load_project(TRIP);
+        QCOMPARE(shown_state(o.page), shown_state(fresh));
+    }
+
+    void focus_stays_on_the_entry_after_a_tick()
+    {
+        OpenPage o;
+        o.page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&o.page));
+        QCheckBox *box = card(o.page, "t0000001")->checkbox;
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_Space);
+        QVERIFY(trip_on_disk().tasks[0].completed);
+        flush_deferred_deletes();
+        QCOMPARE(QApplication::focusWidget(), box);
     }
 
     void scroll_position_survives_a_rebuild()

@@ -186,7 +186,6 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
         _name = name;
         name_label->setText(name);
     }
-    const bool deadline_changed = deadline != _deadline || completed != _completed;
     if (deadline != _deadline) {
         _deadline = deadline;
         if (_deadline.isEmpty()) {
@@ -221,13 +220,8 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
         checkbox->setChecked(completed);
         _apply_style();
     }
-    if (deadline_changed && deadline_label) {
-        // A fresh card leaves an unparsable deadline to the application sheet.
-        if (!parse_iso_date(_deadline))
-            deadline_label->setStyleSheet(QString());
-        else
-            _update_deadline_style();
-    }
+    if (deadline_label)
+        _update_deadline_style();
     if (associations != _associations)
         refresh_associations(associations);
 }
@@ -341,10 +335,10 @@ void TaskCard::_setup_ui()
 void TaskCard::_update_deadline_style()
 {
     const std::optional<QDate> date = parse_iso_date(_deadline);
-    if (!date)
-        return; // shown as stored, with the look the application style sheet gives taskDeadline
-    const bool overdue = *date < QDate::currentDate() && !_completed;
-    deadline_label->setStyleSheet(overdue ? OVERDUE_STYLE : DEADLINE_STYLE);
+    // Unparsable: shown as stored, with the look the application style sheet gives taskDeadline.
+    const QString sheet = !date ? QString() : *date < QDate::currentDate() && !_completed ? OVERDUE_STYLE : DEADLINE_STYLE;
+    if (deadline_label->styleSheet() != sheet)
+        deadline_label->setStyleSheet(sheet);
 }
 
 void TaskCard::_rebuild_pill_area()
