@@ -338,6 +338,40 @@ private:
             },
             10000, [=] { return QStringLiteral("progress text: '%1'").arg(detail_progress()); });
 
+        // Deleting the tied material, then Ctrl+Z: it comes back in its place, tie included.
+        const auto material_pill = [] { return only(visible("PillWidget")); };
+        _wait(QStringLiteral("material pill on screen"), [this, material_pill] {
+            const std::optional<QPoint> p = hit_point(material_pill());
+            if (p)
+                _click_at = *p;
+            return p.has_value();
+        });
+        _act(QStringLiteral("pointer onto the material pill"), [this] { _x.move_to(_click_at); });
+        _click(QStringLiteral("delete button of the material pill"), [material_pill]() -> QWidget * {
+            QWidget *pill = material_pill();
+            return pill ? pill->findChild<QPushButton *>(QStringLiteral("pillDelete")) : nullptr;
+        });
+        _wait(
+            QStringLiteral("material deleted and saved, with an undo notice"),
+            [] {
+                const QJsonObject project = saved_project(PROJECT);
+                QWidget *notice = only(visible("NoticeBar"));
+                return visible("PillWidget").isEmpty() && project[QStringLiteral("materials")].toArray().isEmpty()
+                    && notice && notice->findChild<QLabel *>()->text() == QStringLiteral("已删除「%1」").arg(MATERIAL);
+            },
+            10000, [] { return QStringLiteral("%1 pills").arg(visible("PillWidget").size()); });
+        _act(QStringLiteral("Ctrl+Z"), [this] { _x.tap(XInput::Key::Undo); });
+        _wait(
+            QStringLiteral("material back, tied again and saved"),
+            [] {
+                const QJsonObject project = saved_project(PROJECT);
+                const QJsonArray tasks = project[QStringLiteral("tasks")].toArray();
+                return only(visible("PillWidget")) && only(association_pills(task_card()))
+                    && project[QStringLiteral("materials")].toArray().size() == 1 && tasks.size() == 1
+                    && tasks[0][QStringLiteral("material_ids")].toArray().size() == 1;
+            },
+            10000, [] { return QStringLiteral("%1 pills").arg(visible("PillWidget").size()); });
+
         _click(QStringLiteral("back button"),
             [] { return only(visible("QPushButton", QStringLiteral("backBtn"))); });
         _wait(QStringLiteral("list page with the matter's card"),

@@ -92,6 +92,10 @@ void XInput::tap(Key which)
         modifier = XK_Control_L;
         keysym = XK_a;
         break;
+    case Key::Undo:
+        modifier = XK_Control_L;
+        keysym = XK_z;
+        break;
     }
     if (modifier != NoSymbol)
         key(modifier, true);

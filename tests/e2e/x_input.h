@@ -11,7 +11,7 @@ struct _XDisplay;
 class XInput
 {
 public:
-    enum class Key { Up, Down, Tab, Backtab, BackSpace, SelectAll };
+    enum class Key { Up, Down, Tab, Backtab, BackSpace, SelectAll, Undo };
 
     XInput() = default;
     ~XInput();
