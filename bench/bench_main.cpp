@@ -23,7 +23,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -156,6 +160,11 @@ void settle()
     }
 }
 
+// Set by a handler that runs a modal dialog: the moment of the user's event (the dialog's OK),
+// from which the action is timed instead of from the handler's start.
+QElapsedTimer *action_timer = nullptr;
+qint64 user_event_ns = -1;
+
 // A GUI action: `prepare` (untimed) then `handler`, timed on its own and together with the
 // event loop until the page is laid out and painted.
 void add_gui(const char *name, int size, std::function<void()> prepare, std::function<void()> handler,
@@ -165,12 +174,15 @@ void add_gui(const char *name, int size, std::function<void()> prepare, std::fun
         for (auto _ : state) {
             prepare();
             QElapsedTimer timer;
+            action_timer = &timer;
+            user_event_ns = -1;
             timer.start();
             handler();
-            const qint64 handler_ns = timer.nsecsElapsed();
+            const qint64 start_ns = std::max<qint64>(user_event_ns, 0);
+            const qint64 handler_ns = timer.nsecsElapsed() - start_ns;
             if (then_settle)
                 settle();
-            const qint64 total_ns = timer.nsecsElapsed();
+            const qint64 total_ns = timer.nsecsElapsed() - start_ns;
             state.SetIterationTime(double(total_ns) / 1e9);
             state.counters["handler_ms"] = double(handler_ns) / 1e6;
         }
@@ -298,7 +310,11 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
     page->load_project(matter.id);
     settle();
 
-    auto cards = [page] { return page->findChildren<TaskCard *>(); };
+    // The cards on show (a replaced one may wait for its deferred deletion).
+    auto cards = [page] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page->findChildren<TaskCard *>();
+    };
     static int turn = 0;
     static TaskCard *target = nullptr;
 
@@ -327,6 +343,57 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
                         Qt::NoModifier);
         QCoreApplication::sendEvent(target, &drop);
     });
+    // Untying: a press on the first association pill of a card that has one (tied untimed first).
+    static QLabel *tie_label = nullptr;
+    add_gui("detail: untie an item", tasks, [cards, matter, page] {
+        const QList<TaskCard *> all = cards();
+        target = all[turn++ % all.size()];
+        if (target->findChildren<QLabel *>(QStringLiteral("assocPill")).isEmpty()) {
+            const Personnel &item = matter.personnel[turn % matter.personnel.size()];
+            mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+            settle();
+            const QString task_id = target->task_id;
+            for (TaskCard *card : page->findChildren<TaskCard *>())
+                if (card->task_id == task_id && card->isVisible())
+                    target = card;
+        }
+        tie_label = target->findChildren<QLabel *>(QStringLiteral("assocPill")).value(0);
+        if (!tie_label)
+            qFatal("no association to untie");
+    }, [] { QTest::mousePress(tie_label, Qt::LeftButton); });
+
+    // Adding a task through the dialog, timed from its OK.
+    add_gui("detail: add a task", tasks, [] {}, [page] {
+        QTimer::singleShot(0, page, [] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                qFatal("no add-task dialog");
+            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("新任务"));
+            user_event_ns = action_timer->nsecsElapsed();
+            dialog->accept();
+        });
+        for (QPushButton *button : page->findChildren<QPushButton *>(QStringLiteral("sectionAddBtn"))) {
+            button->click(); // the first one is the task list's
+            break;
+        }
+    });
+
+    // Deleting a task; the matter is read back from the fixture (untimed) when half of it is gone.
+    add_gui("detail: delete a task", tasks, [cards, page, fixture, matter] {
+        if (cards().size() < std::max<qsizetype>(matter.tasks.size() / 2, 1)) {
+            write_file(DATA_FILE(), read_all(fixture));
+            page->load_project(matter.id);
+            settle();
+        }
+        const QList<TaskCard *> all = cards();
+        target = all[turn++ % all.size()];
+    }, [] { target->del_btn->click(); });
+
     add_gui("detail: render alone", tasks, [] {}, [page] { ProjectDetailBench::render(*page); });
     run_benchmarks();
 }
