@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QCalendarWidget>
 #include <QTest>
 
 #include <memory>
@@ -219,6 +220,34 @@ private slots:
         QVERIFY(dialog.deadline_edit->isEnabled());
         QCOMPARE(dialog.deadline_edit->date(), QDate(2031, 2, 3)); // kept while greyed out
         QCOMPARE(dialog.get_data().second, QStringLiteral("2031-02-03"));
+    }
+
+    void typed_dates_with_separators_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("deadline");
+        QTest::newRow("slashes, leading zeros") << "2027/03/05" << "2027-03-05";
+        QTest::newRow("dashes, no zeros") << "2027-3-5" << "2027-03-05";
+        QTest::newRow("dots") << "2027.12.31" << "2027-12-31";
+        QTest::newRow("Chinese") << "2027年3月5日" << "2027-03-05";
+        QTest::newRow("a digit that makes it impossible is refused") << "2027-2-30" << "2027-02-03";
+    }
+
+    void typed_dates_with_separators()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, deadline);
+        AddTaskDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        dialog.deadline_edit->setFocus();
+        QTest::keyClick(dialog.deadline_edit, Qt::Key_A, Qt::ControlModifier);
+        type_text(dialog.deadline_edit, typed);
+        dialog.name_edit->setFocus(); // leaving the field takes what was typed
+        QCOMPARE(dialog.get_data().second, deadline);
+        // The calendar, once opened, starts its weeks on Monday.
+        QTest::mouseClick(dialog.deadline_edit, Qt::LeftButton, {}, dialog.deadline_edit->rect().center());
+        QCOMPARE(dialog.deadline_edit->calendarWidget()->firstDayOfWeek(), Qt::Monday);
     }
 
     void deadline_cannot_go_before_2000()

@@ -1,5 +1,7 @@
 #include "widgets/dialogs.h"
 
+#include "widgets/date_edit.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -79,8 +81,7 @@ AddTaskDialog::AddTaskDialog(QWidget *parent)
     layout->addLayout(deadline_row);
 
     layout->addWidget(new QLabel(QStringLiteral("截止日期:"), this));
-    deadline_edit = new QDateEdit(this);
-    deadline_edit->setCalendarPopup(true);
+    deadline_edit = new DeadlineEdit(this);
     deadline_edit->setDate(QDate::currentDate());
     deadline_edit->setMinimumDate(QDate(2000, 1, 1));
     layout->addWidget(deadline_edit);
