@@ -5,10 +5,14 @@
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
+#include "widgets/keys_dialog.h"
 #include "widgets/notice_bar.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -67,6 +71,41 @@ MainWindow::MainWindow(QWidget *parent)
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z), &ProjectDocument::undo);
     add_shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), &ProjectDocument::redo);
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ProjectDocument::redo);
+
+    auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Slash)}) {
+        auto *help = new QShortcut(keys, this);
+        connect(help, &QShortcut::activated, this, [this] {
+            KeysDialog dialog(this);
+            dialog.exec();
+        });
+    }
+    _restore_geometry();
+}
+
+QString settings_file()
+{
+    return QFileInfo(DATA_FILE()).path() + QStringLiteral("/settings.ini");
+}
+
+void MainWindow::_restore_geometry()
+{
+    const QSettings settings(settings_file(), QSettings::IniFormat);
+    const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
+    // The first start keeps the centred default; a saved place off every screen is not restored.
+    if (geometry.isEmpty() || !restoreGeometry(geometry))
+        return;
+    if (settings.value(QStringLiteral("window/maximized")).toBool())
+        setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    QSettings settings(settings_file(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
+    settings.setValue(QStringLiteral("window/maximized"), isMaximized());
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::_on_project_selected(const QString &project_id)

@@ -22,12 +22,19 @@ public:
     ProjectDetailWidget *detail_page = nullptr;
     NoticeBar *notice_bar = nullptr;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    void _restore_geometry();
     void _on_project_selected(const QString &project_id);
     void _on_back();
     void _on_project_deleted(const QString &project_id);
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
 };
+
+// The window's own settings (size, place, maximised), beside the projects file and never in it.
+QString settings_file();
 
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.
 bool apply_style_sheet(QApplication &app, const QString &resource_dir);

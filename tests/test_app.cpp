@@ -13,6 +13,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
+#include <QPointer>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -122,16 +123,18 @@ private slots:
         QVERIFY(blocker.open(QIODevice::WriteOnly));
         blocker.close();
         QStringList warnings;
+        QPointer<QTimer> answer;
         std::function<void(QWidget *)> collect = [&](QWidget *box) {
             warnings << box->windowTitle() + QLatin1Char('|')
                             + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
             box->close();
-            answer_next_modal(collect); // a second box would be a second message
+            answer = answer_next_modal(collect); // a second box would be a second message
         };
-        answer_next_modal(collect);
+        answer = answer_next_modal(collect);
         emit window.list_page->project_deleted(QStringLiteral("aaaa0001"));
         QTRY_COMPARE(warnings.size(), 1);
         QTest::qWait(100);
+        delete answer; // it answers with this function's locals
         QCOMPARE(warnings.size(), 1);
         QVERIFY2(warnings[0].startsWith(QStringLiteral("提示|保存失败：")), qPrintable(warnings[0]));
         QVERIFY(QFileInfo(store.data_dir()).isFile());
@@ -184,6 +187,89 @@ private slots:
         QCOMPARE(store.read(), original);
         QVERIFY(window.notice_bar->isVisible());
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：完成任务「任务」（待办事情「留下」）"));
+    }
+
+    void keys_of_the_window_and_its_pages()
+    {
+        TempStore store;
+        store.write(two_sharing_an_id());
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QLineEdit *search = window.list_page->search_edit;
+
+        // Ctrl+F: the search field, where Esc clears the text.
+        QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(QApplication::focusWidget(), search);
+        type_text(search, QStringLiteral("留"));
+        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+
+        // Ctrl+N on the list: the new-matter dialog; on the detail page: the add-task dialog.
+        QString opened;
+        answer_next_modal([&](QWidget *w) {
+            opened = w->windowTitle();
+            w->close();
+        });
+        QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(opened, QStringLiteral("新建待办事情"));
+        // Offscreen, a closed dialog hands the activation back to nobody.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        emit window.list_page->project_selected(QStringLiteral("bbbb0002"));
+        window.detail_page->findChild<QPushButton *>(QStringLiteral("backBtn"))->setFocus();
+        answer_next_modal([&](QWidget *w) {
+            opened = w->windowTitle();
+            w->close();
+        });
+        QTest::keyClick(&window, Qt::Key_N, Qt::ControlModifier);
+        QCOMPARE(opened, QStringLiteral("添加任务"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.detail_page->findChild<QPushButton *>(QStringLiteral("backBtn"))->setFocus();
+
+        // Esc and Alt+← go back.
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(window.stack->currentIndex(), 0);
+        emit window.list_page->project_selected(QStringLiteral("bbbb0002"));
+        window.detail_page->findChild<QPushButton *>(QStringLiteral("backBtn"))->setFocus();
+        QTest::keyClick(&window, Qt::Key_Left, Qt::AltModifier);
+        QCOMPARE(window.stack->currentIndex(), 0);
+
+        // F1: the list of keys.
+        answer_next_modal([&](QWidget *w) {
+            opened = w->windowTitle();
+            w->close();
+        });
+        QTest::keyClick(&window, Qt::Key_F1);
+        QCOMPARE(opened, QStringLiteral("键盘快捷键"));
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        // Ctrl+Q closes the window.
+        QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
+        QVERIFY(!window.isVisible());
+    }
+
+    void the_window_remembers_its_place()
+    {
+        TempStore store;
+        QRect placed;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(40, 50, 900, 650);
+            placed = window.geometry();
+            window.close();
+        }
+        QVERIFY(QFileInfo::exists(settings_file()));
+        QVERIFY(!store.exists()); // nothing of it goes into the projects file
+        MainWindow again;
+        QCOMPARE(again.geometry(), placed);
     }
 
     void navigation_between_pages()

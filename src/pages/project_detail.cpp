@@ -15,10 +15,12 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 
 #include <array>
+#include <functional>
 #include <type_traits>
 
 namespace {
@@ -76,6 +78,7 @@ void ProjectDetailWidget::_build_layout()
     nav->setSpacing(12);
     auto *back = new QPushButton(QStringLiteral("← 返回"), this);
     back->setObjectName(QStringLiteral("backBtn"));
+    back->setToolTip(QStringLiteral("返回列表 (Esc, Alt+←)"));
     connect(back, &QPushButton::clicked, this, &ProjectDetailWidget::back_requested);
     nav->addWidget(back);
     project_name_label = new QLabel(this);
@@ -110,6 +113,15 @@ void ProjectDetailWidget::_build_layout()
     content_layout->addStretch();
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
+
+    const auto page_key = [this](const QKeySequence &keys, const std::function<void()> &action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    page_key(QKeySequence(Qt::Key_Escape), [this] { emit back_requested(); });
+    page_key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { emit back_requested(); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(QStringLiteral("task")); });
 }
 
 void ProjectDetailWidget::load_project(const QString &project_id)

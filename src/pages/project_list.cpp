@@ -15,10 +15,12 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QShortcut>
 #include <QSet>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 
 ProjectListWidget::ProjectListWidget(QWidget *parent)
@@ -88,11 +90,13 @@ void ProjectListWidget::_build_layout()
     action_row->setSpacing(12);
     auto *new_button = new QPushButton(QStringLiteral("+ 新建待办事情"), this);
     new_button->setObjectName(QStringLiteral("newProjectBtn"));
+    new_button->setToolTip(QStringLiteral("新建待办事情 (Ctrl+N)"));
     connect(new_button, &QPushButton::clicked, this, &ProjectListWidget::_on_new_project);
     action_row->addWidget(new_button);
     search_edit = new QLineEdit(this);
     search_edit->setPlaceholderText(QStringLiteral("搜索待办事情..."));
     search_edit->setClearButtonEnabled(true);
+    search_edit->setToolTip(QStringLiteral("按名称搜索 (Ctrl+F)；Esc 清除"));
     connect(search_edit, &QLineEdit::textChanged, this, &ProjectListWidget::_on_search_text_changed);
     action_row->addWidget(search_edit, 1);
     page_layout->addLayout(action_row);
@@ -109,6 +113,19 @@ void ProjectListWidget::_build_layout()
     page_layout->addWidget(scroll, 1);
 
     setLayout(page_layout);
+
+    const auto page_key = [this](const QKeySequence &keys, QWidget *scope, Qt::ShortcutContext context,
+                                 const std::function<void()> &action) {
+        auto *shortcut = new QShortcut(keys, scope);
+        shortcut->setContext(context);
+        connect(shortcut, &QShortcut::activated, this, action);
+    };
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), this, Qt::WidgetWithChildrenShortcut, [this] { _on_new_project(); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_F), this, Qt::WidgetWithChildrenShortcut, [this] {
+        search_edit->setFocus(Qt::ShortcutFocusReason);
+        search_edit->selectAll();
+    });
+    page_key(QKeySequence(Qt::Key_Escape), search_edit, Qt::WidgetShortcut, [this] { search_edit->clear(); });
 }
 
 void ProjectListWidget::_load_projects()

@@ -61,6 +61,8 @@ SectionWidget::SectionWidget(const QString &title, const QString &section_type, 
     header->addStretch();
     auto *add_btn = new QPushButton(QStringLiteral("+ 添加"), this);
     add_btn->setObjectName(QStringLiteral("sectionAddBtn"));
+    add_btn->setToolTip(section_type == QLatin1String("task") ? QStringLiteral("添加任务 (Ctrl+N)")
+                                                              : QStringLiteral("添加") + QString(title).remove(QStringLiteral("清单")));
     connect(add_btn, &QPushButton::clicked, this, &SectionWidget::add_clicked);
     header->addWidget(add_btn);
     outer->addLayout(header);

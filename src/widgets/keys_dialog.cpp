@@ -1,0 +1,43 @@
+#include "widgets/keys_dialog.h"
+
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+const KeyHelp KEY_HELP[] = {
+    {u"Ctrl+N", u"新建待办事情；在详情页添加任务"},
+    {u"Ctrl+F", u"搜索待办事情"},
+    {u"Esc", u"清除搜索；在详情页返回列表"},
+    {u"Alt+←", u"返回列表"},
+    {u"Tab / Shift+Tab", u"在按钮、卡片和条目之间移动"},
+    {u"↑ / ↓", u"在待办事情卡片之间移动"},
+    {u"Enter / 空格", u"打开待办事情；勾选任务或条目"},
+    {u"Delete", u"删除选中的待办事情、任务或条目"},
+    {u"菜单键 / Shift+F10", u"打开右键菜单（关联、编辑）"},
+    {u"Ctrl+Z", u"撤销"},
+    {u"Ctrl+Shift+Z / Ctrl+Y", u"重做"},
+    {u"F1 / Ctrl+/", u"显示本列表"},
+    {u"Ctrl+Q", u"退出"},
+};
+const int KEY_HELP_COUNT = int(std::size(KEY_HELP));
+
+KeysDialog::KeysDialog(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowTitle(QStringLiteral("键盘快捷键"));
+    auto *layout = new QVBoxLayout(this);
+    auto *grid = new QGridLayout;
+    grid->setHorizontalSpacing(24);
+    grid->setVerticalSpacing(6);
+    for (int row = 0; row < KEY_HELP_COUNT; ++row) {
+        auto *keys = new QLabel(QString::fromUtf16(KEY_HELP[row].keys), this);
+        keys->setStyleSheet(QStringLiteral("font-weight: bold;"));
+        grid->addWidget(keys, row, 0);
+        grid->addWidget(new QLabel(QString::fromUtf16(KEY_HELP[row].action), this), row, 1);
+    }
+    layout->addLayout(grid);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
