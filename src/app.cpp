@@ -63,6 +63,10 @@ MainWindow::MainWindow(QWidget *parent)
     connect(document, &ProjectDocument::project_changed, notice_bar, &NoticeBar::dismiss);
     connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
     connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
+    connect(list_page, &ProjectListWidget::new_project_hidden, this, [this](const QString &name) {
+        notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name), QStringLiteral("清除搜索"),
+                                     [this] { list_page->clear_search(); });
+    });
 
     const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
         auto *shortcut = new QShortcut(keys, this);

@@ -1,4 +1,5 @@
 #include "app.h"
+#include "widgets/dialogs.h"
 #include "widgets/notice_bar.h"
 #include "document/project_document.h"
 #include "pages/project_detail.h"
@@ -252,6 +253,29 @@ private slots:
         // Ctrl+Q closes the window.
         QTest::keyClick(&window, Qt::Key_Q, Qt::ControlModifier);
         QVERIFY(!window.isVisible());
+    }
+
+    void a_new_matter_that_the_search_hides_is_told()
+    {
+        TempStore store;
+        store.write(two_sharing_an_id());
+        MainWindow window;
+        window.show();
+        type_text(window.list_page->search_edit, QStringLiteral("重复"));
+        answer_next_modal([](QWidget *w) {
+            auto *dialog = qobject_cast<NewProjectDialog *>(w);
+            dialog->name_edit->setText(QStringLiteral("露营"));
+            dialog->accept();
+        });
+        QTest::mouseClick(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")), Qt::LeftButton);
+        QCOMPARE(load_projects().last().name, QStringLiteral("露营"));
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QVERIFY(window.notice_bar->isVisible());
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已新建「露营」，当前搜索未显示"));
+        QCOMPARE(window.notice_bar->undo_btn->text(), QStringLiteral("清除搜索"));
+        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        QCOMPARE(window.list_page->search_edit->text(), QString());
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙", "露营"}));
     }
 
     void the_window_remembers_its_place()

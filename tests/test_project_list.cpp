@@ -316,6 +316,24 @@ private slots:
         expect_column(page, {"ABC 新", "xABCx"});
     }
 
+    void empty_column_says_how_to_begin_or_what_matched_nothing()
+    {
+        TempStore store;
+        ProjectListWidget page;
+        show_page(page);
+        QVERIFY(page.empty_hint->isVisible());
+        QCOMPARE(page.empty_hint->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
+
+        store.write_fixture(QStringLiteral("list_search.json"));
+        page.refresh();
+        QVERIFY(!page.empty_hint->isVisible());
+        type_text(page.search_edit, QStringLiteral(" 没有这个 "));
+        QVERIFY(page.empty_hint->isVisible());
+        QCOMPARE(page.empty_hint->text(), QStringLiteral("没有名称包含「没有这个」的待办事情"));
+        page.search_edit->clear();
+        QVERIFY(!page.empty_hint->isVisible());
+    }
+
     void replaced_cards_go_by_deferred_deletion()
     {
         TempStore store;

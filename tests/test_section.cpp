@@ -60,7 +60,7 @@ private slots:
         QVERIFY(outer);
         QCOMPARE(outer->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(outer->spacing(), 6);
-        QCOMPARE(outer->count(), 3); // header, item area, closing stretch
+        QCOMPARE(outer->count(), 4); // header, item area, the empty hint, closing stretch
         auto *header = qobject_cast<QHBoxLayout *>(outer->itemAt(0)->layout());
         QVERIFY(header);
         QCOMPARE(header->spacing(), 8);
@@ -70,7 +70,8 @@ private slots:
         QVERIFY(header->itemAt(2)->spacerItem());
         QCOMPARE(header->itemAt(3)->widget(), add_button(section));
         QCOMPARE(outer->itemAt(1)->layout(), section.item_layout);
-        QVERIFY(outer->itemAt(2)->spacerItem());
+        QCOMPARE(outer->itemAt(2)->widget(), section.empty_label);
+        QVERIFY(outer->itemAt(3)->spacerItem());
     }
 
     void item_area_follows_the_kind_data()
@@ -184,6 +185,18 @@ private slots:
         section.add_widget(new QLabel(QStringLiteral("c")));
         QCOMPARE(section.item_layout->count(), 1);
         QCOMPARE(section.badge->text(), QStringLiteral("1"));
+    }
+
+    void an_empty_list_says_so()
+    {
+        SectionWidget section(QStringLiteral("人员清单"), QStringLiteral("personnel"));
+        section.show();
+        QCOMPARE(section.empty_label->text(), QStringLiteral("暂无"));
+        QVERIFY(section.empty_label->isVisible());
+        section.set_count(1);
+        QVERIFY(!section.empty_label->isVisible());
+        section.set_count(0);
+        QVERIFY(section.empty_label->isVisible());
     }
 
     void clear_items_on_an_empty_area_does_nothing()

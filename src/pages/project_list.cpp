@@ -7,6 +7,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/project_card.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -17,6 +18,7 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSet>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -65,6 +67,11 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
     _load_projects();
 }
 
+void ProjectListWidget::clear_search()
+{
+    search_edit->clear();
+}
+
 void ProjectListWidget::refresh()
 {
     _load_projects();
@@ -109,6 +116,15 @@ void ProjectListWidget::_build_layout()
     card_layout->setSpacing(12);
     card_layout->addStretch();
     _deferred_show.emplace(card_container);
+    // Over the column, not in it: the column holds cards only.
+    empty_hint = new QLabel(card_container);
+    empty_hint->setObjectName(QStringLiteral("emptyHint"));
+    empty_hint->setTextFormat(Qt::PlainText);
+    empty_hint->setWordWrap(true);
+    empty_hint->setAlignment(Qt::AlignCenter);
+    empty_hint->setStyleSheet(QStringLiteral("color: #95A5A6; font-size: 14px;"));
+    empty_hint->hide();
+    card_container->installEventFilter(this);
     scroll->setWidget(card_container);
     page_layout->addWidget(scroll, 1);
 
@@ -184,6 +200,8 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
                 bar->setStyleSheet(QString());
     _marked_complete.clear();
 
+    _update_empty_hint(indexes.isEmpty());
+
     QList<ProjectCard *> wanted;
     wanted.reserve(indexes.size());
     for (int index : indexes)
@@ -208,6 +226,31 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
     _shown = std::move(wanted);
 }
 
+void ProjectListWidget::_update_empty_hint(bool nothing_shown)
+{
+    if (!nothing_shown) {
+        empty_hint->hide();
+        return;
+    }
+    empty_hint->setText(_document->projects().isEmpty()
+                            ? QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始")
+                            : QStringLiteral("没有名称包含「%1」的待办事情").arg(search_edit->text().trimmed()));
+    _place_empty_hint();
+    empty_hint->show();
+}
+
+void ProjectListWidget::_place_empty_hint()
+{
+    empty_hint->setGeometry(24, 32, qMax(0, card_container->width() - 48), empty_hint->heightForWidth(qMax(0, card_container->width() - 48)));
+}
+
+bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == card_container && event->type() == QEvent::Resize && empty_hint->isVisible())
+        _place_empty_hint();
+    return QWidget::eventFilter(watched, event);
+}
+
 void ProjectListWidget::_on_new_project()
 {
     NewProjectDialog dialog(this);
@@ -217,8 +260,20 @@ void ProjectListWidget::_on_new_project()
     if (name.isEmpty())
         return;
 
-    _document->add_project(name);
+    const QString project_id = _document->add_project(name);
     _load_projects();
+    const int index = _document->index_of(project_id);
+    if (index < 0)
+        return;
+    if (!_shown.contains(_cards.value(index))) {
+        emit new_project_hidden(name);
+        return;
+    }
+    // Shown: brought into view once the column has laid it out.
+    QTimer::singleShot(0, this, [this, card = QPointer<ProjectCard>(_cards[index])] {
+        if (card)
+            findChild<QScrollArea *>(QStringLiteral("projectScroll"))->ensureWidgetVisible(card);
+    });
 }
 
 void ProjectListWidget::_on_card_context_menu(const QPoint &pos)

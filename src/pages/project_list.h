@@ -11,6 +11,7 @@
 
 class ProjectCard;
 class ProjectDocument;
+class QLabel;
 class QLineEdit;
 class QVBoxLayout;
 
@@ -23,6 +24,9 @@ public:
     explicit ProjectListWidget(QWidget *parent = nullptr);
     explicit ProjectListWidget(ProjectDocument *document, QWidget *parent = nullptr);
 
+    // Shows every matter again.
+    void clear_search();
+
     // Re-reads the projects file (unless it is the one last read or written) and shows the column
     // under the current filter.
     void refresh();
@@ -32,13 +36,21 @@ public:
     QLineEdit *search_edit = nullptr;
     QWidget *card_container = nullptr;
     QVBoxLayout *card_layout = nullptr;
+    QLabel *empty_hint = nullptr; // how to begin, or that the search found nothing
 
 signals:
     void project_selected(const QString &project_id);
     void project_deleted(const QString &project_id);
+    // A new matter that the search hides: saved, and the user should hear of it.
+    void new_project_hidden(const QString &name);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _build_layout();
+    void _update_empty_hint(bool nothing_shown);
+    void _place_empty_hint();
     void _load_projects();
     void _apply_filter();
     void _on_search_text_changed(const QString &text);

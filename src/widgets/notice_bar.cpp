@@ -26,8 +26,10 @@ NoticeBar::NoticeBar(QWidget *parent)
     undo_btn = new QPushButton(QStringLiteral("撤销"), this);
     undo_btn->setFocusPolicy(Qt::NoFocus);
     undo_btn->setCursor(Qt::PointingHandCursor);
-    undo_btn->setToolTip(QStringLiteral("撤销 (Ctrl+Z)"));
-    connect(undo_btn, &QPushButton::clicked, this, &NoticeBar::undo_requested);
+    connect(undo_btn, &QPushButton::clicked, this, [this] {
+        if (_action)
+            _action();
+    });
     layout->addWidget(undo_btn);
 
     _timer->setSingleShot(true);
@@ -40,8 +42,20 @@ NoticeBar::NoticeBar(QWidget *parent)
 
 void NoticeBar::show_notice(const QString &text, bool undo_offer)
 {
+    if (undo_offer)
+        show_notice_with(text, QStringLiteral("撤销"), [this] { emit undo_requested(); });
+    else
+        show_notice_with(text, QString(), {});
+    undo_btn->setToolTip(undo_offer ? QStringLiteral("撤销 (Ctrl+Z)") : QString());
+}
+
+void NoticeBar::show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action)
+{
+    _action = action;
     text_label->setText(text);
-    undo_btn->setVisible(undo_offer);
+    undo_btn->setText(action_text);
+    undo_btn->setToolTip(QString());
+    undo_btn->setVisible(!action_text.isEmpty());
     _place();
     raise();
     show();

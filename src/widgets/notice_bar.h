@@ -2,6 +2,8 @@
 
 #include <QFrame>
 
+#include <functional>
+
 class QLabel;
 class QPushButton;
 class QTimer;
@@ -15,11 +17,14 @@ class NoticeBar : public QFrame
 public:
     explicit NoticeBar(QWidget *parent = nullptr);
 
+    // A notice from the document; `undo_offer`: with a button "撤销" that asks for the undo.
     void show_notice(const QString &text, bool undo_offer);
+    // A notice with a button of its own.
+    void show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action);
     void dismiss();
 
     QLabel *text_label;
-    QPushButton *undo_btn;
+    QPushButton *undo_btn; // the notice's button: "撤销", or the action it was given
 
 signals:
     void undo_requested();
@@ -31,4 +36,5 @@ private:
     void _place();
 
     QTimer *_timer;
+    std::function<void()> _action;
 };

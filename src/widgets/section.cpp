@@ -76,6 +76,11 @@ SectionWidget::SectionWidget(const QString &title, const QString &section_type, 
     }
     outer->addLayout(item_layout);
 
+    empty_label = new QLabel(QStringLiteral("暂无"), this);
+    empty_label->setObjectName(QStringLiteral("sectionEmpty"));
+    empty_label->setStyleSheet(QStringLiteral("color: #B2BABB; font-size: 12px;"));
+    outer->addWidget(empty_label);
+
     outer->addStretch();
     setLayout(outer);
 }
@@ -154,6 +159,8 @@ void SectionWidget::set_count(int count)
 
 void SectionWidget::_update_badge()
 {
+    // Hidden explicitly, so that it stays hidden when the section is shown.
+    empty_label->setVisible(_count == 0);
     const BadgeColours &colours = badge_colours(section_type);
     badge->setText(QString::number(_count));
     const QString sheet = QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "

@@ -31,6 +31,7 @@ public:
     QLabel *title_label;
     QLabel *badge;
     QLayout *item_layout;
+    QLabel *empty_label; // a faint "暂无" while the list is empty
 
 signals:
     void add_clicked();
