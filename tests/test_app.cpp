@@ -4,6 +4,7 @@
 #include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
+#include "pages/save_feedback.h"
 #include "test_support.h"
 #include "widgets/project_card.h"
 
@@ -15,6 +16,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -276,6 +278,42 @@ private slots:
         QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
         QCOMPARE(window.list_page->search_edit->text(), QString());
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙", "露营"}));
+    }
+
+    void a_long_warning_wraps_within_the_window_and_can_be_selected()
+    {
+        // Under the shipped theme, whose rules size the box's text.
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(apply_style_sheet(*app, QStringLiteral(TARNWICK_SOURCE_DIR)));
+        const auto unthemed = qScopeGuard([app] { app->setStyleSheet(QString()); });
+        QWidget window;
+        window.resize(800, 600);
+        window.show();
+        QString path = QStringLiteral("/home/someone");
+        for (int i = 0; i < 10; ++i)
+            path += QStringLiteral("/synced-folder-%1").arg(i);
+        path += QStringLiteral("/tarnwick/data/projects.json.tmp");
+        const QString text = QStringLiteral("保存失败：无法写入临时文件 %1（设备上没有空间）").arg(path);
+        int width = 0;
+        int needed = 0; // the narrowest the text can be laid out: its longest unbreakable run
+        int room = 0;
+        QString shown;
+        Qt::TextInteractionFlags flags;
+        answer_next_modal([&](QWidget *box) {
+            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            width = box->width();
+            needed = label->minimumSizeHint().width();
+            room = label->width();
+            shown = label->text();
+            flags = label->textInteractionFlags();
+            box->close();
+        });
+        show_warning(&window, text);
+
+        QCOMPARE(shown, text);
+        QVERIFY2(width > 0 && width <= 800, qPrintable(QString::number(width)));
+        QVERIFY2(needed <= room, qPrintable(QStringLiteral("needs %1 px, has %2").arg(needed).arg(room)));
+        QVERIFY(flags & Qt::TextSelectableByMouse);
     }
 
     void the_window_remembers_its_place()

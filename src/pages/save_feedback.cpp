@@ -2,16 +2,22 @@
 
 #include <QMessageBox>
 
+void show_warning(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    box.exec();
+}
+
 void report_save_result(QWidget *parent, const SaveResult &result)
 {
     if (!result.ok) {
-        QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("保存失败：") + result.error);
+        show_warning(parent, QStringLiteral("保存失败：") + result.error);
         return;
     }
-    if (!result.kept_damaged.isEmpty()) {
-        QMessageBox::warning(parent, QStringLiteral("提示"),
-                             QStringLiteral("原数据文件无法读取，已原样保留为：\n%1").arg(result.kept_damaged));
-    }
+    if (!result.kept_damaged.isEmpty())
+        show_warning(parent, QStringLiteral("原数据文件无法读取，已原样保留为：\n%1").arg(result.kept_damaged));
 }
 
 bool save_and_report(QWidget *parent, const QList<Project> &projects)

@@ -7,6 +7,9 @@
 
 class QWidget;
 
+// A "提示" box whose text wraps, long paths included, and can be selected and copied.
+void show_warning(QWidget *parent, const QString &text);
+
 // Tells the user what a save needs them to know: a failure as "提示" / "保存失败：…",
 // or the name under which a damaged projects file was kept (once, by the save that kept it).
 void report_save_result(QWidget *parent, const SaveResult &result);

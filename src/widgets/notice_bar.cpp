@@ -22,6 +22,8 @@ NoticeBar::NoticeBar(QWidget *parent)
     text_label = new QLabel(this);
     text_label->setTextFormat(Qt::PlainText);
     text_label->setWordWrap(true);
+    text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    text_label->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(text_label, 1);
     undo_btn = new QPushButton(QStringLiteral("撤销"), this);
     undo_btn->setFocusPolicy(Qt::NoFocus);
