@@ -1,8 +1,20 @@
+#include "app.h"
+#include "pages/project_detail.h"
+#include "pages/project_list.h"
 #include "print/checklist_printer.h"
 #include "test_support.h"
+#include "widgets/clock.h"
+#include "widgets/project_card.h"
 
+#include <QFileDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QStackedWidget>
 #include <QTest>
 
 #include <csignal>
@@ -145,6 +157,44 @@ private:
     void (*_old_handler)(int) = nullptr;
 };
 
+// What the user met of the export: the name proposed in the file dialog, which is accepted as
+// proposed, and, when `then_a_box`, the message box that follows.
+struct ExportSeen {
+    QString proposed;
+    QString box; // "title|text"
+};
+
+std::shared_ptr<ExportSeen> accept_proposed_file(bool then_a_box = false)
+{
+    auto seen = std::make_shared<ExportSeen>();
+    answer_next_modal([seen, then_a_box](QWidget *window) {
+        auto *dialog = qobject_cast<QFileDialog *>(window);
+        if (!dialog) {
+            window->close();
+            return;
+        }
+        seen->proposed = dialog->selectedFiles().value(0);
+        if (then_a_box)
+            answer_next_modal([seen](QWidget *box_window) {
+                if (auto *box = qobject_cast<QMessageBox *>(box_window))
+                    seen->box = box->windowTitle() + QLatin1Char('|') + box->text();
+                box_window->close();
+            });
+        static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as the Save button calls it
+    });
+    return seen;
+}
+
+// Through the window, as the platform delivers a key, so the toolkit looks for a shortcut. The window
+// is made active again first, as a window manager does when a dialog closes (the offscreen one does not).
+void press_keys(QWidget *window, const QKeySequence &keys)
+{
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window));
+    QVERIFY(QApplication::focusWidget());
+    QTest::keySequence(window->windowHandle(), keys);
+}
+
 } // namespace
 
 class TestPrint : public QObject
@@ -152,16 +202,30 @@ class TestPrint : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void every_entry_prints_in_order();
     void the_font_is_embedded();
     void a_long_matter_flows_over_pages_without_cutting_a_task();
     void failed_export_leaves_nothing_behind_data();
     void failed_export_leaves_nothing_behind();
+    void the_detail_page_prints_and_exports_the_matter_shown();
+    void a_failed_export_says_why();
+    void the_list_menu_exports_that_matter();
 
 private:
+    QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
 
     QTemporaryDir _home;
 };
+
+void TestPrint::initTestCase()
+{
+    QVERIFY(_home.isValid());
+    // The export proposes a file in the documents folder: the test's own.
+    qputenv("HOME", QFile::encodeName(_home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(_home.path() + QStringLiteral("/.config")));
+    QVERIFY(QDir(_home.path()).mkpath(QStringLiteral("Documents")));
+}
 
 void TestPrint::every_entry_prints_in_order()
 {
@@ -299,6 +363,115 @@ void TestPrint::failed_export_leaves_nothing_behind()
     QCOMPARE(entries_in(folder), before);
     if (fault != u"name is a folder" && fault != u"missing folder")
         QCOMPARE(read_file(target), older);
+}
+
+void TestPrint::the_detail_page_prints_and_exports_the_matter_shown()
+{
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    window.list_page->project_selected(QStringLiteral("00000001"));
+    QCOMPARE(window.stack->currentWidget(), window.detail_page);
+
+    // Two small buttons in the top bar, before the clock.
+    auto *print_button = window.detail_page->findChild<QPushButton *>(QStringLiteral("printBtn"));
+    auto *export_button = window.detail_page->findChild<QPushButton *>(QStringLiteral("exportPdfBtn"));
+    QVERIFY(print_button && export_button);
+    QCOMPARE(print_button->text(), QStringLiteral("打印…"));
+    QCOMPARE(export_button->text(), QStringLiteral("导出 PDF…"));
+    QVERIFY(print_button->x() < export_button->x());
+    QVERIFY(export_button->x() < window.detail_page->clock->x());
+
+    // Ctrl+P: the preview, of this matter's one page.
+    int preview_pages = -1;
+    answer_next_modal([&preview_pages](QWidget *dialog) {
+        if (qobject_cast<QPrintPreviewDialog *>(dialog))
+            if (auto *preview = dialog->findChild<QPrintPreviewWidget *>())
+                preview_pages = preview->pageCount();
+        dialog->close();
+    });
+    press_keys(&window, QKeySequence(Qt::CTRL | Qt::Key_P));
+    QCOMPARE(preview_pages, 1);
+
+    // Ctrl+Shift+E: the matter's name, made fit for a file name, in the documents folder.
+    const auto seen = accept_proposed_file();
+    press_keys(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    const QString expected = documents() + QStringLiteral("/_b_周末露营__b_.pdf");
+    QCOMPARE(seen->proposed, expected);
+    QVERIFY(QFile::exists(expected));
+    QVERIFY(pdf_pages(expected).value(0).startsWith(QStringLiteral("<b>周末露营</b>\n")));
+    QCOMPARE(entries_in(documents()), QStringList{QFileInfo(expected).fileName()});
+    QVERIFY(QFile::remove(expected));
+
+    // The buttons do the same.
+    const auto clicked = accept_proposed_file();
+    QTest::mouseClick(export_button, Qt::LeftButton);
+    QCOMPARE(clicked->proposed, expected);
+    QVERIFY(QFile::remove(expected));
+}
+
+void TestPrint::a_failed_export_says_why()
+{
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    ProjectDetailWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.load_project(QStringLiteral("00000001"));
+
+    QVERIFY(QFile::setPermissions(documents(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
+                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    std::shared_ptr<ExportSeen> seen;
+    {
+        AsUnprivileged nobody(_home.path());
+        seen = accept_proposed_file(true);
+        QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("exportPdfBtn")), Qt::LeftButton);
+    }
+    QFile::setPermissions(documents(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    QVERIFY2(seen->box.startsWith(QStringLiteral("提示|导出 PDF 失败：无法在文件夹「%1」中写入（").arg(documents())),
+             qPrintable(seen->box));
+    QCOMPARE(entries_in(documents()), QStringList());
+}
+
+void TestPrint::the_list_menu_exports_that_matter()
+{
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    ProjectListWidget page;
+    page.resize(800, 600);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    flush_deferred_deletes();
+    ProjectCard *other = nullptr;
+    for (ProjectCard *card : page.findChildren<ProjectCard *>())
+        if (card->project_id == u"00000002")
+            other = card;
+    QVERIFY(other);
+
+    std::shared_ptr<ExportSeen> seen;
+    QStringList entries;
+    answer_next_modal([&](QWidget *window) {
+        auto *menu = qobject_cast<QMenu *>(window);
+        QVERIFY(menu);
+        for (QAction *action : menu->actions())
+            entries << action->text();
+        seen = accept_proposed_file();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    });
+    QTest::mouseClick(page.windowHandle(), Qt::RightButton, {}, other->mapTo(&page, other->rect().center()));
+
+    QCOMPARE(entries, (QStringList{"删除", "标记完成", "导出 PDF…"}));
+    QVERIFY(seen);
+    const QString expected = documents() + QStringLiteral("/另一件事.pdf");
+    QCOMPARE(seen->proposed, expected);
+    const QStringList pages = pdf_pages(expected);
+    QCOMPARE(pages.size(), 1);
+    QVERIFY(pages.first().startsWith(QStringLiteral("另一件事\n")));
+    QVERIFY(pages.first().contains(QStringLiteral("任务进度:0/0(0%)")));
+    QVERIFY(QFile::remove(expected));
 }
 
 QTEST_MAIN(TestPrint)
