@@ -2,6 +2,7 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "print/checklist_printer.h"
+#include "print/pdf_export.h"
 #include "test_support.h"
 #include "widgets/clock.h"
 #include "widgets/project_card.h"

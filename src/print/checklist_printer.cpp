@@ -1,28 +1,17 @@
 #include "print/checklist_printer.h"
 
-#include "print/pdf_text_map.h"
-
-#include <QBuffer>
-#include <QFile>
-#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QHash>
 #include <QList>
 #include <QPagedPaintDevice>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QTextLayout>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -58,10 +47,9 @@ struct Style {
     qreal indent() const { return mm(6.5); } // box and the gap after it
 };
 
-QFont checklist_font(qreal points, bool bold = false)
+QFont sized_font(qreal points, bool bold = false)
 {
-    // Embedded in the PDF as used, so the file reads alike on any machine.
-    QFont font(QStringLiteral("Noto Sans CJK SC"));
+    QFont font = checklist_font();
     font.setPointSizeF(points);
     font.setBold(bold);
     // Unhinted, so that the preview on screen and the page on paper break lines alike.
@@ -72,8 +60,8 @@ QFont checklist_font(qreal points, bool bold = false)
 Style make_style(const QPagedPaintDevice *device)
 {
     Style style{device, qreal(device->logicalDpiY()), qreal(device->width()), 0,
-                checklist_font(18, true), checklist_font(10), checklist_font(13, true),
-                checklist_font(11), checklist_font(9.5), checklist_font(9)};
+                sized_font(18, true), sized_font(10), sized_font(13, true),
+                sized_font(11), sized_font(9.5), sized_font(9)};
     const QFontMetricsF footer(style.footer, device);
     style.content_height = device->height() - footer.height() - style.mm(4);
     return style;
@@ -382,57 +370,13 @@ void paint_footer(QPainter &painter, const Style &style, qsizetype page, qsizety
     footer.draw(painter, QPointF(0, style.device->height() - footer.height()), FAINT);
 }
 
-// Writes the bytes under a temporary name in the same folder and renames the file into place, so
-// the name holds the old file or the whole new one; the temporary file goes on every failure.
-ExportResult write_whole_file(const QString &path, const QByteArray &bytes)
-{
-    const auto fail = [](const QString &text, int err) {
-        return ExportResult{false, text + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(err)))};
-    };
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
-    QString temporary;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        // Short and hidden: the chosen name may already be as long as the file system allows.
-        temporary = folder + QStringLiteral("/.tarnwick-%1.pdf.tmp").arg(gen_id());
-        fd = ::open(QFile::encodeName(temporary).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST)
-            break;
-    }
-    if (fd < 0)
-        return fail(QStringLiteral("无法在文件夹「%1」中写入").arg(folder), errno);
-
-    const QByteArray temporary_name = QFile::encodeName(temporary);
-    const auto give_up = [&](const QString &text, int err) {
-        ::unlink(temporary_name.constData());
-        return fail(text, err);
-    };
-    const QString writing = QStringLiteral("无法写入「%1」").arg(target.absoluteFilePath());
-    for (qsizetype done = 0; done < bytes.size();) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int err = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return give_up(writing, err);
-        }
-        done += written;
-    }
-    if (::fsync(fd) != 0) {
-        const int err = errno;
-        ::close(fd);
-        return give_up(writing, err);
-    }
-    if (::close(fd) != 0)
-        return give_up(writing, errno);
-    if (::rename(temporary_name.constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
-        return give_up(QStringLiteral("无法保存为「%1」").arg(target.absoluteFilePath()), errno);
-    return {};
-}
-
 } // namespace
+
+QFont checklist_font()
+{
+    // Embedded in a PDF as used, so the file reads alike on any machine.
+    return QFont(QStringLiteral("Noto Sans CJK SC"));
+}
 
 QPageLayout checklist_page_layout()
 {
@@ -462,21 +406,4 @@ int paint_checklist(const Project &project, QPagedPaintDevice *device, QDate tod
         paint_footer(painter, style, i + 1, pages.size());
     }
     return painter.end() ? static_cast<int>(pages.size()) : 0;
-}
-
-ExportResult export_pdf(const Project &project, const QString &path, QDate today)
-{
-    QByteArray pdf;
-    {
-        QBuffer buffer(&pdf);
-        buffer.open(QIODevice::WriteOnly);
-        QPdfWriter writer(&buffer);
-        writer.setPageLayout(checklist_page_layout());
-        writer.setTitle(project.name);
-        writer.setCreator(QStringLiteral("Tarnwick"));
-        if (paint_checklist(project, &writer, today) == 0)
-            return {false, QStringLiteral("无法生成 PDF")};
-    }
-    repair_text_map(pdf, checklist_font(11));
-    return write_whole_file(path, pdf);
 }

@@ -3,10 +3,14 @@
 #include "models/project.h"
 
 #include <QDate>
+#include <QFont>
 #include <QPageLayout>
 #include <QString>
 
 class QPagedPaintDevice;
+
+// The face the checklist is set in, at no particular size.
+QFont checklist_font();
 
 // A4, portrait, 15 mm margins: what an export writes and what the print dialog starts from.
 QPageLayout checklist_page_layout();
@@ -16,13 +20,3 @@ QPageLayout checklist_page_layout();
 // block never breaks across pages unless it is longer than a page. `today` is the printed date and
 // decides which deadlines are past. Returns the number of pages, 0 when the device cannot be painted.
 int paint_checklist(const Project &project, QPagedPaintDevice *device, QDate today = QDate::currentDate());
-
-struct ExportResult {
-    bool ok = true;
-    QString error; // why not, for the user
-};
-
-// Writes the checklist as a PDF file at `path`. The file appears whole or not at all: a failure
-// leaves whatever stood under that name (an older export) as it was.
-[[nodiscard]] ExportResult export_pdf(const Project &project, const QString &path,
-                                      QDate today = QDate::currentDate());

@@ -3,6 +3,7 @@
 #include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "print/checklist_printer.h"
+#include "print/pdf_export.h"
 
 #include <QBoxLayout>
 #include <QDir>
@@ -14,19 +15,11 @@
 #include <QShortcut>
 #include <QStandardPaths>
 
-void print_project(const Project &project, QWidget *parent)
-{
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageLayout(checklist_page_layout());
-    printer.setDocName(project.name);
-    QPrintPreviewDialog preview(&printer, parent);
-    preview.setWindowTitle(QStringLiteral("打印预览"));
-    // A copy: the preview paints again on every change of its page setup, for as long as it is open.
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
-                     [snapshot = project](QPrinter *target) { paint_checklist(snapshot, target); });
-    preview.exec();
-}
+#include <functional>
 
+namespace {
+
+// The matter's name as a file name.
 QString pdf_file_name(const Project &project)
 {
     QString name = project.name.trimmed();
@@ -36,6 +29,29 @@ QString pdf_file_name(const Project &project)
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QStringLiteral("待办事情"));
     return name + QStringLiteral(".pdf");
+}
+
+} // namespace
+
+void print_project(const Project &project, QWidget *parent)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setPageLayout(checklist_page_layout());
+    printer.setDocName(project.name);
+    QPrintPreviewDialog preview(&printer, parent);
+    preview.setWindowTitle(QStringLiteral("打印预览"));
+    // A copy: the preview paints again on every change of its page setup, for as long as it is open.
+    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+                     [snapshot = project, &preview](QPrinter *target) {
+                         // The preview always paints; the printer, or the file it prints to, may refuse.
+                         if (paint_checklist(snapshot, target) > 0)
+                             return;
+                         const QString file = target->outputFileName();
+                         QMessageBox::warning(&preview, QStringLiteral("提示"),
+                                              file.isEmpty() ? QStringLiteral("打印失败：打印机无法使用。")
+                                                             : QStringLiteral("打印失败：无法写入「%1」。").arg(file));
+                     });
+    preview.exec();
 }
 
 void export_project_pdf(const Project &project, QWidget *parent)

@@ -13,10 +13,6 @@ void print_project(const Project &project, QWidget *parent);
 // PDF, and says why in a "提示" box when it cannot.
 void export_project_pdf(const Project &project, QWidget *parent);
 
-// The file name proposed for a matter's PDF: its name, with the characters that file systems
-// refuse replaced.
-QString pdf_file_name(const Project &project);
-
 // The small buttons "打印…" (Ctrl+P) and "导出 PDF…" (Ctrl+Shift+E) of the detail page's top bar, and
 // their keys on the page; both act on the matter the page shows.
 void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page);
