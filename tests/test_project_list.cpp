@@ -528,7 +528,7 @@ private slots:
         const auto menu = choose_from_menu(choice);
         right_press(card_named(page, QStringLiteral("xABCx")));
         QVERIFY(menu->shown);
-        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成"}));
+        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成", "导出 PDF…"}));
         QCOMPARE(menu->parent, &page);
 
         QStringList ids;

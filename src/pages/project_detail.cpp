@@ -3,6 +3,7 @@
 #include "document/project_document.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
+#include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/pill.h"
@@ -89,6 +90,7 @@ void ProjectDetailWidget::_build_layout()
     nav->addWidget(project_name_label);
     nav->addStretch();
     add_undo_buttons(nav, _document, this);
+    add_print_buttons(nav, this);
     clock = new ClockWidget(this);
     nav->addWidget(clock);
     outer->addLayout(nav);

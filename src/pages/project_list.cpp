@@ -3,6 +3,7 @@
 #include "document/project_document.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
+#include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/project_card.h"
@@ -285,11 +286,16 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
     QMenu menu(this);
     QAction *delete_action = menu.addAction(QStringLiteral("删除"));
     QAction *complete_action = menu.addAction(QStringLiteral("标记完成"));
+    QAction *export_action = menu.addAction(QStringLiteral("导出 PDF…"));
     QAction *chosen = menu.exec(card->mapToGlobal(pos));
     if (chosen == delete_action)
         emit project_deleted(card->project_id);
     else if (chosen == complete_action)
         _on_project_mark_complete(card);
+    else if (chosen == export_action) {
+        if (const Project *project = _document->find_project(card->project_id))
+            export_project_pdf(*project, this);
+    }
 }
 
 void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
