@@ -5,6 +5,13 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +72,23 @@ QStringList damaged_copies(const TempStore &store)
 {
     return QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files);
 }
+
+// Every temporary file beside the projects file.
+QStringList temporaries(const TempStore &store)
+{
+    return QDir(store.data_dir())
+        .entryList({QStringLiteral("projects.json.tmp*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
+struct stat lstat_of(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+const QList<Project> NEW_LIST{Project{.name = QStringLiteral("新的"), .id = QStringLiteral("0000abcd")}};
 
 } // namespace
 
@@ -225,6 +249,8 @@ private slots:
         QVERIFY(load_projects().isEmpty());
         QCOMPARE(store.read(), bytes); // the load leaves the file alone
         QVERIFY(damaged_copies(store).isEmpty());
+        QCOMPARE(last_load_problem().problem, LoadProblem::damaged);
+        QCOMPARE(last_load_problem().path, store.file());
 
         QList<Project> projects{Project{.name = QStringLiteral("新的")}};
         const SaveResult first = save_projects(projects);
@@ -236,6 +262,7 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), bytes);
         QCOMPARE(load_projects().size(), 1);
+        QCOMPARE(last_load_problem().problem, LoadProblem::none);
 
         // Told once: the next save neither copies again nor reports again.
         const SaveResult second = save_projects(projects);
@@ -248,6 +275,7 @@ private slots:
     {
         TempStore store;
         QVERIFY(load_projects().isEmpty()); // missing
+        QCOMPARE(last_load_problem().problem, LoadProblem::none);
         QVERIFY(save_projects({Project{.name = QStringLiteral("a")}}).kept_damaged.isEmpty());
         QCOMPARE(load_projects().size(), 1); // sound
         QVERIFY(save_projects({}).kept_damaged.isEmpty());
@@ -329,6 +357,46 @@ private slots:
         } else {
             QVERIFY(QFileInfo(store.file()).isDir());
         }
+    }
+
+    void a_fifo_is_refused_at_once()
+    {
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QByteArray fifo = QFile::encodeName(store.file());
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+
+        // On a thread of its own, so that a load waiting for a writer that never comes can be freed.
+        std::atomic<bool> done = false;
+        QList<Project> loaded{Project{}};
+        std::thread reader([&] {
+            loaded = load_projects();
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 1000)
+            QThread::msleep(5);
+        const bool in_time = done;
+        while (!done) { // a writer that comes and goes at once ends the wait
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+            QThread::msleep(5);
+        }
+        reader.join();
+        QVERIFY2(in_time, "the load waited on the FIFO");
+        QVERIFY(loaded.isEmpty());
+        QCOMPARE(last_load_problem().problem, LoadProblem::not_regular);
+        QCOMPARE(last_load_problem().path, store.file());
+
+        // Nor does a save put a file in its place.
+        const SaveResult result = save_projects(NEW_LIST);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("不是普通文件")), qPrintable(result.error));
+        QVERIFY(S_ISFIFO(lstat_of(store.file()).st_mode));
+        QCOMPARE(temporaries(store), QStringList());
+        QVERIFY(damaged_copies(store).isEmpty());
     }
 };
 

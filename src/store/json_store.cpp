@@ -32,6 +32,7 @@ struct StoreState {
     // The projects file that the last load could not read, until a save has kept it aside.
     bool damaged_pending = false;
     QString damaged_kept; // set once kept, so a retried save makes no second copy
+    LoadReport load_problem; // what the last load met
 };
 
 QString _get_base_dir()
@@ -583,21 +584,25 @@ private:
     bool _failed = false;
 };
 
-enum class ReadOutcome { missing, loaded, damaged };
+enum class ReadOutcome { missing, loaded, damaged, not_regular };
 
 // Reads the projects file in pieces, so that a large file is never held whole beside its records.
+// Only a regular file is read. It is opened without waiting, so that a FIFO in its place cannot hang
+// the program, and what was opened is looked at before a byte is read.
 ReadOutcome read_file(const QString &path, std::optional<QList<Project>> &projects)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(native.constData(), &info) != 0)
-        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::damaged;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
-        return ReadOutcome::damaged;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::damaged;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return ReadOutcome::damaged;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadOutcome::not_regular;
     }
     const ChunkReader read = [fd](char *buffer, qsizetype capacity) -> qsizetype {
         for (;;) {
@@ -997,6 +1002,7 @@ void set_base_dir(const QString &dir)
     s.data_file = s.base_dir + QStringLiteral("/data/projects.json");
     s.damaged_pending = false;
     s.damaged_kept.clear();
+    s.load_problem = {};
 }
 
 std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
@@ -1026,18 +1032,18 @@ QList<Project> load_projects()
 {
     StoreState &s = state();
     std::optional<QList<Project>> projects;
-    switch (read_file(s.data_file, projects)) {
-    case ReadOutcome::missing:
-        s.damaged_pending = false;
-        return {};
-    case ReadOutcome::damaged:
-        s.damaged_pending = true;
-        return {};
-    case ReadOutcome::loaded:
-        break;
-    }
-    s.damaged_pending = !projects.has_value();
+    const ReadOutcome outcome = read_file(s.data_file, projects);
+    const bool damaged = outcome == ReadOutcome::damaged || (outcome == ReadOutcome::loaded && !projects);
+    s.damaged_pending = damaged;
+    s.load_problem = {};
+    if (damaged || outcome == ReadOutcome::not_regular)
+        s.load_problem = {damaged ? LoadProblem::damaged : LoadProblem::not_regular, s.data_file};
     return projects.value_or(QList<Project>());
+}
+
+LoadReport last_load_problem()
+{
+    return state().load_problem;
 }
 
 QByteArray projects_to_json(const QList<Project> &projects)
@@ -1055,6 +1061,14 @@ SaveResult save_projects(const QList<Project> &projects)
     if (const int err = make_folders(folder); err != 0) {
         result.ok = false;
         result.error = QStringLiteral("无法创建数据文件夹 %1（%2）").arg(folder, system_reason(err));
+        return result;
+    }
+
+    // Only a regular file is replaced: a FIFO or a device in its place is not the user's data.
+    struct stat old {};
+    if (::stat(QFile::encodeName(s.data_file).constData(), &old) == 0 && !S_ISREG(old.st_mode)) {
+        result.ok = false;
+        result.error = QStringLiteral("数据文件 %1 不是普通文件，不会写入").arg(s.data_file);
         return result;
     }
 

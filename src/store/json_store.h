@@ -16,6 +16,21 @@ void set_base_dir(const QString &dir);
 
 QList<Project> load_projects();
 
+// Why the last load_projects gave an empty list although something stands at the projects file's
+// place; the program tells the user at start (report_unreadable_file_at_start).
+enum class LoadProblem {
+    none,        // loaded, or no file there
+    damaged,     // a file that cannot be read or holds no sound list: the first save keeps it aside
+    not_regular, // a FIFO, a device, a folder: never read, and no save writes there
+};
+
+struct LoadReport {
+    LoadProblem problem = LoadProblem::none;
+    QString path; // the file that could not be read
+};
+
+LoadReport last_load_problem();
+
 struct SaveResult {
     bool ok = true;
     QString error;        // why the save failed, for the user
