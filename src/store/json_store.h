@@ -37,9 +37,12 @@ struct SaveResult {
     QString kept_damaged; // a damaged projects file was kept under this path by this save
 };
 
-// Writes the whole list through projects.json.tmp, fsynced, then one rename.
-// A projects file that the last load could not read is kept under a new name
-// before it is replaced.
+// Writes the whole list through a temporary file beside the projects file, fsynced, then one
+// rename. Saves of all processes take turns: each holds an exclusive lock on the folder from the
+// removal of a leftover temporary file to the rename. A projects file that is a symbolic link
+// stays one: the file that it names is replaced, keeping its permission bits, owner and group.
+// Anything but a regular file at that place is never replaced. A projects file that the last load
+// could not read is kept under a new name before it is replaced.
 [[nodiscard]] SaveResult save_projects(const QList<Project> &projects);
 
 // The exact written form of a list (what save_projects puts in the file).
