@@ -703,6 +703,44 @@ private slots:
         QVERIFY(result.ok);
         QCOMPARE(store.read(), projects_to_json(NEW_LIST));
     }
+
+    void file_stamps_tell_an_outside_change()
+    {
+        TempStore store;
+        QVERIFY(load_projects().isEmpty());
+        QCOMPARE(last_file_stamp(), FileStamp{});
+        QCOMPARE(current_file_stamp(), FileStamp{});
+
+        // The file as this process wrote it, and as it read it.
+        QVERIFY(save_projects_if_unchanged(NEW_LIST, FileStamp{}).ok);
+        const FileStamp written = last_file_stamp();
+        QVERIFY(written.exists);
+        QCOMPARE(written.size, projects_to_json(NEW_LIST).size());
+        QCOMPARE(current_file_stamp(), written);
+        QCOMPARE(load_projects(), NEW_LIST);
+        QCOMPARE(last_file_stamp(), written);
+
+        // Another program rewrites it in place: same file, new bytes.
+        QTest::qSleep(5);
+        const QByteArray outside = projects_to_json({Project{.name = QStringLiteral("别处写的")}});
+        write_file(store.file(), outside);
+        QVERIFY(current_file_stamp() != written);
+        const SaveResult refused = save_projects_if_unchanged(NEWER_LIST, written);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.changed_outside);
+        QVERIFY(!refused.error.isEmpty());
+        QCOMPARE(store.read(), outside);
+        QCOMPARE(temporaries(store), QStringList());
+        QCOMPARE(last_file_stamp(), written);
+
+        // Seen again, it may be replaced.
+        QVERIFY(save_projects_if_unchanged(NEWER_LIST, current_file_stamp()).ok);
+        QCOMPARE(load_projects(), NEWER_LIST);
+        QVERIFY(!save_projects_if_unchanged(NEW_LIST, FileStamp{}).ok); // expected none, found one
+        QVERIFY(QFile::remove(store.file()));
+        QVERIFY(save_projects_if_unchanged(NEW_LIST, FileStamp{}).ok);
+        QVERIFY(save_projects(NEW_LIST).ok); // the plain save asks nothing
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStore)

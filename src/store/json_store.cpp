@@ -37,6 +37,7 @@ struct StoreState {
     bool damaged_pending = false;
     QString damaged_kept; // set once kept, so a retried save makes no second copy
     LoadReport load_problem; // what the last load met
+    FileStamp last_stamp;    // the file as the last load read it or the last save wrote it
 };
 
 QString _get_base_dir()
@@ -588,22 +589,45 @@ private:
     bool _failed = false;
 };
 
+FileStamp stamp_of(const struct stat &info)
+{
+    return {.exists = true,
+            .device = quint64(info.st_dev),
+            .inode = quint64(info.st_ino),
+            .size = qint64(info.st_size),
+            .mtime_sec = qint64(info.st_mtim.tv_sec),
+            .mtime_nsec = qint64(info.st_mtim.tv_nsec)};
+}
+
+FileStamp stamp_at(const QByteArray &path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 ? stamp_of(info) : FileStamp{};
+}
+
 enum class ReadOutcome { missing, loaded, damaged, not_regular };
 
 // Reads the projects file in pieces, so that a large file is never held whole beside its records.
 // Only a regular file is read. It is opened without waiting, so that a FIFO in its place cannot hang
 // the program, and what was opened is looked at before a byte is read.
-ReadOutcome read_file(const QString &path, std::optional<QList<Project>> &projects)
+// `stamp` tells which file was looked at.
+ReadOutcome read_file(const QString &path, std::optional<QList<Project>> &projects, FileStamp &stamp)
 {
     const QByteArray native = QFile::encodeName(path);
+    stamp = {};
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::damaged;
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadOutcome::missing;
+        stamp = stamp_at(native);
+        return ReadOutcome::damaged;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return ReadOutcome::damaged;
     }
+    stamp = stamp_of(info);
     if (!S_ISREG(info.st_mode)) {
         ::close(fd);
         return ReadOutcome::not_regular;
@@ -1120,7 +1144,7 @@ void take_owner_and_mode(int fd, const struct stat &old)
     (void)::fchmod(fd, old.st_mode & 0777);
 }
 
-SaveResult save(const QList<Project> &projects)
+SaveResult save(const QList<Project> &projects, const FileStamp *expected)
 {
     StoreState &s = state();
     SaveResult result;
@@ -1151,6 +1175,10 @@ SaveResult save(const QList<Project> &projects)
         return fail(QStringLiteral("无法读取数据文件 %1（%2）").arg(file_name, system_reason(errno)));
     if (exists && !S_ISREG(old.st_mode))
         return fail(QStringLiteral("数据文件 %1 不是普通文件，不会写入").arg(file_name));
+    if (expected && (exists ? stamp_of(old) : FileStamp{}) != *expected) {
+        result.changed_outside = true;
+        return fail(QStringLiteral("数据文件 %1 已被其他程序修改").arg(file_name));
+    }
 
     remove_leftover_temporaries(file);
     QByteArray tmp;
@@ -1164,7 +1192,8 @@ SaveResult save(const QList<Project> &projects)
     int err = writer.error();
     if (written && exists)
         take_owner_and_mode(fd, old);
-    if (written && ::fsync(fd) != 0) {
+    struct stat made {};
+    if (written && (::fsync(fd) != 0 || ::fstat(fd, &made) != 0)) {
         written = false;
         err = errno;
     }
@@ -1190,6 +1219,7 @@ SaveResult save(const QList<Project> &projects)
         return fail(QStringLiteral("无法替换数据文件 %1（%2）").arg(file_name, system_reason(err)));
     }
     sync_folder(folder_of(file));
+    s.last_stamp = stamp_of(made);
 
     if (s.damaged_pending) {
         result.kept_damaged = s.damaged_kept;
@@ -1214,6 +1244,7 @@ void set_base_dir(const QString &dir)
     s.damaged_pending = false;
     s.damaged_kept.clear();
     s.load_problem = {};
+    s.last_stamp = {};
 }
 
 std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
@@ -1243,7 +1274,7 @@ QList<Project> load_projects()
 {
     StoreState &s = state();
     std::optional<QList<Project>> projects;
-    const ReadOutcome outcome = read_file(s.data_file, projects);
+    const ReadOutcome outcome = read_file(s.data_file, projects, s.last_stamp);
     const bool damaged = outcome == ReadOutcome::damaged || (outcome == ReadOutcome::loaded && !projects);
     s.damaged_pending = damaged;
     s.load_problem = {};
@@ -1270,5 +1301,20 @@ QByteArray projects_to_json(const QList<Project> &projects)
 
 SaveResult save_projects(const QList<Project> &projects)
 {
-    return save(projects);
+    return save(projects, nullptr);
+}
+
+SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected)
+{
+    return save(projects, &expected);
+}
+
+FileStamp current_file_stamp()
+{
+    return stamp_at(QFile::encodeName(state().data_file));
+}
+
+FileStamp last_file_stamp()
+{
+    return state().last_stamp;
 }

@@ -35,6 +35,7 @@ struct SaveResult {
     bool ok = true;
     QString error;        // why the save failed, for the user
     QString kept_damaged; // a damaged projects file was kept under this path by this save
+    bool changed_outside = false; // save_projects_if_unchanged: not the expected file; nothing written
 };
 
 // Writes the whole list through a temporary file beside the projects file, fsynced, then one
@@ -44,6 +45,28 @@ struct SaveResult {
 // Anything but a regular file at that place is never replaced. A projects file that the last load
 // could not read is kept under a new name before it is replaced.
 [[nodiscard]] SaveResult save_projects(const QList<Project> &projects);
+
+// The identity of the file at the projects file's place (through a symbolic link): all zero, with
+// `exists` false, when there is none.
+struct FileStamp {
+    bool exists = false;
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 mtime_sec = 0;
+    qint64 mtime_nsec = 0;
+
+    bool operator==(const FileStamp &) const = default;
+};
+
+FileStamp current_file_stamp();
+
+// The file as this process last read it (load_projects) or wrote it (a save that succeeded).
+FileStamp last_file_stamp();
+
+// save_projects, but only while the file is still the expected one, checked under the same lock
+// as the write: otherwise nothing is written and the result has `changed_outside` set.
+[[nodiscard]] SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected);
 
 // The exact written form of a list (what save_projects puts in the file).
 QByteArray projects_to_json(const QList<Project> &projects);
