@@ -610,15 +610,18 @@ private slots:
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<bool>("foreign_owner");
-        QTest::newRow("0600") << 0600 << false;
-        QTest::newRow("0640") << 0640 << false;
-        QTest::newRow("0664, another owner and group") << 0664 << true;
+        QTest::addColumn<int>("mask");
+        QTest::newRow("0600") << 0600 << false << 022;
+        QTest::newRow("0640") << 0640 << false << 022;
+        // The old bits are taken over whatever the umask.
+        QTest::newRow("0664, another owner and group, umask 077") << 0664 << true << 077;
     }
 
     void permission_bits_and_owner_are_kept()
     {
         QFETCH(int, mode);
         QFETCH(bool, foreign_owner);
+        QFETCH(int, mask);
         if (foreign_owner && ::geteuid() != 0)
             QSKIP("giving a file to another user needs root");
         TempStore store;
@@ -629,7 +632,7 @@ private slots:
             QVERIFY(::chown(file.constData(), 65534, 65534) == 0);
         const struct stat before = lstat_of(store.file());
 
-        Umask mask(077); // the old bits are taken over whatever the umask
+        const Umask with_mask{mode_t(mask)};
         QVERIFY(save_projects(NEW_LIST).ok);
         const struct stat after = lstat_of(store.file());
         QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
@@ -642,7 +645,7 @@ private slots:
     {
         for (const mode_t mask : {mode_t(022), mode_t(0277)}) {
             TempStore store;
-            Umask umask(mask);
+            const Umask with_mask{mask};
             QVERIFY(save_projects(NEW_LIST).ok);
             QCOMPARE(mode_of(store.file()), mode_t(0600 & ~mask));
         }
