@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 #include <QScreen>
 #include <QStackedWidget>
@@ -60,6 +62,27 @@ void MainWindow::_on_project_deleted(const QString &project_id)
     // A failed save leaves file and column as they were.
     if (save_and_report(this, projects))
         list_page->refresh();
+}
+
+void report_unreadable_file_at_start(QWidget *parent)
+{
+    const LoadReport report = last_load_problem();
+    QString text;
+    switch (report.problem) {
+    case LoadProblem::none:
+        return;
+    case LoadProblem::damaged:
+        text = QStringLiteral("数据文件无法读取：\n%1\n\n文件保持原样；第一次修改时，它会被另存为 "
+                              "%2.damaged-<日期>-<时间>，再写入新的数据。")
+                   .arg(report.path, QFileInfo(report.path).fileName());
+        break;
+    case LoadProblem::not_regular:
+        text = QStringLiteral("数据文件不是普通文件，无法读取：\n%1\n\n程序不会向它写入任何内容，修改无法保存，"
+                              "直到它被移走。")
+                   .arg(report.path);
+        break;
+    }
+    QMessageBox::warning(parent, QStringLiteral("提示"), text);
 }
 
 bool apply_style_sheet(QApplication &app, const QString &resource_dir)

@@ -24,6 +24,11 @@ private:
     void _on_project_deleted(const QString &project_id);
 };
 
+// Tells the user, in one "提示" box, when the first load found a projects file that it could not
+// read: the list is empty, the file is kept as it is, and what the first change will do with it.
+// Shows nothing when the file loaded or was not there. Called once the window is shown.
+void report_unreadable_file_at_start(QWidget *parent);
+
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.
 bool apply_style_sheet(QApplication &app, const QString &resource_dir);
 

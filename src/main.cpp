@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -20,5 +21,7 @@ int main(int argc, char *argv[])
 
     MainWindow window;
     window.show();
+    // Over the shown window: why the list is empty although there is a projects file.
+    QTimer::singleShot(0, &window, [&window] { report_unreadable_file_at_start(&window); });
     return app.exec();
 }
