@@ -707,6 +707,30 @@ private slots:
         QCOMPARE(store.read(), projects_to_json(NEW_LIST));
     }
 
+    void a_folder_that_cannot_be_locked_still_gets_whole_files()
+    {
+        // A folder that cannot be opened for reading cannot be locked, as on a file system without
+        // locks: the save goes on under a name of its own and removes nothing that may be another's.
+        TempStore store;
+        store.write("[]");
+        const QString leftover = store.file() + QStringLiteral(".tmp");
+        write_file(leftover, "another save's, perhaps");
+        const QByteArray data = QFile::encodeName(store.data_dir());
+        if (::geteuid() == 0)
+            QVERIFY(::chown(data.constData(), 65534, 65534) == 0 && ::chown(QFile::encodeName(store.file()), 65534, 65534) == 0);
+        QVERIFY(::chmod(data.constData(), 0300) == 0);
+        SaveResult result;
+        {
+            AsUnprivileged guard(store.base());
+            result = save_projects(NEW_LIST);
+        }
+        QVERIFY(::chmod(data.constData(), 0755) == 0);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(store.read(), projects_to_json(NEW_LIST));
+        QCOMPARE(read_file(leftover), QByteArray("another save's, perhaps"));
+        QCOMPARE(temporaries(store), QStringList{"projects.json.tmp"});
+    }
+
     void file_stamps_tell_an_outside_change()
     {
         TempStore store;

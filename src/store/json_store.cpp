@@ -1063,15 +1063,16 @@ public:
     explicit FolderLock(const QByteArray &folder)
         : _fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
-        while (_fd >= 0 && ::flock(_fd, LOCK_EX) != 0) {
-            if (errno != EINTR) {
-                const int err = errno;
-                ::close(_fd);
-                _fd = -1;
-                errno = err;
-            }
+        if (_fd < 0)
+            return;
+        int taken;
+        do
+            taken = ::flock(_fd, LOCK_EX);
+        while (taken != 0 && errno == EINTR);
+        if (taken != 0) {
+            ::close(_fd);
+            _fd = -1;
         }
-        _error = _fd < 0 ? errno : 0;
     }
     ~FolderLock()
     {
@@ -1081,12 +1082,10 @@ public:
     FolderLock(const FolderLock &) = delete;
     FolderLock &operator=(const FolderLock &) = delete;
 
-    // 0 while the lock is held, else why it could not be taken.
-    int error() const { return _error; }
+    bool held() const { return _fd >= 0; }
 
 private:
     int _fd;
-    int _error = 0;
 };
 
 // Removes the temporary files that killed saves left beside `file`. Only called under the
@@ -1103,20 +1102,23 @@ void remove_leftover_temporaries(const QByteArray &file)
 // Makes the temporary file beside `file`: new, never through a link, readable by its owner only.
 // Under the folder's lock a file that already has the temporary name was left by a killed save or
 // put there by someone else, so it is removed first. When it cannot be removed (another user's
-// file in a sticky folder), a name of our own beside it serves, projects.json.tmp-XXXXXX.
-// Returns the descriptor, or -1 with errno for the plain name.
-int create_temporary(const QByteArray &file, QByteArray &tmp)
+// file in a sticky folder), or when there is no lock, a name of the save's own beside it serves,
+// projects.json.tmp-XXXXXX. Returns the descriptor, or -1 with errno.
+int create_temporary(const QByteArray &file, bool locked, QByteArray &tmp)
 {
     constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
     tmp = file + ".tmp";
-    if (::unlink(tmp.constData()) == 0 || errno == ENOENT) {
-        const int fd = ::open(tmp.constData(), flags, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    } else if (errno != EPERM && errno != EACCES) {
-        return -1; // a folder, say: not ours to take away
+    int plain_error = 0;
+    if (locked) {
+        if (::unlink(tmp.constData()) == 0 || errno == ENOENT) {
+            const int fd = ::open(tmp.constData(), flags, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        } else if (errno != EPERM && errno != EACCES) {
+            return -1; // a folder, say: not ours to take away
+        }
+        plain_error = errno;
     }
-    const int plain_error = errno;
     static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     QByteArray unique = tmp + "-XXXXXX";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -1130,7 +1132,8 @@ int create_temporary(const QByteArray &file, QByteArray &tmp)
         if (errno != EEXIST)
             break;
     }
-    errno = plain_error;
+    if (plain_error != 0)
+        errno = plain_error; // the plain name's reason tells more than a made-up name's
     return -1;
 }
 
@@ -1160,15 +1163,14 @@ SaveResult save(const QList<Project> &projects, const FileStamp *expected)
     // A symbolic link stays a link: the file that it names is replaced, from its own folder.
     const QByteArray file = real_file(QFile::encodeName(s.data_file));
     if (file.isEmpty())
-        return fail(QStringLiteral("无法找到数据文件链接所指的位置 %1（%2）").arg(s.data_file, system_reason(errno)));
+        return fail(QStringLiteral("无法确定数据文件的实际位置 %1（%2）").arg(s.data_file, system_reason(errno)));
     const QString file_name = QFile::decodeName(file);
 
-    // One save at a time among all processes, from the leftovers' removal to the rename.
+    // One save at a time among all processes, from the leftovers' removal to the rename. A file
+    // system without locks (NFS refuses them on a folder) still gets whole files: each save then
+    // writes under a name of its own and removes nothing, and only the order of saves is lost.
     const FolderLock lock(folder_of(file));
-    if (lock.error() != 0) {
-        return fail(QStringLiteral("无法锁定数据文件夹 %1（%2）")
-                        .arg(QFile::decodeName(folder_of(file)), system_reason(lock.error())));
-    }
+    const bool locked = lock.held();
     struct stat old {};
     const bool exists = ::stat(file.constData(), &old) == 0;
     if (!exists && errno != ENOENT)
@@ -1180,9 +1182,10 @@ SaveResult save(const QList<Project> &projects, const FileStamp *expected)
         return fail(QStringLiteral("数据文件 %1 已被其他程序修改").arg(file_name));
     }
 
-    remove_leftover_temporaries(file);
+    if (locked)
+        remove_leftover_temporaries(file);
     QByteArray tmp;
-    const int fd = create_temporary(file, tmp);
+    const int fd = create_temporary(file, locked, tmp);
     if (fd < 0)
         return fail(QStringLiteral("无法写入临时文件 %1（%2）").arg(QFile::decodeName(tmp), system_reason(errno)));
     // Flushed before the rename, so a power loss leaves the old file or the new one, never an empty one.
