@@ -1204,7 +1204,7 @@ SaveResult save(const QList<Project> &projects, const FileStamp *expected)
         written = false;
         err = errno;
     }
-    // From here on a failure takes the temporary file away again: a full disk stays no fuller.
+    // A save that fails takes its temporary file away again, here and below: a full disk gets no fuller.
     if (!written) {
         ::unlink(tmp.constData());
         return fail(QStringLiteral("无法写入临时文件 %1（%2）").arg(QFile::decodeName(tmp), system_reason(err)));
