@@ -40,10 +40,11 @@ struct SaveResult {
 
 // Writes the whole list through a temporary file beside the projects file, fsynced, then one
 // rename. Saves of all processes take turns: each holds an exclusive lock (flock) on the folder
-// written to, from the removal of a leftover temporary file to the rename. A projects file that is a symbolic link
-// stays one: the file that it names is replaced, keeping its permission bits, owner and group.
-// Anything but a regular file at that place is never replaced. A projects file that the last load
-// could not read is kept under a new name before it is replaced.
+// written to, from the removal of a leftover temporary file to the rename; where the folder cannot
+// be locked, each writes under a temporary name of its own. A projects file that is a symbolic
+// link stays one: the file that it names is replaced, keeping its permission bits, owner and
+// group. Anything but a regular file at that place is never replaced. A projects file that the
+// last load could not read is kept under a new name before it is replaced.
 [[nodiscard]] SaveResult save_projects(const QList<Project> &projects);
 
 // The identity of the file at the projects file's place (through a symbolic link): all zero, with
