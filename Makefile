@@ -62,7 +62,8 @@ fuzz: deps
 	cd $(FUZZ_DIR) && ASAN_OPTIONS=detect_leaks=1 ./tests/fuzz/fuzz_load -max_total_time=$(FUZZ_SECONDS) \
 	  -timeout=10 -rss_limit_mb=4096 -artifact_prefix=./ corpus ../tests/fuzz/corpus
 
-# The crash-consistency test with CRASH_KILLS kills instead of the usual 200.
+# The crash-consistency tests with CRASH_KILLS kills each instead of the usual 200 (one saver)
+# and 100 (two savers at once).
 crash-long: build
 	cd $(BUILD_DIR) && TARNWICK_CRASH_KILLS=$(CRASH_KILLS) QT_QPA_PLATFORM=offscreen \
 	  ctest -R test_crash_consistency --output-on-failure

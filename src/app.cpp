@@ -15,6 +15,7 @@
 #include <QSettings>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QMessageBox>
 #include <QTranslator>
 #include <QScreen>
 #include <QShortcut>
@@ -141,6 +142,27 @@ void MainWindow::_on_step_applied(const QString &project_id, const QString &text
     if (project && !text.contains(project->name))
         message += QStringLiteral("（待办事情「%1」）").arg(project->name);
     notice_bar->show_notice(message, false);
+}
+
+void report_unreadable_file_at_start(QWidget *parent)
+{
+    const LoadReport report = last_load_problem();
+    QString text;
+    switch (report.problem) {
+    case LoadProblem::none:
+        return;
+    case LoadProblem::damaged:
+        text = QStringLiteral("数据文件无法读取：\n%1\n\n文件保持原样；第一次修改时，它会被另存为 "
+                              "%2.damaged-<日期>-<时间>，再写入新的数据。")
+                   .arg(report.path, QFileInfo(report.path).fileName());
+        break;
+    case LoadProblem::not_regular:
+        text = QStringLiteral("数据文件不是普通文件，无法读取：\n%1\n\n程序不会向它写入任何内容，修改无法保存，"
+                              "直到它被移走。")
+                   .arg(report.path);
+        break;
+    }
+    show_warning(parent, text);
 }
 
 bool apply_style_sheet(QApplication &app, const QString &resource_dir)

@@ -36,6 +36,11 @@ private:
 // The window's own settings (size, place, maximised), beside the projects file and never in it.
 QString settings_file();
 
+// Tells the user, in one "提示" box, when the first load found a projects file that it could not
+// read: the list is empty, the file is kept as it is, and what the first change will do with it.
+// Shows nothing when the file loaded or was not there. Called once the window is shown.
+void report_unreadable_file_at_start(QWidget *parent);
+
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.
 bool apply_style_sheet(QApplication &app, const QString &resource_dir);
 

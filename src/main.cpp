@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QIcon>
+#include <QTimer>
 
 int main(int argc, char *argv[])
 {
@@ -33,5 +34,7 @@ int main(int argc, char *argv[])
     MainWindow window;
     instance.set_window(&window);
     window.show();
+    // Over the shown window: why the list is empty although there is a projects file.
+    QTimer::singleShot(0, &window, [&window] { report_unreadable_file_at_start(&window); });
     return app.exec();
 }

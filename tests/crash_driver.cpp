@@ -1,6 +1,8 @@
-// Saves crash_version(0), (1), ... into <base>/data/projects.json until it is killed.
-// Before each save it prints the version it is about to write, so the test knows the newest one
-// that may be on disk.
+// Saves crash_version(FIRST), (FIRST + STEP), ... into <base>/data/projects.json until it is
+// killed (FIRST 0 and STEP 1 when not given). Before each save it prints the version it is about
+// to write, so the test knows the newest one that may be on disk, and the reason of any save
+// that failed on its standard error. Two drivers with STEP 2 and
+// FIRST of each parity write versions that tell which of them wrote a file.
 
 #include "crash_versions.h"
 #include "store/json_store.h"
@@ -11,15 +13,17 @@
 int main(int argc, char *argv[])
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: crash_driver BASE_DIR [FIRST_VERSION]\n");
+        std::fprintf(stderr, "usage: crash_driver BASE_DIR [FIRST_VERSION [STEP]]\n");
         return 2;
     }
     set_base_dir(QString::fromLocal8Bit(argv[1]));
     load_projects(); // as every caller does before saving
-    for (int n = argc > 2 ? std::atoi(argv[2]) : 0;; ++n) {
+    const int step = argc > 3 ? std::atoi(argv[3]) : 1;
+    for (int n = argc > 2 ? std::atoi(argv[2]) : 0;; n += step) {
         std::printf("%d\n", n);
         std::fflush(stdout);
-        if (!save_projects(crash_version(n)).ok)
-            return 1;
+        // A failed save is told and the next one tried, as the program does.
+        if (const SaveResult result = save_projects(crash_version(n)); !result.ok)
+            std::fprintf(stderr, "%s\n", qPrintable(result.error));
     }
 }

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QLineEdit>
+#include <QPointer>
 #include <QProgressBar>
 #include <QScreen>
 #include <QStackedWidget>
@@ -20,6 +21,8 @@
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -358,6 +361,52 @@ private slots:
         // Opening another project shows its content at once.
         emit window.list_page->project_selected(QStringLiteral("aaaa0001"));
         QCOMPARE(window.detail_page->project_name_label->text(), QStringLiteral("重复甲"));
+    }
+
+    void unreadable_file_is_told_at_start_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("damaged") << QStringLiteral("damaged") << QStringLiteral("提示|数据文件无法读取：");
+        QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("提示|数据文件不是普通文件");
+        QTest::newRow("sound") << QStringLiteral("sound") << QString();
+        QTest::newRow("missing") << QStringLiteral("missing") << QString();
+    }
+
+    void unreadable_file_is_told_at_start()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, told);
+        TempStore store;
+        const QByteArray damaged = "[{\"id\": \"aaaa0001\", \"name\": \"露营\"";
+        if (file == u"damaged")
+            store.write(damaged);
+        else if (file == u"sound")
+            store.write(two_sharing_an_id());
+        else if (file == u"fifo")
+            QVERIFY(QDir().mkpath(store.data_dir())
+                    && ::mkfifo(QFile::encodeName(store.file()).constData(), 0600) == 0);
+        MainWindow window;
+        window.show();
+
+        QString shown;
+        QPointer<QTimer> answer = answer_next_modal([&](QWidget *box) {
+            shown = box->windowTitle() + QLatin1Char('|')
+                    + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            box->close();
+        });
+        report_unreadable_file_at_start(&window);
+        delete answer;
+
+        if (told.isEmpty()) {
+            QCOMPARE(shown, QString());
+            return;
+        }
+        QVERIFY2(shown.startsWith(told) && shown.contains(store.file()), qPrintable(shown));
+        if (file == u"damaged") {
+            QVERIFY2(shown.contains(QStringLiteral("projects.json.damaged-<日期>-<时间>")), qPrintable(shown));
+            QCOMPARE(store.read(), damaged); // told, and left as it was
+        }
     }
 
     // Last: it changes the process's locale and translations.

@@ -5,9 +5,35 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <array>
 #include <csignal>
 
-// Kills a saving process at random moments; the projects file must always hold a whole version.
+namespace {
+
+int kills_wanted(int usual)
+{
+    const int asked = qEnvironmentVariableIntValue("TARNWICK_CRASH_KILLS");
+    return asked > 0 ? asked : usual;
+}
+
+QString driver_path()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/crash_driver");
+}
+
+// The versions a killed driver announced, oldest first.
+QList<int> announced(QProcess &process)
+{
+    QList<int> versions;
+    for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty())
+            versions.append(line.toInt());
+    return versions;
+}
+
+} // namespace
+
+// Kills saving processes at random moments; the projects file must always hold a whole version.
 class TestCrashConsistency : public QObject
 {
     Q_OBJECT
@@ -15,10 +41,8 @@ class TestCrashConsistency : public QObject
 private slots:
     void killed_saves_leave_a_whole_version()
     {
-        const int kills = qEnvironmentVariableIntValue("TARNWICK_CRASH_KILLS") > 0
-                              ? qEnvironmentVariableIntValue("TARNWICK_CRASH_KILLS")
-                              : 200;
-        const QString driver = QCoreApplication::applicationDirPath() + QStringLiteral("/crash_driver");
+        const int kills = kills_wanted(200);
+        const QString driver = driver_path();
         QVERIFY(QFile::exists(driver));
         TempStore store;
         QRandomGenerator random(20261216);
@@ -36,6 +60,8 @@ private slots:
             ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
             QVERIFY(process.waitForFinished(10000));
             QCOMPARE(process.exitStatus(), QProcess::CrashExit);
+            const QByteArray failed = process.readAllStandardError();
+            QVERIFY2(failed.isEmpty(), failed.constData());
 
             int newest_started = next_version - 1;
             for (const QByteArray &line : process.readAllStandardOutput().split('\n'))
@@ -69,6 +95,77 @@ private slots:
         QVERIFY(save_projects(crash_version(next_version)).ok);
         QVERIFY(!QFileInfo::exists(store.file() + QStringLiteral(".tmp")));
         QCOMPARE(load_projects(), crash_version(next_version));
+    }
+
+    // Two programs save into one folder at once, each killed at a moment of its own. Their saves
+    // take turns, so the file always holds a whole version that one of them wrote: driver 0
+    // writes the even versions, driver 1 the odd ones.
+    void two_savers_killed_at_random_leave_a_whole_version()
+    {
+        const int kills = kills_wanted(100);
+        QVERIFY(QFile::exists(driver_path()));
+        TempStore store;
+        QRandomGenerator random(20270101);
+        std::array<int, 2> next_version{0, 1};
+        int on_disk = -1;
+        int killed = 0;
+        int both_saved = 0; // rounds in which each driver finished a save while the other ran
+
+        for (int round = 0; killed < kills; ++round) {
+            std::array<QProcess, 2> drivers;
+            for (int d = 0; d < 2; ++d)
+                drivers[d].start(driver_path(), {store.base(), QString::number(next_version[d]), QStringLiteral("2")});
+            for (QProcess &driver : drivers) {
+                QVERIFY(driver.waitForStarted());
+                QVERIFY(driver.waitForReadyRead(10000));
+            }
+            const int first = int(random.bounded(2));
+            for (const int d : {first, 1 - first}) {
+                QTest::qSleep(int(random.bounded(0, 12)));
+                ::kill(pid_t(drivers[d].processId()), SIGKILL);
+            }
+            std::array<QList<int>, 2> versions;
+            QString failed; // the saves that failed, checked after the file
+            for (int d = 0; d < 2; ++d) {
+                QVERIFY(drivers[d].waitForFinished(10000));
+                QCOMPARE(drivers[d].exitStatus(), QProcess::CrashExit);
+                failed += QString::fromLocal8Bit(drivers[d].readAllStandardError());
+                versions[d] = announced(drivers[d]);
+                QVERIFY(!versions[d].isEmpty());
+            }
+            killed += 2;
+            if (versions[0].size() > 1 && versions[1].size() > 1)
+                ++both_saved;
+
+            // A driver that announced a second version finished the save of its first one.
+            const bool saved_this_round = versions[0].size() > 1 || versions[1].size() > 1;
+            const QString where = QStringLiteral("round %1").arg(round);
+            if (!store.exists()) {
+                QVERIFY2(on_disk < 0 && !saved_this_round, qPrintable(where + QStringLiteral(": no file")));
+            } else {
+                const QByteArray bytes = store.read();
+                const std::optional<QList<Project>> loaded = projects_from_json(bytes);
+                QVERIFY2(loaded.has_value(),
+                         qPrintable(where + QStringLiteral(": a file of %1 bytes that does not load").arg(bytes.size())));
+                const int version = crash_version_of(*loaded);
+                QVERIFY2(version >= 0, qPrintable(where));
+                QCOMPARE(bytes, projects_to_json(crash_version(version)));
+                const QList<int> &writer = versions[version % 2];
+                const bool written_this_round = writer.contains(version);
+                QVERIFY2(written_this_round || (version == on_disk && !saved_this_round),
+                         qPrintable(where + QStringLiteral(": version %1 (before: %2; announced %3 and %4)")
+                                                .arg(version).arg(on_disk)
+                                                .arg(versions[0].size()).arg(versions[1].size())));
+                QCOMPARE(load_projects(), crash_version(version));
+                on_disk = version;
+            }
+            QVERIFY2(failed.isEmpty(), qPrintable(where + QStringLiteral(": a save failed: ") + failed));
+            for (int d = 0; d < 2; ++d)
+                next_version[d] = versions[d].last() + 2;
+        }
+        qInfo("%d kills of two savers survived; both saved in %d rounds; newest version %d", killed, both_saved,
+              on_disk);
+        QVERIFY(on_disk >= 0);
     }
 };
 

@@ -78,8 +78,8 @@ Project trip_on_disk()
 // Which version of the file is on disk: every save puts a new file in place (a new inode), so a
 // handler that writes is seen even when it writes the same bytes.
 struct WriteWatch {
-    FileIdentity before = file_identity(DATA_FILE());
-    bool written() const { return !(file_identity(DATA_FILE()) == before); }
+    FileStamp before = current_file_stamp();
+    bool written() const { return !(current_file_stamp() == before); }
 };
 
 void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)

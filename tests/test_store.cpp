@@ -5,6 +5,19 @@
 #include <QFileInfo>
 #include <QTest>
 
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <csignal>
+#include <optional>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -65,6 +78,95 @@ QStringList damaged_copies(const TempStore &store)
 {
     return QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files);
 }
+
+// Every temporary file beside the projects file: the plain name and the names of a save's own.
+QStringList temporaries(const TempStore &store)
+{
+    return QDir(store.data_dir())
+        .entryList({QStringLiteral("projects.json.tmp*")}, QDir::AllEntries | QDir::System | QDir::Hidden);
+}
+
+mode_t mode_of(const QString &path)
+{
+    struct stat info {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 07777 : 0;
+}
+
+struct stat lstat_of(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        info.st_mode = 0;
+    return info;
+}
+
+// What a symbolic link holds, as written.
+QString link_of(const QString &path)
+{
+    char target[4096];
+    const ssize_t n = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return n < 0 ? QString() : QFile::decodeName(QByteArray(target, n));
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
+}
+
+void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+const QList<Project> NEW_LIST{Project{.name = QStringLiteral("新的"), .id = QStringLiteral("0000abcd")}};
+const QList<Project> NEWER_LIST{Project{.name = QStringLiteral("更新的"), .id = QStringLiteral("0000abcd")},
+                                Project{.name = QStringLiteral("又一个"), .id = QStringLiteral("0000abce")}};
+
+// A file may grow to `bytes` for the lifetime of the object: a write past it fails with EFBIG, as
+// on a full disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        _old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = _old;
+        limit.rlim_cur = bytes;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            qFatal("cannot limit the file size");
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _old_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit _old {};
+    void (*_old_handler)(int) = nullptr;
+};
+
+// Sets the process's umask for the lifetime of the object.
+class Umask
+{
+public:
+    explicit Umask(mode_t mask)
+        : _old(::umask(mask))
+    {
+    }
+    ~Umask() { ::umask(_old); }
+    Umask(const Umask &) = delete;
+    Umask &operator=(const Umask &) = delete;
+
+private:
+    mode_t _old;
+};
 
 } // namespace
 
@@ -225,6 +327,8 @@ private slots:
         QVERIFY(load_projects().isEmpty());
         QCOMPARE(store.read(), bytes); // the load leaves the file alone
         QVERIFY(damaged_copies(store).isEmpty());
+        QCOMPARE(last_load_problem().problem, LoadProblem::damaged);
+        QCOMPARE(last_load_problem().path, store.file());
 
         QList<Project> projects{Project{.name = QStringLiteral("新的")}};
         const SaveResult first = save_projects(projects);
@@ -236,6 +340,7 @@ private slots:
         QVERIFY(kept.open(QIODevice::ReadOnly));
         QCOMPARE(kept.readAll(), bytes);
         QCOMPARE(load_projects().size(), 1);
+        QCOMPARE(last_load_problem().problem, LoadProblem::none);
 
         // Told once: the next save neither copies again nor reports again.
         const SaveResult second = save_projects(projects);
@@ -248,6 +353,7 @@ private slots:
     {
         TempStore store;
         QVERIFY(load_projects().isEmpty()); // missing
+        QCOMPARE(last_load_problem().problem, LoadProblem::none);
         QVERIFY(save_projects({Project{.name = QStringLiteral("a")}}).kept_damaged.isEmpty());
         QCOMPARE(load_projects().size(), 1); // sound
         QVERIFY(save_projects({}).kept_damaged.isEmpty());
@@ -262,10 +368,12 @@ private slots:
         QVERIFY(tmp.open(QIODevice::WriteOnly));
         tmp.write("[{\"id\":\"zzzz\",\"name\":\"半截");
         tmp.close();
+        // What a save killed while it wrote under a name of its own leaves.
+        QVERIFY(QFile::copy(tmp.fileName(), tmp.fileName() + QStringLiteral("-a1B2c3")));
         QVERIFY(load_projects().isEmpty());
         QVERIFY(damaged_copies(store).isEmpty());
         QVERIFY(save_projects({Project{.name = QStringLiteral("完整"), .id = QStringLiteral("00000001")}}).ok);
-        QVERIFY(!tmp.exists());
+        QCOMPARE(temporaries(store), QStringList());
         QCOMPARE(load_projects()[0].id, QStringLiteral("00000001"));
     }
 
@@ -306,22 +414,33 @@ private slots:
             QVERIFY(QFile::setPermissions(store.data_dir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
                                                                | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
 
-        if (fault.startsWith(u"full-"))
-            QVERIFY(QFile::link(QStringLiteral("/dev/full"), store.file() + QStringLiteral(".tmp")));
         const QList<Project> saved = fault == u"full-large" ? many_projects(3000)
                                                               : QList<Project>{Project{.name = QStringLiteral("不会写入")}};
 
         SaveResult result;
         {
-            AsUnprivileged guard(store.base());
+            // The disk fills up at the first piece of the text, or at a later one.
+            std::optional<FileSizeLimit> full;
+            if (fault.startsWith(u"full-"))
+                full.emplace(fault == u"full-large" ? 1024 * 1024 : 10);
+            std::optional<AsUnprivileged> guard;
+            if (fault == u"read-only")
+                guard.emplace(store.base());
             load_projects();
             result = save_projects(saved);
         }
         QFile::setPermissions(store.data_dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!result.ok);
         QVERIFY2(!result.error.isEmpty(), "a failed save gives its reason");
-        if (fault.startsWith(u"full-"))
-            QVERIFY2(result.error.startsWith(QStringLiteral("无法写入临时文件")), qPrintable(result.error));
+        if (fault.startsWith(u"full-")) {
+            QVERIFY2(result.error.startsWith(QStringLiteral("无法写入临时文件"))
+                         && result.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                     qPrintable(result.error));
+        }
+        // A failed save takes its temporary file away again: a full disk gets no fuller.
+        if (fault != u"data-is-file")
+            QCOMPARE(temporaries(store),
+                     fault == u"tmp-is-folder" ? QStringList{"projects.json.tmp"} : QStringList());
         if (!watched.isEmpty()) {
             QFile f(watched);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -329,6 +448,325 @@ private slots:
         } else {
             QVERIFY(QFileInfo(store.file()).isDir());
         }
+    }
+
+    void a_fifo_is_refused_at_once()
+    {
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QByteArray fifo = QFile::encodeName(store.file());
+        QVERIFY(::mkfifo(fifo.constData(), 0600) == 0);
+
+        // On a thread of its own, so that a load waiting for a writer that never comes can be freed.
+        std::atomic<bool> done = false;
+        QList<Project> loaded{Project{}};
+        std::thread reader([&] {
+            loaded = load_projects();
+            done = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        while (!done && clock.elapsed() < 1000)
+            QThread::msleep(5);
+        const bool in_time = done;
+        while (!done) { // a writer that comes and goes at once ends the wait
+            const int writer = ::open(fifo.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+            QThread::msleep(5);
+        }
+        reader.join();
+        QVERIFY2(in_time, "the load waited on the FIFO");
+        QVERIFY(loaded.isEmpty());
+        QCOMPARE(last_load_problem().problem, LoadProblem::not_regular);
+        QCOMPARE(last_load_problem().path, store.file());
+
+        // Nor does a save put a file in its place.
+        const SaveResult result = save_projects(NEW_LIST);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("不是普通文件")), qPrintable(result.error));
+        QVERIFY(S_ISFIFO(lstat_of(store.file()).st_mode));
+        QCOMPARE(temporaries(store), QStringList());
+        QVERIFY(damaged_copies(store).isEmpty());
+    }
+
+    void a_device_behind_a_link_is_neither_read_nor_replaced()
+    {
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        QVERIFY(QFile::link(QStringLiteral("/dev/null"), store.file()));
+        QVERIFY(load_projects().isEmpty());
+        QCOMPARE(last_load_problem().problem, LoadProblem::not_regular);
+        QCOMPARE(last_load_problem().path, QStringLiteral("/dev/null"));
+        const SaveResult result = save_projects(NEW_LIST);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(QStringLiteral("不是普通文件")), qPrintable(result.error));
+        QCOMPARE(link_of(store.file()), QStringLiteral("/dev/null"));
+        QCOMPARE(temporaries(store), QStringList());
+    }
+
+    void a_link_at_the_temporary_name_is_not_followed_data()
+    {
+        QTest::addColumn<bool>("dangling");
+        QTest::newRow("link to a file") << false;
+        QTest::newRow("dangling link") << true;
+    }
+
+    void a_link_at_the_temporary_name_is_not_followed()
+    {
+        QFETCH(bool, dangling);
+        TempStore store;
+        store.write("[]");
+        QTemporaryDir elsewhere;
+        const QString victim = elsewhere.path() + QStringLiteral("/victim");
+        if (!dangling)
+            write_file(victim, "someone else's");
+        QVERIFY(QFile::link(victim, store.file() + QStringLiteral(".tmp")));
+
+        QVERIFY(save_projects(NEW_LIST).ok);
+        QCOMPARE(store.read(), projects_to_json(NEW_LIST));
+        QVERIFY(S_ISREG(lstat_of(store.file()).st_mode));
+        if (dangling)
+            QVERIFY(!QFileInfo::exists(victim));
+        else
+            QCOMPARE(read_file(victim), QByteArray("someone else's"));
+        QCOMPARE(temporaries(store), QStringList());
+    }
+
+    void a_linked_projects_file_stays_a_link_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("relative link") << QStringLiteral("relative");
+        QTest::newRow("absolute link") << QStringLiteral("absolute");
+        QTest::newRow("link to a link") << QStringLiteral("chain");
+        QTest::newRow("link to a file not yet made") << QStringLiteral("dangling");
+    }
+
+    void a_linked_projects_file_stays_a_link()
+    {
+        QFETCH(QString, how);
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QString synced = store.base() + QStringLiteral("/synced");
+        QVERIFY(QDir().mkpath(synced));
+        const QString real = synced + QStringLiteral("/tarnwick.json");
+        if (how != u"dangling")
+            write_file(real, projects_to_json({Project{.name = QStringLiteral("旧的")}}));
+        QString link_target = how == u"relative" ? QStringLiteral("../synced/tarnwick.json") : real;
+        if (how == u"chain") {
+            QVERIFY(QFile::link(QStringLiteral("tarnwick.json"), synced + QStringLiteral("/via.json")));
+            link_target = QStringLiteral("../synced/via.json");
+        }
+        QVERIFY(::symlink(QFile::encodeName(link_target).constData(), QFile::encodeName(store.file()).constData()) == 0);
+
+        QCOMPARE(load_projects().size(), how == u"dangling" ? 0 : 1);
+        QCOMPARE(last_load_problem().problem, LoadProblem::none);
+        QVERIFY(save_projects(NEW_LIST).ok);
+
+        QCOMPARE(link_of(store.file()), link_target);
+        if (how == u"chain")
+            QCOMPARE(link_of(synced + QStringLiteral("/via.json")), QStringLiteral("tarnwick.json"));
+        QVERIFY(S_ISREG(lstat_of(real).st_mode));
+        QCOMPARE(read_file(real), projects_to_json(NEW_LIST));
+        QCOMPARE(load_projects(), NEW_LIST);
+        QCOMPARE(temporaries(store), QStringList());
+        QCOMPARE(QDir(synced).entryList({QStringLiteral("*.tmp*")}, QDir::AllEntries | QDir::System), QStringList());
+    }
+
+    void a_link_into_a_missing_folder_creates_nothing()
+    {
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QString nowhere = store.base() + QStringLiteral("/unmounted/tarnwick.json");
+        QVERIFY(QFile::link(nowhere, store.file()));
+        QVERIFY(load_projects().isEmpty());
+        const SaveResult result = save_projects(NEW_LIST);
+        QVERIFY(!result.ok);
+        QVERIFY2(result.error.contains(store.file()), qPrintable(result.error));
+        QVERIFY(!QFileInfo::exists(store.base() + QStringLiteral("/unmounted")));
+        QCOMPARE(link_of(store.file()), nowhere);
+    }
+
+    void a_damaged_file_behind_a_link_is_kept_beside_it()
+    {
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QString real = store.base() + QStringLiteral("/synced.json");
+        write_file(real, "[{\"id\":");
+        QVERIFY(QFile::link(real, store.file()));
+        QVERIFY(load_projects().isEmpty());
+        QCOMPARE(last_load_problem().problem, LoadProblem::damaged);
+        QCOMPARE(last_load_problem().path, real);
+
+        const SaveResult result = save_projects(NEW_LIST);
+        QVERIFY(result.ok);
+        QVERIFY2(result.kept_damaged.startsWith(real + QStringLiteral(".damaged-")), qPrintable(result.kept_damaged));
+        QCOMPARE(read_file(result.kept_damaged), QByteArray("[{\"id\":"));
+        QCOMPARE(link_of(store.file()), real);
+        QCOMPARE(read_file(real), projects_to_json(NEW_LIST));
+    }
+
+    void permission_bits_and_owner_are_kept_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<bool>("foreign_owner");
+        QTest::addColumn<int>("mask");
+        QTest::newRow("0600") << 0600 << false << 022;
+        QTest::newRow("0640") << 0640 << false << 022;
+        // The old bits are taken over whatever the umask.
+        QTest::newRow("0664, another owner and group, umask 077") << 0664 << true << 077;
+    }
+
+    void permission_bits_and_owner_are_kept()
+    {
+        QFETCH(int, mode);
+        QFETCH(bool, foreign_owner);
+        QFETCH(int, mask);
+        if (foreign_owner && ::geteuid() != 0)
+            QSKIP("giving a file to another user needs root");
+        TempStore store;
+        store.write("[]");
+        const QByteArray file = QFile::encodeName(store.file());
+        QVERIFY(::chmod(file.constData(), mode_t(mode)) == 0);
+        if (foreign_owner)
+            QVERIFY(::chown(file.constData(), 65534, 65534) == 0);
+        const struct stat before = lstat_of(store.file());
+
+        const Umask with_mask{mode_t(mask)};
+        QVERIFY(save_projects(NEW_LIST).ok);
+        const struct stat after = lstat_of(store.file());
+        QVERIFY(after.st_ino != before.st_ino); // replaced, not rewritten in place
+        QCOMPARE(after.st_mode & 07777, mode_t(mode));
+        QCOMPARE(after.st_uid, before.st_uid);
+        QCOMPARE(after.st_gid, before.st_gid);
+    }
+
+    void a_new_file_is_private()
+    {
+        for (const mode_t mask : {mode_t(022), mode_t(0277)}) {
+            TempStore store;
+            const Umask with_mask{mask};
+            QVERIFY(save_projects(NEW_LIST).ok);
+            QCOMPARE(mode_of(store.file()), mode_t(0600 & ~mask));
+        }
+    }
+
+    void a_foreign_temporary_file_does_not_block_saves()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root to make another user's file");
+        // A shared, sticky folder: nobody saves there, and a temporary file of root's stands in the way.
+        TempStore store;
+        store.write("[]");
+        const QByteArray data = QFile::encodeName(store.data_dir());
+        const QByteArray file = QFile::encodeName(store.file());
+        QVERIFY(::chmod(data.constData(), 01777) == 0);
+        QVERIFY(::chown(file.constData(), 65534, 65534) == 0);
+        const QString foreign = store.file() + QStringLiteral(".tmp");
+        write_file(foreign, "root's");
+
+        SaveResult first, second;
+        {
+            AsUnprivileged guard(store.base());
+            load_projects();
+            first = save_projects(NEW_LIST);
+            second = save_projects(NEWER_LIST);
+        }
+        QVERIFY2(first.ok, qPrintable(first.error));
+        QVERIFY2(second.ok, qPrintable(second.error));
+        QCOMPARE(load_projects(), NEWER_LIST);
+        QCOMPARE(lstat_of(store.file()).st_uid, uid_t(65534));
+        QCOMPARE(read_file(foreign), QByteArray("root's")); // not ours to remove
+        QCOMPARE(temporaries(store), QStringList{"projects.json.tmp"});
+    }
+
+    void saves_take_turns_under_the_folder_lock()
+    {
+        TempStore store;
+        store.write("[]");
+        // Another process's save in progress, as far as this one can tell.
+        const int other = ::open(QFile::encodeName(store.data_dir()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        QVERIFY(other >= 0);
+        QVERIFY(::flock(other, LOCK_EX) == 0);
+        std::atomic<bool> done = false;
+        SaveResult result;
+        std::thread saver([&] {
+            result = save_projects(NEW_LIST);
+            done = true;
+        });
+        QThread::msleep(300);
+        const bool waited = !done;
+        const QByteArray meanwhile = store.read();
+        const QStringList temporaries_meanwhile = temporaries(store);
+        ::close(other);
+        saver.join();
+        QVERIFY2(waited, "the save did not wait for the lock");
+        QCOMPARE(meanwhile, QByteArray("[]"));
+        QCOMPARE(temporaries_meanwhile, QStringList());
+        QVERIFY(result.ok);
+        QCOMPARE(store.read(), projects_to_json(NEW_LIST));
+    }
+
+    void a_folder_that_cannot_be_locked_still_gets_whole_files()
+    {
+        // A folder that cannot be opened for reading cannot be locked, as on a file system without
+        // locks: the save goes on under a name of its own and removes nothing that may be another's.
+        TempStore store;
+        store.write("[]");
+        const QString leftover = store.file() + QStringLiteral(".tmp");
+        write_file(leftover, "another save's, perhaps");
+        const QByteArray data = QFile::encodeName(store.data_dir());
+        if (::geteuid() == 0)
+            QVERIFY(::chown(data.constData(), 65534, 65534) == 0 && ::chown(QFile::encodeName(store.file()), 65534, 65534) == 0);
+        QVERIFY(::chmod(data.constData(), 0300) == 0);
+        SaveResult result;
+        {
+            AsUnprivileged guard(store.base());
+            result = save_projects(NEW_LIST);
+        }
+        QVERIFY(::chmod(data.constData(), 0755) == 0);
+        QVERIFY2(result.ok, qPrintable(result.error));
+        QCOMPARE(store.read(), projects_to_json(NEW_LIST));
+        QCOMPARE(read_file(leftover), QByteArray("another save's, perhaps"));
+        QCOMPARE(temporaries(store), QStringList{"projects.json.tmp"});
+    }
+
+    void file_stamps_tell_an_outside_change()
+    {
+        TempStore store;
+        QVERIFY(load_projects().isEmpty());
+        QCOMPARE(last_file_stamp(), FileStamp{});
+        QCOMPARE(current_file_stamp(), FileStamp{});
+
+        // The file as this process wrote it, and as it read it.
+        QVERIFY(save_projects_if_unchanged(NEW_LIST, FileStamp{}).ok);
+        const FileStamp written = last_file_stamp();
+        QVERIFY(written.exists);
+        QCOMPARE(written.size, projects_to_json(NEW_LIST).size());
+        QCOMPARE(current_file_stamp(), written);
+        QCOMPARE(load_projects(), NEW_LIST);
+        QCOMPARE(last_file_stamp(), written);
+
+        // Another program rewrites it in place: same file, new bytes.
+        QTest::qSleep(5);
+        const QByteArray outside = projects_to_json({Project{.name = QStringLiteral("别处写的")}});
+        write_file(store.file(), outside);
+        QVERIFY(current_file_stamp() != written);
+        const SaveResult refused = save_projects_if_unchanged(NEWER_LIST, written);
+        QVERIFY(!refused.ok);
+        QVERIFY(refused.changed_outside);
+        QVERIFY(!refused.error.isEmpty());
+        QCOMPARE(store.read(), outside);
+        QCOMPARE(temporaries(store), QStringList());
+        QCOMPARE(last_file_stamp(), written);
+
+        // Seen again, it may be replaced.
+        QVERIFY(save_projects_if_unchanged(NEWER_LIST, current_file_stamp()).ok);
+        QCOMPARE(load_projects(), NEWER_LIST);
+        QVERIFY(!save_projects_if_unchanged(NEW_LIST, FileStamp{}).ok); // expected none, found one
+        QVERIFY(QFile::remove(store.file()));
+        QVERIFY(save_projects_if_unchanged(NEW_LIST, FileStamp{}).ok);
+        QVERIFY(save_projects(NEW_LIST).ok); // the plain save asks nothing
     }
 };
 

@@ -6,23 +6,9 @@
 #include <QUndoCommand>
 #include <QUndoStack>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <type_traits>
 #include <utility>
-
-FileIdentity file_identity(const QString &path)
-{
-    struct stat info {};
-    if (::stat(QFile::encodeName(path).constData(), &info) != 0)
-        return {};
-    return FileIdentity{.exists = true,
-                        .device = qint64(info.st_dev),
-                        .inode = qint64(info.st_ino),
-                        .size = qint64(info.st_size),
-                        .mtime_ns = qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
-}
 
 namespace {
 
@@ -175,7 +161,7 @@ ProjectDocument::ProjectDocument(QObject *parent)
 
 bool ProjectDocument::reload()
 {
-    if (_read_once && file_identity(DATA_FILE()) == _known_file)
+    if (_read_once && current_file_stamp() == _known_file)
         return false;
     return _replace_from_file();
 }
@@ -184,11 +170,14 @@ bool ProjectDocument::_replace_from_file()
 {
     const bool first_read = !_read_once;
     _read_once = true;
-    // Taken before the read: a change that lands during it is seen as a change next time.
-    _known_file = file_identity(DATA_FILE());
-    if (!_known_file.exists && !first_read)
-        return false; // gone from under us: what is held here is the user's data, and the next save writes it
     QList<Project> fresh = load_projects();
+    _known_file = last_file_stamp();
+    if (!first_read && (!_known_file.exists || last_load_problem().problem != LoadProblem::none)) {
+        // Gone or unreadable since it was read: what is held here is the user's data, and the next
+        // save writes it (a damaged file set aside first).
+        _known_file = current_file_stamp();
+        return false;
+    }
     if (fresh == _projects)
         return false; // the same content: nothing to redo, nothing to forget
     _projects = std::move(fresh);
@@ -200,7 +189,7 @@ bool ProjectDocument::_replace_from_file()
 
 bool ProjectDocument::_catch_up_with_file()
 {
-    if (file_identity(DATA_FILE()) == _known_file)
+    if (current_file_stamp() == _known_file)
         return false;
     if (!_replace_from_file())
         return false;
@@ -215,7 +204,7 @@ const Project *ProjectDocument::find_project(const QString &project_id) const
 
 std::optional<Project> ProjectDocument::read_project(const QString &project_id) const
 {
-    if (file_identity(DATA_FILE()) == _known_file) {
+    if (current_file_stamp() == _known_file) {
         if (const Project *project = find_project(project_id))
             return *project;
         return std::nullopt;
@@ -465,9 +454,15 @@ void ProjectDocument::_push(DocumentCommand *command)
 
 void ProjectDocument::_save()
 {
-    _last_save = save_projects(_projects);
+    // Checked again under the store's lock: a change from outside since the check before the step.
+    _last_save = save_projects_if_unchanged(_projects, _known_file);
+    if (_last_save.changed_outside) {
+        _replace_from_file();
+        emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取；刚才的修改未保存"), false);
+        return;
+    }
     if (_last_save.ok)
-        _known_file = file_identity(DATA_FILE());
+        _known_file = last_file_stamp();
     if (!_last_save.ok || !_last_save.kept_damaged.isEmpty())
         emit save_reported(_last_save);
 }

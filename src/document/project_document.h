@@ -12,18 +12,6 @@
 
 class QUndoStack;
 
-// What identifies one version of the projects file on disk without reading it.
-struct FileIdentity {
-    bool exists = false;
-    qint64 device = 0;
-    qint64 inode = 0;
-    qint64 size = 0;
-    qint64 mtime_ns = 0;
-
-    bool operator==(const FileIdentity &) const = default;
-};
-FileIdentity file_identity(const QString &path);
-
 // A new id that no matter, task or item of the list has yet, drawn again as often as needed.
 QString unused_id(const QList<Project> &projects, const std::function<QString()> &draw);
 
@@ -120,7 +108,7 @@ private:
 
     QList<Project> _projects;
     QUndoStack *_undo_stack;
-    FileIdentity _known_file; // the version last read or written by this program
+    FileStamp _known_file; // the version last read or written by this program
     bool _read_once = false;
     SaveResult _last_save;
 };

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <nlohmann/json.hpp>
 
@@ -18,7 +19,10 @@
 #include <istream>
 #include <streambuf>
 #include <optional>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +36,8 @@ struct StoreState {
     // The projects file that the last load could not read, until a save has kept it aside.
     bool damaged_pending = false;
     QString damaged_kept; // set once kept, so a retried save makes no second copy
+    LoadReport load_problem; // what the last load met
+    FileStamp last_stamp;    // the file as the last load read it or the last save wrote it
 };
 
 QString _get_base_dir()
@@ -583,21 +589,48 @@ private:
     bool _failed = false;
 };
 
-enum class ReadOutcome { missing, loaded, damaged };
+FileStamp stamp_of(const struct stat &info)
+{
+    return {.exists = true,
+            .device = quint64(info.st_dev),
+            .inode = quint64(info.st_ino),
+            .size = qint64(info.st_size),
+            .mtime_sec = qint64(info.st_mtim.tv_sec),
+            .mtime_nsec = qint64(info.st_mtim.tv_nsec)};
+}
+
+FileStamp stamp_at(const QByteArray &path)
+{
+    struct stat info {};
+    return ::stat(path.constData(), &info) == 0 ? stamp_of(info) : FileStamp{};
+}
+
+enum class ReadOutcome { missing, loaded, damaged, not_regular };
 
 // Reads the projects file in pieces, so that a large file is never held whole beside its records.
-ReadOutcome read_file(const QString &path, std::optional<QList<Project>> &projects)
+// Only a regular file is read. It is opened without waiting, so that a FIFO in its place cannot hang
+// the program, and what was opened is looked at before a byte is read.
+// `stamp` tells which file was looked at.
+ReadOutcome read_file(const QString &path, std::optional<QList<Project>> &projects, FileStamp &stamp)
 {
     const QByteArray native = QFile::encodeName(path);
-    struct stat info {};
-    if (::stat(native.constData(), &info) != 0)
-        return errno == ENOENT ? ReadOutcome::missing : ReadOutcome::damaged;
-    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    stamp = {};
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return ReadOutcome::missing;
+        stamp = stamp_at(native);
         return ReadOutcome::damaged;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         ::close(fd);
         return ReadOutcome::damaged;
+    }
+    stamp = stamp_of(info);
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return ReadOutcome::not_regular;
     }
     const ChunkReader read = [fd](char *buffer, qsizetype capacity) -> qsizetype {
         for (;;) {
@@ -892,10 +925,15 @@ QString unused_damaged_name(const QString &data_file)
 
 bool copy_file(const QByteArray &from, const QByteArray &to)
 {
-    const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+    const int in = ::open(from.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return false;
-    const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    struct stat info {};
+    // The copy is no easier to read than the file was.
+    const int out = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)
+                        ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                                 info.st_mode & 0777)
+                        : -1;
     if (out < 0) {
         ::close(in);
         return false;
@@ -925,23 +963,23 @@ bool copy_file(const QByteArray &from, const QByteArray &to)
     return ok;
 }
 
-// Keeps the damaged projects file under a new name; its bytes stay whatever the save does next.
-bool keep_damaged_file(StoreState &s, QString &error)
+// Keeps the damaged file (the real one behind a link) under a new name beside it; its bytes stay
+// whatever the save does next.
+bool keep_damaged_file(StoreState &s, const QByteArray &file, QString &error)
 {
     if (!s.damaged_kept.isEmpty() && QFileInfo::exists(s.damaged_kept))
         return true;
-    const QByteArray from = QFile::encodeName(s.data_file);
     struct stat info {};
-    if (::lstat(from.constData(), &info) != 0) {
+    if (::lstat(file.constData(), &info) != 0) {
         // Gone since the load: nothing left to keep.
         s.damaged_pending = false;
         return true;
     }
-    const QString kept = unused_damaged_name(s.data_file);
+    const QString kept = unused_damaged_name(QFile::decodeName(file));
     const QByteArray to = QFile::encodeName(kept);
     // A second name for the same bytes costs nothing; a copy is the fallback.
-    if (::link(from.constData(), to.constData()) != 0 && !copy_file(from, to)) {
-        error = QStringLiteral("无法保留无法读取的数据文件 %1（%2）").arg(s.data_file, system_reason(errno));
+    if (::link(file.constData(), to.constData()) != 0 && !copy_file(file, to)) {
+        error = QStringLiteral("无法保留无法读取的数据文件 %1（%2）").arg(QFile::decodeName(file), system_reason(errno));
         return false;
     }
     s.damaged_kept = kept;
@@ -983,6 +1021,217 @@ void sync_folder(const QByteArray &folder)
     }
 }
 
+QByteArray folder_of(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    return slash > 0 ? path.left(slash) : QByteArray(slash == 0 ? "/" : ".");
+}
+
+// The file that a save replaces: the projects file itself, or, when it is a symbolic link, the
+// file that the link (or chain of links) names, even when that file does not exist yet. Its
+// folder must exist. Empty, with errno set, when it cannot be found.
+QByteArray real_file(const QByteArray &path)
+{
+    QByteArray current = path;
+    char target[PATH_MAX];
+    for (int links = 0; links < 40; ++links) {
+        const ssize_t n = ::readlink(current.constData(), target, sizeof target);
+        if (n < 0)
+            return errno == EINVAL || errno == ENOENT ? current : QByteArray(); // no link there
+        if (size_t(n) == sizeof target) {
+            errno = ENAMETOOLONG;
+            return {};
+        }
+        QByteArray next(target, n);
+        if (!next.startsWith('/'))
+            next = folder_of(current) + '/' + next;
+        char *const folder = ::realpath(folder_of(next).constData(), nullptr);
+        if (!folder)
+            return {};
+        current = QByteArray(folder) + '/' + next.mid(next.lastIndexOf('/') + 1);
+        std::free(folder);
+    }
+    errno = ELOOP;
+    return {};
+}
+
+// An exclusive flock on a folder for the lifetime of the object. The kernel drops it when the
+// process dies, so a killed save never blocks the next one.
+class FolderLock
+{
+public:
+    explicit FolderLock(const QByteArray &folder)
+        : _fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
+    {
+        if (_fd < 0)
+            return;
+        int taken;
+        do
+            taken = ::flock(_fd, LOCK_EX);
+        while (taken != 0 && errno == EINTR);
+        if (taken != 0) {
+            ::close(_fd);
+            _fd = -1;
+        }
+    }
+    ~FolderLock()
+    {
+        if (_fd >= 0)
+            ::close(_fd);
+    }
+    FolderLock(const FolderLock &) = delete;
+    FolderLock &operator=(const FolderLock &) = delete;
+
+    bool held() const { return _fd >= 0; }
+
+private:
+    int _fd;
+};
+
+// Removes the temporary files that killed saves left beside `file`. Only called under the
+// folder's lock, when no other save is under way, so none of them is still being written.
+void remove_leftover_temporaries(const QByteArray &file)
+{
+    const QString name = QFile::decodeName(file.mid(file.lastIndexOf('/') + 1));
+    const QString folder = QFile::decodeName(folder_of(file));
+    const QDir::Filters all = QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot;
+    for (const QString &leftover : QDir(folder).entryList({name + QStringLiteral(".tmp-??????")}, all))
+        ::unlink(QFile::encodeName(folder + QLatin1Char('/') + leftover).constData());
+}
+
+// Makes the temporary file beside `file`: new, never through a link, readable by its owner only.
+// Under the folder's lock a file that already has the temporary name was left by a killed save or
+// put there by someone else, so it is removed first. When it cannot be removed (another user's
+// file in a sticky folder), or when there is no lock, a name of the save's own beside it serves,
+// projects.json.tmp-XXXXXX. Returns the descriptor, or -1 with errno.
+int create_temporary(const QByteArray &file, bool locked, QByteArray &tmp)
+{
+    constexpr int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    tmp = file + ".tmp";
+    int plain_error = 0;
+    if (locked) {
+        if (::unlink(tmp.constData()) == 0 || errno == ENOENT) {
+            const int fd = ::open(tmp.constData(), flags, 0600);
+            if (fd >= 0 || errno != EEXIST)
+                return fd;
+        } else if (errno != EPERM && errno != EACCES) {
+            return -1; // a folder, say: not ours to take away
+        }
+        plain_error = errno;
+    }
+    static constexpr char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    QByteArray unique = tmp + "-XXXXXX";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        for (qsizetype i = unique.size() - 6; i < unique.size(); ++i)
+            unique[i] = letters[QRandomGenerator::global()->bounded(int(sizeof letters - 1))];
+        const int fd = ::open(unique.constData(), flags, 0600);
+        if (fd >= 0) {
+            tmp = unique;
+            return fd;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    if (plain_error != 0)
+        errno = plain_error; // the plain name's reason tells more than a made-up name's
+    return -1;
+}
+
+// Gives the temporary file the permission bits, owner and group of the file that it replaces.
+// Only root may give a file away: otherwise the saver stays the owner, with the old group if the
+// saver belongs to it. None of this fails the save; at worst the file is readable by fewer.
+void take_owner_and_mode(int fd, const struct stat &old)
+{
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        (void)::fchown(fd, uid_t(-1), old.st_gid);
+    (void)::fchmod(fd, old.st_mode & 0777);
+}
+
+SaveResult save(const QList<Project> &projects, const FileStamp *expected)
+{
+    StoreState &s = state();
+    SaveResult result;
+    const auto fail = [&result](const QString &why) {
+        result.ok = false;
+        result.error = why;
+        return result;
+    };
+    const QString folder = QFileInfo(s.data_file).absolutePath();
+    if (const int err = make_folders(folder); err != 0)
+        return fail(QStringLiteral("无法创建数据文件夹 %1（%2）").arg(folder, system_reason(err)));
+
+    // A symbolic link stays a link: the file that it names is replaced, from its own folder.
+    const QByteArray file = real_file(QFile::encodeName(s.data_file));
+    if (file.isEmpty())
+        return fail(QStringLiteral("无法确定数据文件的实际位置 %1（%2）").arg(s.data_file, system_reason(errno)));
+    const QString file_name = QFile::decodeName(file);
+
+    // One save at a time among all processes, from the leftovers' removal to the rename. A file
+    // system without locks (NFS refuses them on a folder) still gets whole files: each save then
+    // writes under a name of its own and removes nothing, and only the order of saves is lost.
+    const FolderLock lock(folder_of(file));
+    const bool locked = lock.held();
+    struct stat old {};
+    const bool exists = ::stat(file.constData(), &old) == 0;
+    if (!exists && errno != ENOENT)
+        return fail(QStringLiteral("无法读取数据文件 %1（%2）").arg(file_name, system_reason(errno)));
+    if (exists && !S_ISREG(old.st_mode))
+        return fail(QStringLiteral("数据文件 %1 不是普通文件，不会写入").arg(file_name));
+    if (expected && (exists ? stamp_of(old) : FileStamp{}) != *expected) {
+        result.changed_outside = true;
+        return fail(QStringLiteral("数据文件 %1 已被其他程序修改").arg(file_name));
+    }
+
+    if (locked)
+        remove_leftover_temporaries(file);
+    QByteArray tmp;
+    const int fd = create_temporary(file, locked, tmp);
+    if (fd < 0)
+        return fail(QStringLiteral("无法写入临时文件 %1（%2）").arg(QFile::decodeName(tmp), system_reason(errno)));
+    // Flushed before the rename, so a power loss leaves the old file or the new one, never an empty one.
+    Writer writer(fd);
+    writer.records(projects, 0, write_project);
+    bool written = writer.finish();
+    int err = writer.error();
+    if (written && exists)
+        take_owner_and_mode(fd, old);
+    struct stat made {};
+    if (written && (::fsync(fd) != 0 || ::fstat(fd, &made) != 0)) {
+        written = false;
+        err = errno;
+    }
+    if (::close(fd) != 0 && written) {
+        written = false;
+        err = errno;
+    }
+    // A save that fails takes its temporary file away again, here and below: a full disk gets no fuller.
+    if (!written) {
+        ::unlink(tmp.constData());
+        return fail(QStringLiteral("无法写入临时文件 %1（%2）").arg(QFile::decodeName(tmp), system_reason(err)));
+    }
+
+    if (s.damaged_pending && !keep_damaged_file(s, file, result.error)) {
+        ::unlink(tmp.constData());
+        result.ok = false;
+        return result;
+    }
+
+    if (::rename(tmp.constData(), file.constData()) != 0) {
+        err = errno;
+        ::unlink(tmp.constData());
+        return fail(QStringLiteral("无法替换数据文件 %1（%2）").arg(file_name, system_reason(err)));
+    }
+    sync_folder(folder_of(file));
+    s.last_stamp = stamp_of(made);
+
+    if (s.damaged_pending) {
+        result.kept_damaged = s.damaged_kept;
+        s.damaged_pending = false;
+        s.damaged_kept.clear();
+    }
+    return result;
+}
+
 } // namespace
 
 const QString &DATA_FILE()
@@ -997,6 +1246,8 @@ void set_base_dir(const QString &dir)
     s.data_file = s.base_dir + QStringLiteral("/data/projects.json");
     s.damaged_pending = false;
     s.damaged_kept.clear();
+    s.load_problem = {};
+    s.last_stamp = {};
 }
 
 std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
@@ -1026,18 +1277,22 @@ QList<Project> load_projects()
 {
     StoreState &s = state();
     std::optional<QList<Project>> projects;
-    switch (read_file(s.data_file, projects)) {
-    case ReadOutcome::missing:
-        s.damaged_pending = false;
-        return {};
-    case ReadOutcome::damaged:
-        s.damaged_pending = true;
-        return {};
-    case ReadOutcome::loaded:
-        break;
+    const ReadOutcome outcome = read_file(s.data_file, projects, s.last_stamp);
+    const bool damaged = outcome == ReadOutcome::damaged || (outcome == ReadOutcome::loaded && !projects);
+    s.damaged_pending = damaged;
+    s.load_problem = {};
+    if (damaged || outcome == ReadOutcome::not_regular) {
+        // Named as the file behind a link, where a save would keep it aside.
+        const QByteArray file = real_file(QFile::encodeName(s.data_file));
+        s.load_problem = {damaged ? LoadProblem::damaged : LoadProblem::not_regular,
+                          file.isEmpty() ? s.data_file : QFile::decodeName(file)};
     }
-    s.damaged_pending = !projects.has_value();
     return projects.value_or(QList<Project>());
+}
+
+LoadReport last_load_problem()
+{
+    return state().load_problem;
 }
 
 QByteArray projects_to_json(const QList<Project> &projects)
@@ -1049,59 +1304,20 @@ QByteArray projects_to_json(const QList<Project> &projects)
 
 SaveResult save_projects(const QList<Project> &projects)
 {
-    StoreState &s = state();
-    SaveResult result;
-    const QString folder = QFileInfo(s.data_file).absolutePath();
-    if (const int err = make_folders(folder); err != 0) {
-        result.ok = false;
-        result.error = QStringLiteral("无法创建数据文件夹 %1（%2）").arg(folder, system_reason(err));
-        return result;
-    }
+    return save(projects, nullptr);
+}
 
-    const QString tmp_path = s.data_file + QStringLiteral(".tmp");
-    const QByteArray tmp = QFile::encodeName(tmp_path);
-    const int fd = ::open(tmp.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        result.ok = false;
-        result.error = QStringLiteral("无法写入临时文件 %1（%2）").arg(tmp_path, system_reason(errno));
-        return result;
-    }
-    // Flushed before the rename, so a power loss leaves the old file or the new one, never an empty one.
-    Writer writer(fd);
-    writer.records(projects, 0, write_project);
-    bool written = writer.finish();
-    int err = writer.error();
-    if (written && ::fsync(fd) != 0) {
-        written = false;
-        err = errno;
-    }
-    if (::close(fd) != 0 && written) {
-        written = false;
-        err = errno;
-    }
-    if (!written) {
-        result.ok = false;
-        result.error = QStringLiteral("无法写入临时文件 %1（%2）").arg(tmp_path, system_reason(err));
-        return result;
-    }
+SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected)
+{
+    return save(projects, &expected);
+}
 
-    if (s.damaged_pending && !keep_damaged_file(s, result.error)) {
-        result.ok = false;
-        return result;
-    }
+FileStamp current_file_stamp()
+{
+    return stamp_at(QFile::encodeName(state().data_file));
+}
 
-    const QByteArray target = QFile::encodeName(s.data_file);
-    if (::rename(tmp.constData(), target.constData()) != 0) {
-        result.ok = false;
-        result.error = QStringLiteral("无法替换数据文件 %1（%2）").arg(s.data_file, system_reason(errno));
-        return result;
-    }
-    sync_folder(QFile::encodeName(folder));
-
-    if (s.damaged_pending) {
-        result.kept_damaged = s.damaged_kept;
-        s.damaged_pending = false;
-        s.damaged_kept.clear();
-    }
-    return result;
+FileStamp last_file_stamp()
+{
+    return state().last_stamp;
 }
