@@ -58,6 +58,15 @@ class TestPill : public QObject
     Q_OBJECT
 
 private slots:
+    void the_delete_button_has_its_room_before_it_shows()
+    {
+        PillWidget pill(QStringLiteral("m1"), QStringLiteral("木炭"), QStringLiteral("material"), 3, QStringLiteral("箱"));
+        pill.show();
+        const QSize hidden = pill.sizeHint();
+        pill.del_btn->show();
+        QCOMPARE(pill.sizeHint(), hidden);
+    }
+
     void reports_its_class_name_to_the_style_engine()
     {
         PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("张三"), QStringLiteral("personnel"));
@@ -272,6 +281,10 @@ private slots:
                                     QStringLiteral("把"), true, &parent);
         const QString style = pill->styleSheet();
         const QPoint pos = pill->pos();
+        // The pointer on it: the ✕ shows; the drag image leaves it out.
+        pill->del_btn->hide();
+        const QImage without_delete = pill->grab().toImage();
+        pill->del_btn->show();
 
         send_move(pill, buttons); // the first move, with no travel at all
         QCOMPARE(parent.moves, 0); // never handed on, drag or not
@@ -283,7 +296,11 @@ private slots:
             QCOMPARE(drag->source(), pill);
             QCOMPARE(drag->supportedActions(), Qt::MoveAction);
             QCOMPARE(drag->hotSpot(), QPoint(-10, -10));
-            QCOMPARE(drag->pixmap().height(), 24);
+            // A copy of the pill at its own size and pixel ratio, not a blurred shrink.
+            QCOMPARE(drag->pixmap().deviceIndependentSize().toSize(), pill->size());
+            QCOMPARE(drag->pixmap().devicePixelRatio(), pill->devicePixelRatioF());
+            QCOMPARE(drag->pixmap().toImage(), without_delete);
+            QVERIFY(!pill->del_btn->isHidden()); // and back as it was
             QStringList formats = drag->mimeData()->formats();
             formats.sort();
             QCOMPARE(formats, (QStringList{"application/x-item-type", "text/plain"}));

@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -115,6 +116,41 @@ class TestTaskCard : public QObject
     Q_OBJECT
 
 private slots:
+    void nothing_moves_on_hover_or_under_a_drag()
+    {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *card = new TaskCard(QStringLiteral("t1"), QStringLiteral("买票"), QStringLiteral("2031-07-15"), false,
+                                  std::nullopt, AssociationMap{}, &page);
+        layout->addWidget(card);
+        page.resize(600, 200);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto settle = [] { QCoreApplication::processEvents(); };
+        const QRect card_before = card->geometry();
+        const QPoint name_before = card->name_label->mapTo(&page, QPoint());
+        const QPoint deadline_before = card->deadline_label->mapTo(&page, QPoint());
+
+        // The pointer comes: the ✕ shows, the deadline stays.
+        QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), QPointF(5, 5));
+        QCoreApplication::sendEvent(card, &enter);
+        settle();
+        QVERIFY(card->del_btn->isVisible());
+        QCOMPARE(card->deadline_label->mapTo(&page, QPoint()), deadline_before);
+        QCOMPARE(card->geometry(), card_before);
+
+        // A pill dragged over it: the drop look, and nothing moves.
+        QMimeData mime;
+        mime.setText(QStringLiteral("p1"));
+        mime.setData(QStringLiteral("application/x-item-type"), "personnel");
+        QDragEnterEvent drag(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(card, &drag);
+        settle();
+        QVERIFY(card->styleSheet().contains(QStringLiteral("dashed")));
+        QCOMPARE(card->geometry(), card_before);
+        QCOMPARE(card->name_label->mapTo(&page, QPoint()), name_before);
+    }
+
     void parse_iso_date_data()
     {
         QTest::addColumn<QString>("text");

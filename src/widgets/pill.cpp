@@ -61,7 +61,11 @@ void PillWidget::mouseMoveEvent(QMouseEvent *event)
         return;
     auto *drag = new QDrag(this);
     drag->setMimeData(make_pill_mime_data(item_id, item_type).release());
-    drag->setPixmap(grab().scaledToHeight(24));
+    // The pill as it looks, at the screen's pixel ratio, without the hover's ✕ (its room stays).
+    const bool showing_delete = !del_btn->isHidden();
+    del_btn->hide();
+    drag->setPixmap(grab());
+    del_btn->setVisible(showing_delete);
     drag->setHotSpot(QPoint(-10, -10));
     drag->exec(Qt::MoveAction);
     // Nothing after exec: a drop makes the page rebuild and schedule this pill for deletion.
@@ -100,6 +104,11 @@ void PillWidget::_setup_ui()
     del_btn = new QPushButton(QStringLiteral("✕"), this);
     del_btn->setFixedSize(24, 24);
     del_btn->setObjectName(QStringLiteral("pillDelete"));
+    del_btn->setToolTip(QStringLiteral("删除 (Delete)"));
+    // Its room is kept while hidden, so the pill does not grow when the pointer comes.
+    QSizePolicy keep_room = del_btn->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true);
+    del_btn->setSizePolicy(keep_room);
     connect(del_btn, &QPushButton::clicked, this, &PillWidget::_on_delete);
     del_btn->hide();
     layout->addWidget(del_btn);

@@ -317,6 +317,10 @@ void TaskCard::_setup_ui()
     del_btn = new QPushButton(QStringLiteral("✕"), this);
     del_btn->setFixedSize(20, 20);
     del_btn->setObjectName(QStringLiteral("taskDelete"));
+    del_btn->setToolTip(QStringLiteral("删除任务 (Delete)"));
+    QSizePolicy keep_room = del_btn->sizePolicy();
+    keep_room.setRetainSizeWhenHidden(true); // the deadline stays put when the ✕ appears
+    del_btn->setSizePolicy(keep_room);
     del_btn->hide();
     connect(del_btn, &QPushButton::clicked, this, [this] { emit deleted(task_id); });
     first_row->addWidget(del_btn);
@@ -370,6 +374,9 @@ void TaskCard::_rebuild_pill_area()
 
 void TaskCard::_apply_style()
 {
+    // The drop look's border is a pixel wider; the margins give that pixel back, so nothing moves.
+    if (QLayout *card_layout = layout())
+        card_layout->setContentsMargins(_drag_hovering ? QMargins(11, 7, 11, 7) : QMargins(12, 8, 12, 8));
     if (_drag_hovering) {
         setStyleSheet(DRAG_HOVER_STYLE);
     } else if (_completed) {
