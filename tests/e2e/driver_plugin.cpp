@@ -338,6 +338,23 @@ private:
             },
             10000, [=] { return QStringLiteral("progress text: '%1'").arg(detail_progress()); });
 
+        // Another program adds a matter to the file; the change that follows is made on the file as
+        // it is now, so the added matter stays.
+        _act(QStringLiteral("another program adds a matter to the file"), [] {
+            QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/projects.json"));
+            if (!file.open(QIODevice::ReadOnly))
+                return;
+            QJsonArray projects = QJsonDocument::fromJson(file.readAll()).array();
+            file.close();
+            const QJsonArray none;
+            projects.append(QJsonObject { { QStringLiteral("id"), HAND_ADDED_ID }, { QStringLiteral("name"), HAND_ADDED },
+                { QStringLiteral("created_at"), QString() }, { QStringLiteral("tasks"), none },
+                { QStringLiteral("personnel"), none }, { QStringLiteral("materials"), none },
+                { QStringLiteral("tools"), none }, { QStringLiteral("others"), none } });
+            if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+                file.write(QJsonDocument(projects).toJson());
+        });
+
         // Deleting the tied material, then Ctrl+Z: it comes back in its place, tie included.
         const auto material_pill = [] { return only(visible("PillWidget")); };
         _wait(QStringLiteral("material pill on screen"), [this, material_pill] {
@@ -357,6 +374,7 @@ private:
                 const QJsonObject project = saved_project(PROJECT);
                 QWidget *notice = only(visible("NoticeBar"));
                 return visible("PillWidget").isEmpty() && project[QStringLiteral("materials")].toArray().isEmpty()
+                    && saved_project(HAND_ADDED)[QStringLiteral("id")] == HAND_ADDED_ID
                     && notice && notice->findChild<QLabel *>()->text() == QStringLiteral("已删除「%1」").arg(MATERIAL);
             },
             10000, [] { return QStringLiteral("%1 pills").arg(visible("PillWidget").size()); });

@@ -99,8 +99,11 @@ QStringList check_projects_file(const QString &app_dir, const QDateTime &started
             doc.isArray(), QStringLiteral("projects file is not a JSON array: %1").arg(error.errorString())))
         return problems;
     const QJsonArray projects = doc.array();
-    if (!expect(projects.size() == 2, QStringLiteral("expected 2 matters, found %1").arg(projects.size())))
+    if (!expect(projects.size() == 3, QStringLiteral("expected 3 matters, found %1").arg(projects.size())))
         return problems;
+    expect(projects[2].toObject()[QStringLiteral("id")] == HAND_ADDED_ID
+            && projects[2].toObject()[QStringLiteral("name")] == HAND_ADDED,
+        QStringLiteral("the matter another program added is gone"));
     expect(
         projects[0].toObject() == seed_project(), QStringLiteral("the matter that was there before changed"));
 

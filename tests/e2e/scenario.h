@@ -27,6 +27,10 @@ inline const QString MATERIAL = QStringLiteral("木炭");
 inline constexpr int QUANTITY = 3;
 inline const QString UNIT = QStringLiteral("箱");
 
+// A matter that another program adds to the file while Tarnwick runs; the next change keeps it.
+inline const QString HAND_ADDED = QStringLiteral("外面加的事");
+inline const QString HAND_ADDED_ID = QStringLiteral("0ff51de0");
+
 inline const QString FINAL_PROGRESS = QStringLiteral("任务进度: 1/1  (100%)");
 
 } // namespace scenario
