@@ -1,6 +1,7 @@
 #include "pages/project_detail.h"
 
 #include "document/project_document.h"
+#include "pages/entry_keys.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
 #include "print/print_actions.h"
@@ -10,6 +11,7 @@
 #include "widgets/section.h"
 #include "widgets/task_card.h"
 
+#include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -171,6 +173,7 @@ void ProjectDetailWidget::_render_all_sections()
     _render_item_section(QStringLiteral("tool"), project->tools);
     _render_item_section(QStringLiteral("other"), project->others);
     _update_progress();
+    _update_tab_order();
     scroll->verticalScrollBar()->setValue(scroll_value);
 }
 
@@ -240,9 +243,17 @@ void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
         connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
         connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
         connect(card, &TaskCard::association_removed, this, &ProjectDetailWidget::_on_association_removed);
+        // The card takes the focus; Space ticks it, Delete deletes it.
+        card->checkbox->setFocusPolicy(Qt::NoFocus);
+        card->del_btn->setFocusPolicy(Qt::NoFocus);
+        EntryKeys::attach(card,
+                          {.activate = [card] { card->checkbox->toggle(); },
+                           .remove = [this, card] { _on_task_deleted(card->task_id); },
+                           .move = [this, section, card](int step) { _move_focus(section, card, step); }},
+                          8);
         cards.append(card);
     }
-    section->set_widgets(cards);
+    _show_entries(section, cards);
     section->set_count(static_cast<int>(tasks.size()));
 }
 
@@ -270,10 +281,65 @@ void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<
                 [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
         connect(pill, &PillWidget::deleted, this,
                 [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
+        pill->circle_btn->setFocusPolicy(Qt::NoFocus);
+        pill->del_btn->setFocusPolicy(Qt::NoFocus);
+        EntryKeys::attach(pill,
+                          {.activate = [pill] { pill->circle_btn->click(); },
+                           .remove = [this, kind, pill] { _on_item_deleted(kind, pill->item_id); }},
+                          16);
         pills.append(pill);
     }
-    section->set_widgets(pills);
+    _show_entries(section, pills);
     section->set_count(static_cast<int>(items.size()));
+}
+
+void ProjectDetailWidget::_show_entries(SectionWidget *section, const QList<QWidget *> &entries)
+{
+    const QList<QWidget *> before = section->widgets();
+    if (before == entries)
+        return;
+    // A focused entry that goes hands the focus to the one that takes its place, or to the one
+    // before it, or to the section's add button.
+    int focus_at = -1;
+    for (int i = 0; i < before.size(); ++i)
+        if (before[i]->hasFocus() && !entries.contains(before[i]))
+            focus_at = i;
+    section->set_widgets(entries);
+    if (focus_at >= 0) {
+        if (!entries.isEmpty())
+            entries[qMin(focus_at, int(entries.size()) - 1)]->setFocus(Qt::OtherFocusReason);
+        else
+            section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))->setFocus(Qt::OtherFocusReason);
+    }
+    _tab_order_dirty = true;
+}
+
+void ProjectDetailWidget::_move_focus(SectionWidget *section, QWidget *from, int step)
+{
+    const QList<QWidget *> entries = section->widgets();
+    const int at = int(entries.indexOf(from)) + step;
+    if (at < 0 || at >= entries.size())
+        return;
+    entries[at]->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    scroll->ensureWidgetVisible(entries[at]);
+}
+
+void ProjectDetailWidget::_update_tab_order()
+{
+    if (!std::exchange(_tab_order_dirty, false))
+        return;
+    // Each section's add button, then its entries in the order they show.
+    QWidget *previous = nullptr;
+    for (const SectionEntry &entry : SECTIONS) {
+        SectionWidget *section = _section_widgets.value(QString::fromLatin1(entry.kind));
+        QList<QWidget *> chain{section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))};
+        chain += section->widgets();
+        for (QWidget *widget : std::as_const(chain)) {
+            if (previous)
+                QWidget::setTabOrder(previous, widget);
+            previous = widget;
+        }
+    }
 }
 
 AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const ItemIndex &index) const

@@ -54,6 +54,9 @@ private:
     struct ItemIndex; // item id -> item, per kind, built once per render
     AssociationMap _build_associations(const Task &task, const ItemIndex &index) const;
     void _update_progress();
+    void _show_entries(SectionWidget *section, const QList<QWidget *> &entries);
+    void _move_focus(SectionWidget *section, QWidget *from, int step);
+    void _update_tab_order();
 
     void _on_task_toggled(const QString &task_id, bool completed);
     void _on_task_deleted(const QString &task_id);
@@ -67,4 +70,5 @@ private:
     ProjectDocument *_document;
     QString _project_id;
     QHash<QString, SectionWidget *> _section_widgets;
+    bool _tab_order_dirty = true;
 };

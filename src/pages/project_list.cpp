@@ -1,6 +1,7 @@
 #include "pages/project_list.h"
 
 #include "document/project_document.h"
+#include "pages/entry_keys.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
 #include "print/print_actions.h"
@@ -175,6 +176,11 @@ ProjectCard *ProjectListWidget::_card_at(int index)
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
+        EntryKeys::attach(card,
+                          {.activate = [this, card] { emit project_selected(card->project_id); },
+                           .remove = [this, card] { emit project_deleted(card->project_id); },
+                           .move = [this, card](int step) { _move_focus(card, step); }},
+                          10);
         _cards[index] = card;
     }
     return _cards[index];
@@ -183,6 +189,9 @@ ProjectCard *ProjectListWidget::_card_at(int index)
 void ProjectListWidget::_forget_card(int index)
 {
     if (ProjectCard *card = std::exchange(_cards[index], nullptr)) {
+        // The focus goes to the card that takes this one's place, not wherever Qt would send it.
+        if (card->hasFocus())
+            _focus_at = int(_shown.indexOf(card));
         // Deferred: the card may still be inside its own signal (a menu choice that led the
         // window to delete its matter).
         card_layout->removeWidget(card);
@@ -216,7 +225,11 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
             card->hide();
     while (card_layout->count() > 1)
         delete card_layout->takeAt(0);
+    QWidget *previous = search_edit;
     for (ProjectCard *card : std::as_const(wanted)) {
+        // Tab goes down the column in the order it shows.
+        QWidget::setTabOrder(previous, card);
+        previous = card;
         if (card->isHidden()) {
             // A card that the filter hid comes back as a new one would: shown with the others.
             card->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
@@ -225,6 +238,23 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
         card_layout->insertWidget(card_layout->count() - 1, card);
     }
     _shown = std::move(wanted);
+    if (_focus_at >= 0) {
+        const int at = std::exchange(_focus_at, -1);
+        if (!_shown.isEmpty())
+            _move_focus(_shown[qMin(at, int(_shown.size()) - 1)], 0);
+        else
+            search_edit->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ProjectListWidget::_move_focus(ProjectCard *from, int step)
+{
+    const int at = int(_shown.indexOf(from)) + step;
+    if (at < 0 || at >= _shown.size())
+        return;
+    ProjectCard *card = _shown[at];
+    card->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    findChild<QScrollArea *>(QStringLiteral("projectScroll"))->ensureWidgetVisible(card);
 }
 
 void ProjectListWidget::_update_empty_hint(bool nothing_shown)

@@ -57,6 +57,7 @@ private:
     void _rebuild_cards(const QList<int> &indexes);
     ProjectCard *_card_at(int index);
     void _forget_card(int index);
+    void _move_focus(ProjectCard *from, int step);
     void _on_new_project();
     void _on_card_context_menu(const QPoint &pos);
     void _on_project_mark_complete(ProjectCard *card);
@@ -68,5 +69,6 @@ private:
     QList<ProjectCard *> _shown;
     QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
+    int _focus_at = -1; // the place in the column of a focused card that went
     std::optional<DeferredShow> _deferred_show; // of the cards, once the column exists
 };
