@@ -349,6 +349,26 @@ private slots:
         QVERIFY(sound > 100 && sound < 3900);
     }
 
+    void kept_members_past_their_bound_count_as_damaged()
+    {
+        // A value 1000 arrays deep puts 2000 spaces of indent before each of its elements: 140,000 of
+        // them, from a file of 280 kB, would keep more than MAX_KEPT_MEMBER_BYTES.
+        auto file = [](int elements) {
+            return R"([{"name": "p", "id": "x", "deep": )" + QByteArray(1000, '[') + '0'
+                   + QByteArray(",0").repeated(elements - 1) + QByteArray(1000, ']') + "}]";
+        };
+        const QByteArray wide = file(140000);
+        QVERIFY(!projects_from_json(wide).has_value());
+        QVERIFY(!projects_from_pieces(wide, 64 * 1024).has_value());
+        QVERIFY(!reference_projects_from_json(wide).has_value());
+        // A tenth as wide is kept whole.
+        const QByteArray narrow = file(14000);
+        const std::optional<QList<Project>> kept = projects_from_json(narrow);
+        QVERIFY(kept.has_value());
+        QVERIFY(kept->at(0).extra.at(0).value.size() > 14000 * 2000);
+        QVERIFY(reads_alike(narrow));
+    }
+
     void read_error_counts_as_damaged()
     {
         QRandomGenerator random(7);

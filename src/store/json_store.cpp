@@ -410,11 +410,14 @@ public:
     // The value is whole once its outermost container is closed again (at once for a scalar).
     bool whole() const { return _levels.empty(); }
 
-    QByteArray take()
+    // The whole value; nullopt when the file's kept values have passed the bound with it.
+    std::optional<QByteArray> take()
     {
         _total += _text.size();
         QByteArray value(_text.constData(), _text.size());
         _text.resize(0); // keeps the buffer for the next value
+        if (_total > MAX_KEPT_MEMBER_BYTES)
+            return std::nullopt;
         return value;
     }
 
@@ -656,7 +659,10 @@ private:
             return true;
         if (frames.back().kind == Frame::keep)
             frames.pop_back();
-        record().extra.last().value = kept.take();
+        std::optional<QByteArray> value = kept.take();
+        if (!value)
+            return false;
+        record().extra.last().value = std::move(*value);
         return true;
     }
 
