@@ -177,7 +177,15 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("store_unknown_members.json"));
         const QByteArray expected = fixture(QStringLiteral("store_unknown_members_written.json"));
-        QVERIFY(save_projects(load_projects()).ok);
+        const QList<Project> loaded = load_projects();
+        QCOMPARE(loaded.size(), 1);
+        // Each value is held as its written form at level 0, every occurrence of a key on its own.
+        const QList<ExtraMember> tool_extra{{QStringLiteral("size"),
+                                             "{\n  \"w\": 2,\n  \"h\": 1.50,\n  \"q\\\"k\\\\ey\\t\": {\n    \"x\": []\n  }\n}"}};
+        QCOMPARE(loaded[0].tools[0].extra, tool_extra);
+        const QList<ExtraMember> other_extra{{QStringLiteral("note"), "\"first\""}, {QStringLiteral("note"), "\"second\""}};
+        QCOMPARE(loaded[0].others[0].extra, other_extra);
+        QVERIFY(save_projects(loaded).ok);
         QCOMPARE(store.read(), expected);
         // The written form reads back to the same records and the same bytes.
         QVERIFY(save_projects(load_projects()).ok);
