@@ -537,7 +537,7 @@ public:
             const Field field = field_named(record().kind, name);
             record().start_member(field);
             if (field == Field::unknown) // its value follows, and is kept
-                record().extra.append(ExtraMember{.key = to_qstring(name), .value = {}});
+                record().extra.append(ExtraMember{.key = unknown_key(name), .value = {}});
             return true;
         }
         case Frame::keep:
@@ -666,6 +666,18 @@ private:
         return true;
     }
 
+    // The same unknown keys tend to come back in record after record: the last few are shared, not
+    // made anew for each.
+    QString unknown_key(const std::string &name)
+    {
+        for (const auto &[text, key] : recent_keys)
+            if (text == name)
+                return key;
+        auto &slot = recent_keys[next_recent_key++ % recent_keys.size()];
+        slot = {name, to_qstring(name)};
+        return slot.second;
+    }
+
     // A value of the wrong shape, which no record member takes.
     bool skip()
     {
@@ -741,6 +753,8 @@ private:
     bool flag = false;
     int number = 0;
     KeptValue kept;
+    std::array<std::pair<std::string, QString>, 8> recent_keys;
+    std::size_t next_recent_key = 0;
 };
 
 // Hands the library's reader the text one piece at a time (it reads a stream buffer's current piece
