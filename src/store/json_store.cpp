@@ -976,9 +976,9 @@ public:
         literal("]");
     }
 
-    // The members that the program does not know, after the known ones: each value's lines stand one
-    // level deeper than it was kept at, which is only indentation after each line break, since a
-    // written string never holds a raw one.
+    // The members that the program does not know, after the known ones. A value was kept as written at
+    // level 0, so writing it at the member's level only adds that indentation after each line break:
+    // a written string never holds a raw one.
     void extras(const QList<ExtraMember> &members, int level)
     {
         for (const ExtraMember &member : members) {
