@@ -55,12 +55,13 @@ test-sanitize: deps $(SANITIZE_DIR)/CMakeCache.txt
 
 # Fuzzes the projects-file loader for FUZZ_SECONDS; new inputs collect in $(FUZZ_DIR)/corpus,
 # crashes in $(FUZZ_DIR)/crash-*. `make test` replays the committed corpus in tests/fuzz/corpus.
+# FUZZ_DIR may lie anywhere (FUZZ_DIR=/tmp/fuzz): that corpus is named by its absolute path.
 fuzz: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_DIR) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_FUZZ=ON -DTARNWICK_TESTS=OFF
 	cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_load
 	mkdir -p $(FUZZ_DIR)/corpus
 	cd $(FUZZ_DIR) && ASAN_OPTIONS=detect_leaks=1 ./tests/fuzz/fuzz_load -max_total_time=$(FUZZ_SECONDS) \
-	  -timeout=10 -rss_limit_mb=4096 -artifact_prefix=./ corpus ../tests/fuzz/corpus
+	  -timeout=10 -rss_limit_mb=4096 -artifact_prefix=./ corpus "$(CURDIR)/tests/fuzz/corpus"
 
 # The crash-consistency tests with CRASH_KILLS kills each instead of the usual 200 (one saver)
 # and 100 (two savers at once).

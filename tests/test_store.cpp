@@ -257,11 +257,66 @@ private slots:
                                     "      {\n"
                                     "        \"name\": \"护照\",\n"
                                     "        \"id\": \"4444dddd\",\n"
-                                    "        \"completed\": true\n"
+                                    "        \"completed\": true,\n"
+                                    "        \"note\": \"x\"\n"
                                     "      }\n"
-                                    "    ]\n"
+                                    "    ],\n"
+                                    "    \"extra\": {\n"
+                                    "      \"x\": [\n"
+                                    "        1,\n"
+                                    "        2\n"
+                                    "      ]\n"
+                                    "    }\n"
                                     "  }\n"
                                     "]";
+        QCOMPARE(store.read(), expected);
+    }
+
+    void unknown_members_are_kept_in_every_record()
+    {
+        // Members that the program does not know, in every kind of record and of every JSON shape,
+        // come back as they were, after the known members and in their order of appearance.
+        TempStore store;
+        store.write_fixture(QStringLiteral("store_unknown_members.json"));
+        const QByteArray expected = fixture(QStringLiteral("store_unknown_members_written.json"));
+        const QList<Project> loaded = load_projects();
+        QCOMPARE(loaded.size(), 1);
+        // Each value is held as its written form at level 0, every occurrence of a key on its own.
+        const QList<ExtraMember> tool_extra{{QStringLiteral("size"),
+                                             "{\n  \"w\": 2,\n  \"h\": 1.50,\n  \"q\\\"k\\\\ey\\t\": {\n    \"x\": []\n  }\n}"}};
+        QCOMPARE(loaded[0].tools[0].extra, tool_extra);
+        const QList<ExtraMember> other_extra{{QStringLiteral("note"), "\"first\""}, {QStringLiteral("note"), "\"second\""}};
+        QCOMPARE(loaded[0].others[0].extra, other_extra);
+        QVERIFY(save_projects(loaded).ok);
+        QCOMPARE(store.read(), expected);
+        // The written form reads back to the same records and the same bytes.
+        QVERIFY(save_projects(load_projects()).ok);
+        QCOMPARE(store.read(), expected);
+    }
+
+    void unknown_members_outlive_a_change_of_known_fields()
+    {
+        TempStore store;
+        store.write_fixture(QStringLiteral("store_unknown_members.json"));
+        QList<Project> projects = load_projects();
+        QCOMPARE(projects.size(), 1);
+        projects[0].name = QStringLiteral("冬季露营");
+        projects[0].tasks[0].completed = false;
+        projects[0].materials[0].quantity = 4;
+        projects[0].others.append(OtherItem{.name = QStringLiteral("新的"), .id = QStringLiteral("5555eeee")});
+        QVERIFY(save_projects(projects).ok);
+
+        QByteArray expected = fixture(QStringLiteral("store_unknown_members_written.json"));
+        expected.replace("\"name\": \"露营\"", "\"name\": \"冬季露营\"");
+        expected.replace("\"completed\": true,\n        \"personnel_ids\"", "\"completed\": false,\n        \"personnel_ids\"");
+        expected.replace("\"quantity\": 3", "\"quantity\": 4");
+        expected.replace("        \"note\": \"second\"\n      }\n",
+                         "        \"note\": \"second\"\n      },\n"
+                         "      {\n"
+                         "        \"name\": \"新的\",\n"
+                         "        \"id\": \"5555eeee\",\n"
+                         "        \"completed\": false\n"
+                         "      }\n");
         QCOMPARE(store.read(), expected);
     }
 

@@ -52,8 +52,13 @@ template <typename Record, typename Convert>
 ordered_json array_of(const QList<Record> &list, Convert convert)
 {
     ordered_json array = ordered_json::array();
-    for (const Record &record : list)
-        array.push_back(convert(record));
+    for (const Record &record : list) {
+        ordered_json object = convert(record);
+        // Kept members follow the known ones; the records here give each key once.
+        for (const ExtraMember &member : record.extra)
+            object[member.key.toStdString()] = ordered_json::parse(member.value.toStdString());
+        array.push_back(object);
+    }
     return array;
 }
 
@@ -82,6 +87,8 @@ QByteArray reference_write(const QList<Project> &projects)
         o["materials"] = array_of(p.materials, measured_json<Material>);
         o["tools"] = array_of(p.tools, measured_json<Tool>);
         o["others"] = array_of(p.others, plain_json<OtherItem>);
+        for (const ExtraMember &member : p.extra)
+            o[member.key.toStdString()] = ordered_json::parse(member.value.toStdString());
         document.push_back(o);
     }
     const std::string text = document.dump(2, ' ', false, ordered_json::error_handler_t::replace);
@@ -119,27 +126,61 @@ QString awkward_text(QRandomGenerator &random)
     return text;
 }
 
+// Members unknown to the program, as the library writes their values at level 0: nothing or a few,
+// under keys that never name a known member.
+QList<ExtraMember> awkward_extra(QRandomGenerator &random)
+{
+    static const QList<ordered_json> values{
+        nullptr,
+        true,
+        -7,
+        std::numeric_limits<std::uint64_t>::max(),
+        "\"引号\" \\ \x01\x7f é",
+        ordered_json::array(),
+        ordered_json::object(),
+        ordered_json::parse(R"([1, [2, [[], {}]], {"a": {"b": null}}])"),
+        ordered_json::parse("{\"name\": [true, false], \"q\\\"k\": {\"x\": \"y\\n\"}, \"e\": {}}"),
+    };
+    QList<ExtraMember> extra;
+    const int count = random.bounded(4) == 0 ? int(random.bounded(1, 4)) : 0;
+    for (int i = 0; i < count; ++i) {
+        const std::string text = values[random.bounded(int(values.size()))].dump(2);
+        extra.append(ExtraMember{.key = awkward_text(random) + QStringLiteral("~%1").arg(i),
+                                 .value = QByteArray(text.data(), qsizetype(text.size()))});
+    }
+    return extra;
+}
+
 QList<Project> varied_records(QRandomGenerator &random, int count)
 {
     QList<Project> projects;
     auto id = [&] { return awkward_text(random) + QString::number(random.generate(), 16); };
     for (int p = 0; p < count; ++p) {
-        Project project{.name = awkward_text(random), .id = id(), .created_at = awkward_text(random)};
+        Project project{.name = awkward_text(random), .id = id(), .created_at = awkward_text(random), .extra = awkward_extra(random)};
         const int items = int(random.bounded(3));
         for (int i = 0; i < items; ++i) {
-            project.personnel.append(Personnel{.name = awkward_text(random), .id = id(), .completed = random.bounded(2) == 1});
+            project.personnel.append(Personnel{.name = awkward_text(random),
+                                               .id = id(),
+                                               .completed = random.bounded(2) == 1,
+                                               .extra = awkward_extra(random)});
             static const int quantities[] = {1, 0, -1, 42, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
             project.materials.append(Material{.name = awkward_text(random),
                                               .quantity = quantities[random.bounded(6)],
                                               .unit = awkward_text(random),
                                               .id = id(),
-                                              .completed = random.bounded(2) == 1});
-            project.tools.append(Tool{.name = awkward_text(random), .quantity = int(random.bounded(100)), .unit = QString(), .id = id()});
-            project.others.append(OtherItem{.name = awkward_text(random), .id = id(), .completed = true});
+                                              .completed = random.bounded(2) == 1,
+                                              .extra = awkward_extra(random)});
+            project.tools.append(Tool{.name = awkward_text(random),
+                                      .quantity = int(random.bounded(100)),
+                                      .unit = QString(),
+                                      .id = id(),
+                                      .extra = awkward_extra(random)});
+            project.others.append(
+                OtherItem{.name = awkward_text(random), .id = id(), .completed = true, .extra = awkward_extra(random)});
         }
         const int tasks = int(random.bounded(3));
         for (int t = 0; t < tasks; ++t) {
-            Task task{.name = awkward_text(random), .deadline = awkward_text(random), .id = id()};
+            Task task{.name = awkward_text(random), .deadline = awkward_text(random), .id = id(), .extra = awkward_extra(random)};
             if (random.bounded(2) == 1) {
                 task.completed = true;
                 task.completed_at = awkward_text(random);
@@ -219,6 +260,16 @@ private slots:
         QTest::newRow("unknown members of every shape")
             << project(R"("x": {"tasks": [1], "name": 3}, "y": [[[{}]]], "z": null, "w": -1.5e3, "v": true)");
         QTest::newRow("unknown member deep") << project("\"deep\": " + QByteArray(5000, '[') + QByteArray(5000, ']'));
+        QTest::newRow("unknown numbers keep their text")
+            << project(R"("n": [1.5e3, -0.0, 1E+2, 0.10, -0, 9223372036854775807, -9223372036854775808, 18446744073709551615, 18446744073709551616, 1e-400])");
+        QTest::newRow("unknown member given twice, and keys twice inside one")
+            << project(R"("u": 1, "name": "q", "u": {"k": 1, "k": [2], "k": {}}, "u": "\u00e9\t\u0000")");
+        QTest::newRow("unknown members in every kind of item")
+            << project("\"tasks\": [{" + item + R"(, "a": [{}], "b": null}], "personnel": [{)" + item
+                       + R"(, "quantity": 1.0}], "materials": [{)" + item + R"(, "ids": ["x"]}], "tools": [{)" + item
+                       + R"(, "tasks": []}], "others": [{)" + item + ", \"\\\"\": \"\\\\\"}]");
+        QTest::newRow("unknown member before a bad known one") << task(R"("x": [1], )" + item + R"(, "completed": 1)");
+        QTest::newRow("unknown member cut short") << project(R"("x": {"y": [1, {"z": )");
         QTest::newRow("number overflow in unknown member") << project(R"("big": 1e999)");
         QTest::newRow("huge integer in unknown member") << project("\"big\": 1" + QByteArray(400, '0'));
         QTest::newRow("task list null") << project(R"("tasks": null)");
@@ -296,6 +347,26 @@ private slots:
         }
         // Both outcomes must have been exercised for the comparison to mean anything.
         QVERIFY(sound > 100 && sound < 3900);
+    }
+
+    void kept_members_past_their_bound_count_as_damaged()
+    {
+        // A value 1000 arrays deep puts 2000 spaces of indent before each of its elements: 140,000 of
+        // them, from a file of 280 kB, would keep more than MAX_KEPT_MEMBER_BYTES.
+        auto file = [](int elements) {
+            return R"([{"name": "p", "id": "x", "deep": )" + QByteArray(1000, '[') + '0'
+                   + QByteArray(",0").repeated(elements - 1) + QByteArray(1000, ']') + "}]";
+        };
+        const QByteArray wide = file(140000);
+        QVERIFY(!projects_from_json(wide).has_value());
+        QVERIFY(!projects_from_pieces(wide, 64 * 1024).has_value());
+        QVERIFY(!reference_projects_from_json(wide).has_value());
+        // A tenth as wide is kept whole.
+        const QByteArray narrow = file(14000);
+        const std::optional<QList<Project>> kept = projects_from_json(narrow);
+        QVERIFY(kept.has_value());
+        QVERIFY(kept->at(0).extra.at(0).value.size() > 14000 * 2000);
+        QVERIFY(reads_alike(narrow));
     }
 
     void read_error_counts_as_damaged()

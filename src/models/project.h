@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -17,6 +18,17 @@ QString gen_id();
 // ("2026-12-16T09:30:00.123456"), or without the fraction when it is zero.
 QString local_timestamp();
 
+// A member of a record's object in the projects file that the program does not know (a note added by
+// hand, a later version's field). It is kept as it was and written back after the known members, so a
+// save never drops it. The value is its written form at nesting level 0: two-space indent, "[]" and
+// "{}" for empty containers, strings escaped as the store escapes them, numbers as the file gave them.
+struct ExtraMember {
+    QString key;
+    QByteArray value;
+
+    bool operator==(const ExtraMember &) const = default;
+};
+
 struct Task {
     QString name;
     QString deadline;
@@ -27,6 +39,7 @@ struct Task {
     QStringList material_ids;
     QStringList tool_ids;
     QStringList other_ids;
+    QList<ExtraMember> extra; // members unknown to the program, in file order
 
     bool operator==(const Task &) const = default;
 };
@@ -35,6 +48,7 @@ struct Personnel {
     QString name;
     QString id = gen_id();
     bool completed = false;
+    QList<ExtraMember> extra; // members unknown to the program, in file order
 
     bool operator==(const Personnel &) const = default;
 };
@@ -45,6 +59,7 @@ struct Material {
     QString unit = QStringLiteral("个");
     QString id = gen_id();
     bool completed = false;
+    QList<ExtraMember> extra; // members unknown to the program, in file order
 
     bool operator==(const Material &) const = default;
 };
@@ -55,6 +70,7 @@ struct Tool {
     QString unit = QStringLiteral("个");
     QString id = gen_id();
     bool completed = false;
+    QList<ExtraMember> extra; // members unknown to the program, in file order
 
     bool operator==(const Tool &) const = default;
 };
@@ -63,6 +79,7 @@ struct OtherItem {
     QString name;
     QString id = gen_id();
     bool completed = false;
+    QList<ExtraMember> extra; // members unknown to the program, in file order
 
     bool operator==(const OtherItem &) const = default;
 };
@@ -76,6 +93,7 @@ struct Project {
     QList<Material> materials;
     QList<Tool> tools;
     QList<OtherItem> others;
+    QList<ExtraMember> extra; // members unknown to the program, in file order
 
     // (done, total)
     std::pair<int, int> task_progress() const;

@@ -70,7 +70,8 @@ QString system_reason(int err)
 
 // The records are built from the parser's events as they come, with no document tree in between.
 // What is accepted stays the library's rule: its parser checks syntax, UTF-8 and numbers, and a
-// member given twice counts with its last value, as it does in the library's own document.
+// member given twice counts with its last value, as it does in the library's own document. A member
+// that a record does not have is kept with the record, every time it is given, as its written form.
 
 enum class Field : std::uint8_t {
     unknown,
@@ -180,7 +181,8 @@ QString to_qstring(const std::string &text)
     return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
-// One object being read: the members seen so far, each with whether its value had the wrong shape.
+// One object being read: the members seen so far, each with whether its value had the wrong shape,
+// and the members that its kind does not have, kept as they were.
 struct PendingRecord {
     RecordKind kind = RecordKind::project;
     Field current = Field::unknown; // the member whose value comes next
@@ -196,6 +198,7 @@ struct PendingRecord {
     QList<Material> materials;
     QList<Tool> tools;
     QList<OtherItem> others;
+    QList<ExtraMember> extra; // stays unallocated for an object with no unknown member
 
     // Made ready for the next object of a kind; what an earlier one left is cleared.
     void reset(RecordKind new_kind)
@@ -218,6 +221,7 @@ struct PendingRecord {
         materials.clear();
         tools.clear();
         others.clear();
+        extra.clear();
     }
 
     bool sound() const { return bad == 0 && (present & REQUIRED_FIELDS) == REQUIRED_FIELDS; }
@@ -265,7 +269,8 @@ struct PendingRecord {
                        .personnel = std::move(personnel),
                        .materials = std::move(materials),
                        .tools = std::move(tools),
-                       .others = std::move(others)};
+                       .others = std::move(others),
+                       .extra = std::move(extra)};
     }
 
     Task take_task()
@@ -278,7 +283,8 @@ struct PendingRecord {
                     .personnel_ids = std::move(ids[0]),
                     .material_ids = std::move(ids[1]),
                     .tool_ids = std::move(ids[2]),
-                    .other_ids = std::move(ids[3])};
+                    .other_ids = std::move(ids[3]),
+                    .extra = std::move(extra)};
     }
 
     template <typename Record>
@@ -288,13 +294,14 @@ struct PendingRecord {
                       .quantity = quantity,
                       .unit = (present & bit(Field::unit)) ? std::move(unit) : QStringLiteral("个"),
                       .id = std::move(id),
-                      .completed = completed};
+                      .completed = completed,
+                      .extra = std::move(extra)};
     }
 
     template <typename Record>
     Record take_plain()
     {
-        return Record{.name = std::move(name), .id = std::move(id), .completed = completed};
+        return Record{.name = std::move(name), .id = std::move(id), .completed = completed, .extra = std::move(extra)};
     }
 
     // Hands a finished element to this record's list member.
@@ -315,6 +322,141 @@ struct PendingRecord {
     }
 };
 
+// Appends text as a JSON string the way the writer writes one: only the quotation mark, the backslash
+// and the control characters escaped, everything else (UTF-8 as the parser checked it) as it is.
+void append_json_string(QByteArray &out, std::string_view text)
+{
+    out.append('"');
+    std::size_t run = 0; // start of the bytes not yet appended
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x20 && c != '"' && c != '\\')
+            continue;
+        out.append(text.data() + run, qsizetype(i - run));
+        run = i + 1;
+        switch (c) {
+        case '"': out.append("\\\"", 2); break;
+        case '\\': out.append("\\\\", 2); break;
+        case '\b': out.append("\\b", 2); break;
+        case '\f': out.append("\\f", 2); break;
+        case '\n': out.append("\\n", 2); break;
+        case '\r': out.append("\\r", 2); break;
+        case '\t': out.append("\\t", 2); break;
+        default: {
+            const char escape[6] = {'\\', 'u', '0', '0', "0123456789abcdef"[c >> 4], "0123456789abcdef"[c & 0xF]};
+            out.append(escape, 6);
+        }
+        }
+    }
+    out.append(text.data() + run, qsizetype(text.size() - run));
+    out.append('"');
+}
+
+// The written form of one kept value (a member that its record does not have), built from the parser's
+// events as they come: what the writer puts out for it at nesting level 0. Its buffer serves one value
+// after the other, so a file without such members costs nothing here.
+class KeptValue
+{
+public:
+    // Each returns false once the kept values of the whole file would pass MAX_KEPT_MEMBER_BYTES: their
+    // written form grows with the square of their depth, and a few kilobytes of brackets must not
+    // exhaust memory.
+    bool scalar(std::string_view token)
+    {
+        if (!next_element())
+            return false;
+        _text.append(token.data(), qsizetype(token.size()));
+        return true;
+    }
+
+    bool string(std::string_view utf8)
+    {
+        if (!next_element())
+            return false;
+        append_json_string(_text, utf8);
+        return true;
+    }
+
+    template <typename Integer>
+    bool integer(Integer value)
+    {
+        char digits[24];
+        return scalar(std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+    }
+
+    bool open(bool array)
+    {
+        if (!next_element())
+            return false;
+        _text.append(array ? '[' : '{');
+        _levels.push_back(array ? IN_ARRAY : 0);
+        return true;
+    }
+
+    bool key(std::string_view name)
+    {
+        if (!next_line())
+            return false;
+        append_json_string(_text, name);
+        _text.append(": ", 2);
+        return true;
+    }
+
+    bool close()
+    {
+        const bool filled = _levels.back() & FILLED;
+        const char bracket = (_levels.back() & IN_ARRAY) ? ']' : '}';
+        _levels.pop_back();
+        if (filled && !line_break())
+            return false;
+        _text.append(bracket);
+        return true;
+    }
+
+    // The value is whole once its outermost container is closed again (at once for a scalar).
+    bool whole() const { return _levels.empty(); }
+
+    // The whole value; nullopt when the file's kept values have passed the bound with it.
+    std::optional<QByteArray> take()
+    {
+        _total += _text.size();
+        QByteArray value(_text.constData(), _text.size());
+        _text.resize(0); // keeps the buffer for the next value
+        if (_total > MAX_KEPT_MEMBER_BYTES)
+            return std::nullopt;
+        return value;
+    }
+
+private:
+    static constexpr std::uint8_t IN_ARRAY = 1, FILLED = 2;
+
+    // An element of an array stands on a line of its own; a member's value follows its key.
+    bool next_element() { return _levels.empty() || !(_levels.back() & IN_ARRAY) || next_line(); }
+
+    bool next_line()
+    {
+        std::uint8_t &level = _levels.back();
+        if (level & FILLED)
+            _text.append(',');
+        level |= FILLED;
+        return line_break();
+    }
+
+    bool line_break()
+    {
+        const qsizetype indent = 2 * qsizetype(_levels.size());
+        if (_total + _text.size() + 1 + indent > MAX_KEPT_MEMBER_BYTES)
+            return false;
+        _text.append('\n');
+        _text.append(indent, ' ');
+        return true;
+    }
+
+    QByteArray _text;
+    std::vector<std::uint8_t> _levels; // per open container: IN_ARRAY, FILLED
+    qsizetype _total = 0;              // the kept values taken so far
+};
+
 // The parser's event handler (the library's SAX interface).
 class RecordReader
 {
@@ -330,27 +472,39 @@ public:
 
     RecordReader() { frames.push_back({Frame::root}); }
 
-    bool null() { return scalar(Scalar::null); }
+    bool null() { return keeping() ? kept_event(kept.scalar("null")) : scalar(Scalar::null); }
     bool boolean(bool value)
     {
+        if (keeping())
+            return kept_event(kept.scalar(value ? "true" : "false"));
         flag = value;
         return scalar(Scalar::boolean);
     }
     bool number_integer(number_integer_t value)
     {
+        if (keeping())
+            return kept_event(kept.integer(value));
         const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
         number = fits ? static_cast<int>(value) : 0;
         return scalar(fits ? Scalar::small_integer : Scalar::other_number);
     }
     bool number_unsigned(number_unsigned_t value)
     {
+        if (keeping())
+            return kept_event(kept.integer(value));
         const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<int>::max());
         number = fits ? static_cast<int>(value) : 0;
         return scalar(fits ? Scalar::small_integer : Scalar::other_number);
     }
-    bool number_float(number_float_t, const string_t &) { return scalar(Scalar::other_number); }
+    // A kept number keeps the text that the file gave it (1.5e3, -0.0), not the double's.
+    bool number_float(number_float_t, const string_t &token)
+    {
+        return keeping() ? kept_event(kept.scalar(token)) : scalar(Scalar::other_number);
+    }
     bool string(string_t &value)
     {
+        if (keeping())
+            return kept_event(kept.string(value));
         text = &value;
         return scalar(Scalar::text);
     }
@@ -358,6 +512,8 @@ public:
 
     bool start_object(std::size_t)
     {
+        if (keeping())
+            return open_kept(false);
         Frame &top = frames.back();
         switch (top.kind) {
         case Frame::projects:
@@ -374,6 +530,7 @@ public:
             ++top.depth;
             return true;
         case Frame::root:
+        case Frame::keep:
             break;
         }
         return false; // a list of projects is an array
@@ -381,13 +538,25 @@ public:
 
     bool key(string_t &name)
     {
-        if (frames.back().kind == Frame::record)
-            record().start_member(field_named(record().kind, name));
-        return true;
+        switch (frames.back().kind) {
+        case Frame::record: {
+            const Field field = field_named(record().kind, name);
+            record().start_member(field);
+            if (field == Field::unknown) // its value follows, and is kept
+                record().extra.append(ExtraMember{.key = unknown_key(name), .value = {}});
+            return true;
+        }
+        case Frame::keep:
+            return kept.key(name);
+        default:
+            return true;
+        }
     }
 
     bool end_object()
     {
+        if (frames.back().kind == Frame::keep)
+            return kept_event(kept.close());
         if (frames.back().kind == Frame::skip)
             return close_skip();
         frames.pop_back();
@@ -404,6 +573,8 @@ public:
 
     bool start_array(std::size_t)
     {
+        if (keeping())
+            return open_kept(true);
         Frame &top = frames.back();
         switch (top.kind) {
         case Frame::root:
@@ -431,6 +602,7 @@ public:
             ++top.depth;
             return true;
         case Frame::projects:
+        case Frame::keep:
             break;
         }
         return false; // a project is an object
@@ -438,6 +610,8 @@ public:
 
     bool end_array()
     {
+        if (frames.back().kind == Frame::keep)
+            return kept_event(kept.close());
         if (frames.back().kind == Frame::skip)
             return close_skip();
         frames.pop_back();
@@ -450,7 +624,7 @@ private:
     enum class Scalar { null, boolean, small_integer, other_number, text };
 
     struct Frame {
-        enum Kind : std::uint8_t { root, projects, record, records, ids, skip } kind;
+        enum Kind : std::uint8_t { root, projects, record, records, ids, skip, keep } kind;
         Field field = Field::unknown;
         std::int64_t depth = 0; // for skip: how deep inside the skipped value
     };
@@ -468,7 +642,49 @@ private:
         return true;
     }
 
-    // A value that no record member takes (an unknown member's, or one of the wrong shape).
+    // The value that comes next belongs to a member that its record does not have.
+    bool keeping()
+    {
+        const Frame::Kind top = frames.back().kind;
+        return top == Frame::keep || (top == Frame::record && record().current == Field::unknown);
+    }
+
+    bool open_kept(bool array)
+    {
+        if (frames.back().kind != Frame::keep)
+            frames.push_back({Frame::keep});
+        return kept.open(array);
+    }
+
+    // After each event of a kept value: once it is whole, it goes to the member that its key began.
+    bool kept_event(bool within_bounds)
+    {
+        if (!within_bounds)
+            return false;
+        if (!kept.whole())
+            return true;
+        if (frames.back().kind == Frame::keep)
+            frames.pop_back();
+        std::optional<QByteArray> value = kept.take();
+        if (!value)
+            return false;
+        record().extra.last().value = std::move(*value);
+        return true;
+    }
+
+    // The same unknown keys tend to come back in record after record: the last few are shared, not
+    // made anew for each.
+    QString unknown_key(const std::string &name)
+    {
+        for (const auto &[text, key] : recent_keys)
+            if (text == name)
+                return key;
+        auto &slot = recent_keys[next_recent_key++ % recent_keys.size()];
+        slot = {name, to_qstring(name)};
+        return slot.second;
+    }
+
+    // A value of the wrong shape, which no record member takes.
     bool skip()
     {
         frames.push_back({Frame::skip, Field::unknown, 1});
@@ -502,6 +718,7 @@ private:
             return true;
         case Frame::root:
         case Frame::projects:
+        case Frame::keep:
             break;
         }
         return false;
@@ -510,8 +727,6 @@ private:
     void member_value(PendingRecord &record, Scalar kind)
     {
         const Field field = record.current;
-        if (field == Field::unknown)
-            return;
         bool fits = false;
         if (bit(field) & TEXT_FIELDS) {
             fits = kind == Scalar::text;
@@ -543,6 +758,9 @@ private:
     const string_t *text = nullptr;
     bool flag = false;
     int number = 0;
+    KeptValue kept;
+    std::array<std::pair<std::string, QString>, 8> recent_keys;
+    std::size_t next_recent_key = 0;
 };
 
 // Hands the library's reader the text one piece at a time (it reads a stream buffer's current piece
@@ -663,7 +881,7 @@ bool write_all(int fd, const char *data, qsizetype left)
 
 // Writes exactly what the library's dump(2) gives for the records, straight from them: two-space
 // indent, members in their fixed order, UTF-8 as it is, and only quotes, backslashes and control
-// characters escaped.
+// characters escaped; then each record's kept members, as they were read.
 class Writer
 {
 public:
@@ -791,6 +1009,29 @@ public:
         literal("]");
     }
 
+    // The members that the program does not know, after the known ones. A value was kept as written at
+    // level 0, so writing it at the member's level only adds that indentation after each line break:
+    // a written string never holds a raw one.
+    void extras(const QList<ExtraMember> &members, int level)
+    {
+        for (const ExtraMember &member : members) {
+            literal(",");
+            line(level);
+            string(member.key);
+            literal(": ");
+            const char *p = member.value.constData();
+            const char *const end = p + member.value.size();
+            for (;;) {
+                const char *const line_end = static_cast<const char *>(std::memchr(p, '\n', size_t(end - p)));
+                bytes(p, (line_end ? line_end : end) - p);
+                if (!line_end)
+                    break;
+                line(level);
+                p = line_end + 1;
+            }
+        }
+    }
+
     template <typename Record, typename WriteOne>
     void records(const QList<Record> &list, int level, WriteOne write_one)
     {
@@ -813,6 +1054,18 @@ public:
     }
 
 private:
+    // In pieces, so that a long kept value never makes the buffer larger than one piece.
+    void bytes(const char *data, qsizetype size)
+    {
+        while (size > 0) {
+            const qsizetype n = std::min(size, PIECE);
+            std::memcpy(room(n), data, size_t(n));
+            used += n;
+            data += n;
+            size -= n;
+        }
+    }
+
     char *room(qsizetype bytes)
     {
         if (_fd >= 0 && used + bytes > PIECE)
@@ -864,6 +1117,7 @@ void write_task(Writer &w, const Task &t, int level)
     w.ids(t.tool_ids, level);
     w.member(level, "\"other_ids\": ");
     w.ids(t.other_ids, level);
+    w.extras(t.extra, level);
 }
 
 template <typename Item>
@@ -875,6 +1129,7 @@ void write_plain_item(Writer &w, const Item &item, int level)
     w.string(item.id);
     w.member(level, "\"completed\": ");
     w.boolean(item.completed);
+    w.extras(item.extra, level);
 }
 
 template <typename Item>
@@ -890,6 +1145,7 @@ void write_measured_item(Writer &w, const Item &item, int level)
     w.string(item.id);
     w.member(level, "\"completed\": ");
     w.boolean(item.completed);
+    w.extras(item.extra, level);
 }
 
 void write_project(Writer &w, const Project &p, int level)
@@ -910,6 +1166,7 @@ void write_project(Writer &w, const Project &p, int level)
     w.records(p.tools, level, write_measured_item<Tool>);
     w.member(level, "\"others\": ");
     w.records(p.others, level, write_plain_item<OtherItem>);
+    w.extras(p.extra, level);
 }
 
 

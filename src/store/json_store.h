@@ -72,6 +72,12 @@ FileStamp last_file_stamp();
 // The exact written form of a list (what save_projects puts in the file).
 QByteArray projects_to_json(const QList<Project> &projects);
 
+// Members that the program does not know are kept with their records (ExtraMember) and written back.
+// Their written form grows with the square of their nesting depth, so a file whose kept members would
+// take more than this many bytes counts as damaged (and is kept aside by the next save) rather than
+// exhausting memory.
+inline constexpr qsizetype MAX_KEPT_MEMBER_BYTES = qsizetype(256) << 20;
+
 // Parses the written form; nullopt for anything that is not a sound projects file.
 std::optional<QList<Project>> projects_from_json(const QByteArray &bytes);
 

@@ -45,9 +45,13 @@ inline bool check_load_bytes(const QByteArray &bytes)
     }
     if (!first)
         return false;
+    // The kept unknown members are part of the records, so they too must come back unchanged; the plain
+    // reader reads the written text as well, so that the store's writer and reader cannot agree on a
+    // form of their own.
     const QByteArray written = projects_to_json(*first);
     const std::optional<QList<Project>> second = projects_from_json(written);
-    if (!second || *second != *first || projects_to_json(*second) != written) {
+    if (!second || *second != *first || projects_to_json(*second) != written
+        || reference_projects_from_json(written) != first) {
         std::fprintf(stderr, "save-then-load changed the records\n");
         std::abort();
     }

@@ -4,26 +4,110 @@
 // the records. The fuzzer holds the store's own reader to the same answers.
 
 #include "models/project.h"
+#include "store/json_store.h"
 
 #include <QByteArray>
 #include <QList>
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <initializer_list>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
 
 namespace reference {
 
-using nlohmann::json;
+// The library's ordered object, except that a key given again adds a member instead of replacing
+// the value: members unknown to a record are kept every time they are given, nested ones too.
+template <class Key, class T, class Less = std::less<Key>, class Allocator = std::allocator<std::pair<const Key, T>>>
+struct member_list : nlohmann::ordered_map<Key, T, Less, Allocator> {
+    using nlohmann::ordered_map<Key, T, Less, Allocator>::ordered_map;
+
+    // What the library's tree builder calls for each key.
+    template <class KeyType>
+    T &operator[](KeyType &&key)
+    {
+        this->emplace_back(std::forward<KeyType>(key), T{});
+        return this->back().second;
+    }
+};
+
+using json = nlohmann::basic_json<member_list>;
+
+// The library's tree builder, but a floating-point number keeps the text that the file gave it
+// (1.5e3 stays 1.5e3, not 1500.0): as a binary value, which JSON text never makes otherwise, so that
+// no known member takes it for one of its own shapes.
+class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<json>
+{
+public:
+    explicit TreeBuilder(json &root)
+        : nlohmann::detail::json_sax_dom_parser<json>(root, false)
+    {
+    }
+
+    bool number_float(number_float_t, const string_t &token)
+    {
+        binary_t text(std::vector<std::uint8_t>(token.begin(), token.end()));
+        return binary(text);
+    }
+};
 
 // Thrown for a value of the wrong shape; the reader turns it into "not a projects file".
 struct BadShape {};
 
+// The last member of that key: a member given twice counts with its last value.
 inline const json *member(const json &object, const char *key)
 {
-    const auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
+    const json *found = nullptr;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (it.key() == key)
+            found = &it.value();
+    }
+    return found;
+}
+
+// The written form of a kept value at nesting level 0, the library's dump(2) but for the numbers
+// that keep their own text.
+inline void write_kept(std::string &out, const json &value, int level)
+{
+    const std::string indent(std::size_t(2 * (level + 1)), ' ');
+    if (value.is_binary()) {
+        out.append(value.get_binary().begin(), value.get_binary().end());
+    } else if ((value.is_object() || value.is_array()) && !value.empty()) {
+        out += value.is_object() ? '{' : '[';
+        bool first = true;
+        for (auto it = value.begin(); it != value.end(); ++it) {
+            out += first ? "\n" : ",\n";
+            first = false;
+            out += indent;
+            if (value.is_object())
+                out += json(it.key()).dump() + ": ";
+            write_kept(out, it.value(), level + 1);
+        }
+        out += '\n' + indent.substr(2) + (value.is_object() ? '}' : ']');
+    } else {
+        out += value.dump();
+    }
+}
+
+// The members that a record of these keys does not have, in file order, every time given.
+inline QList<ExtraMember> extra_members(const json &object, std::initializer_list<std::string_view> known,
+                                        qsizetype &kept_bytes)
+{
+    QList<ExtraMember> extra;
+    for (auto it = object.begin(); it != object.end(); ++it) {
+        if (std::find(known.begin(), known.end(), it.key()) != known.end())
+            continue;
+        std::string text;
+        write_kept(text, it.value(), 0);
+        kept_bytes += qsizetype(text.size());
+        extra.append(ExtraMember{.key = QString::fromStdString(it.key()),
+                                 .value = QByteArray(text.data(), qsizetype(text.size()))});
+    }
+    return extra;
 }
 
 inline QString to_qstring(const json &value)
@@ -93,7 +177,7 @@ inline QStringList optional_id_list(const json &object, const char *key)
 }
 
 template <typename Record, typename Convert>
-QList<Record> optional_list(const json &object, const char *key, Convert convert)
+QList<Record> optional_list(const json &object, const char *key, Convert convert, qsizetype &kept_bytes)
 {
     QList<Record> records;
     const json *value = member(object, key);
@@ -105,12 +189,12 @@ QList<Record> optional_list(const json &object, const char *key, Convert convert
     for (const json &element : *value) {
         if (!element.is_object())
             throw BadShape{};
-        records.append(convert(element));
+        records.append(convert(element, kept_bytes));
     }
     return records;
 }
 
-inline Task _task_from_dict(const json &d)
+inline Task _task_from_dict(const json &d, qsizetype &kept_bytes)
 {
     // Every field given: loading never makes an id or a timestamp.
     std::optional<QString> completed_at;
@@ -126,54 +210,63 @@ inline Task _task_from_dict(const json &d)
         .material_ids = optional_id_list(d, "material_ids"),
         .tool_ids = optional_id_list(d, "tool_ids"),
         .other_ids = optional_id_list(d, "other_ids"),
+        .extra = extra_members(d,
+                               {"name", "deadline", "id", "completed_at", "completed", "personnel_ids", "material_ids",
+                                "tool_ids", "other_ids"},
+                               kept_bytes),
     };
 }
 
-inline Personnel _personnel_from_dict(const json &d)
+inline Personnel _personnel_from_dict(const json &d, qsizetype &kept_bytes)
 {
     return Personnel{.name = required_text(d, "name"),
                      .id = required_text(d, "id"),
-                     .completed = optional_bool(d, "completed")};
+                     .completed = optional_bool(d, "completed"),
+                     .extra = extra_members(d, {"name", "id", "completed"}, kept_bytes)};
 }
 
 template <typename Record>
-Record measured_from_dict(const json &d)
+Record measured_from_dict(const json &d, qsizetype &kept_bytes)
 {
     return Record{.name = required_text(d, "name"),
                   .quantity = optional_quantity(d),
                   .unit = optional_text(d, "unit", QStringLiteral("个")),
                   .id = required_text(d, "id"),
-                  .completed = optional_bool(d, "completed")};
+                  .completed = optional_bool(d, "completed"),
+                  .extra = extra_members(d, {"name", "quantity", "unit", "id", "completed"}, kept_bytes)};
 }
 
-inline Material _material_from_dict(const json &d)
+inline Material _material_from_dict(const json &d, qsizetype &kept_bytes)
 {
-    return measured_from_dict<Material>(d);
+    return measured_from_dict<Material>(d, kept_bytes);
 }
 
-inline Tool _tool_from_dict(const json &d)
+inline Tool _tool_from_dict(const json &d, qsizetype &kept_bytes)
 {
-    return measured_from_dict<Tool>(d);
+    return measured_from_dict<Tool>(d, kept_bytes);
 }
 
-inline OtherItem _other_from_dict(const json &d)
+inline OtherItem _other_from_dict(const json &d, qsizetype &kept_bytes)
 {
     return OtherItem{.name = required_text(d, "name"),
                      .id = required_text(d, "id"),
-                     .completed = optional_bool(d, "completed")};
+                     .completed = optional_bool(d, "completed"),
+                     .extra = extra_members(d, {"name", "id", "completed"}, kept_bytes)};
 }
 
-inline Project _project_from_dict(const json &d)
+inline Project _project_from_dict(const json &d, qsizetype &kept_bytes)
 {
     return Project{
         .name = required_text(d, "name"),
         .id = required_text(d, "id"),
         .created_at = optional_text(d, "created_at", QString()),
-        .tasks = optional_list<Task>(d, "tasks", _task_from_dict),
-        .personnel = optional_list<Personnel>(d, "personnel", _personnel_from_dict),
-        .materials = optional_list<Material>(d, "materials", _material_from_dict),
-        .tools = optional_list<Tool>(d, "tools", _tool_from_dict),
-        .others = optional_list<OtherItem>(d, "others", _other_from_dict),
+        .tasks = optional_list<Task>(d, "tasks", _task_from_dict, kept_bytes),
+        .personnel = optional_list<Personnel>(d, "personnel", _personnel_from_dict, kept_bytes),
+        .materials = optional_list<Material>(d, "materials", _material_from_dict, kept_bytes),
+        .tools = optional_list<Tool>(d, "tools", _tool_from_dict, kept_bytes),
+        .others = optional_list<OtherItem>(d, "others", _other_from_dict, kept_bytes),
+        .extra = extra_members(d, {"name", "id", "created_at", "tasks", "personnel", "materials", "tools", "others"},
+                               kept_bytes),
     };
 }
 
@@ -186,20 +279,25 @@ inline std::optional<QList<Project>> reference_projects_from_json(const QByteArr
     // there; neither belongs in a sound file.
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
         return std::nullopt;
-    const reference::json document = reference::json::parse(bytes.cbegin(), bytes.cend(), nullptr, false);
-    if (document.is_discarded() || !document.is_array())
+    reference::json document;
+    reference::TreeBuilder builder(document);
+    if (!reference::json::sax_parse(bytes.cbegin(), bytes.cend(), &builder) || !document.is_array())
         return std::nullopt;
     QList<Project> projects;
     projects.reserve(static_cast<qsizetype>(document.size()));
+    qsizetype kept_bytes = 0;
     try {
         for (const reference::json &element : document) {
             if (!element.is_object())
                 return std::nullopt;
-            projects.append(reference::_project_from_dict(element));
+            projects.append(reference::_project_from_dict(element, kept_bytes));
         }
     } catch (const reference::BadShape &) {
         return std::nullopt;
     }
+    // Kept members whose written form would pass the bound make the file count as damaged.
+    if (kept_bytes > MAX_KEPT_MEMBER_BYTES)
+        return std::nullopt;
     return projects;
 }
 
