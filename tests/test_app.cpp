@@ -7,7 +7,9 @@
 #include "pages/save_feedback.h"
 #include "test_support.h"
 #include "widgets/project_card.h"
+#include "widgets/task_card.h"
 
+#include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QPushButton>
@@ -193,6 +195,91 @@ private slots:
         QCOMPARE(store.read(), original);
         QVERIFY(window.notice_bar->isVisible());
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：完成任务「任务」（待办事情「留下」）"));
+    }
+
+    void everything_by_keyboard()
+    {
+        TempStore store;
+        QFile fixture(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        store.write(fixture.readAll());
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto focused = [] { return QApplication::focusWidget(); };
+        const auto press = [&](Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+            QTest::keyClick(focused() ? focused() : static_cast<QWidget *>(&window), key, modifiers);
+            flush_deferred_deletes();
+        };
+
+        // List: from the search field, Tab reaches the first card; ↓ / ↑ move between cards.
+        window.list_page->search_edit->setFocus();
+        press(Qt::Key_Tab);
+        auto *first = qobject_cast<ProjectCard *>(focused());
+        QVERIFY(first);
+        QCOMPARE(first->project_id, QStringLiteral("00000001"));
+        press(Qt::Key_Down);
+        QCOMPARE(qobject_cast<ProjectCard *>(focused())->project_id, QStringLiteral("00000002"));
+        press(Qt::Key_Up);
+        QCOMPARE(focused(), first);
+
+        // The Menu key opens the card's context menu.
+        QStringList menu_entries;
+        answer_next_modal([&](QWidget *w) {
+            for (QAction *action : w->actions())
+                menu_entries << action->text();
+            w->close();
+        });
+        press(Qt::Key_Menu);
+        QVERIFY(menu_entries.contains(QStringLiteral("删除")));
+
+        // Enter opens the matter.
+        press(Qt::Key_Return);
+        QCOMPARE(window.stack->currentIndex(), 1);
+
+        // Detail: Tab goes to the task list's add button, then to its task cards in order.
+        window.detail_page->findChild<QPushButton *>(QStringLiteral("backBtn"))->setFocus();
+        for (int i = 0; i < 10 && !(focused() && focused()->objectName() == u"sectionAddBtn"); ++i)
+            press(Qt::Key_Tab);
+        QCOMPARE(focused()->objectName(), QStringLiteral("sectionAddBtn"));
+        press(Qt::Key_Tab);
+        auto *card = qobject_cast<TaskCard *>(focused());
+        QVERIFY(card);
+        QCOMPARE(card->task_id, QStringLiteral("t0000001"));
+        press(Qt::Key_Tab);
+        QCOMPARE(qobject_cast<TaskCard *>(focused())->task_id, QStringLiteral("t0000002"));
+        press(Qt::Key_Tab, Qt::ShiftModifier);
+        QCOMPARE(focused(), card);
+
+        // Space ticks the focused task, and the focus stays on it.
+        press(Qt::Key_Space);
+        QVERIFY(load_projects()[0].tasks[0].completed);
+        QCOMPARE(focused(), card);
+        QVERIFY(card->checkbox->isChecked());
+
+        // Delete deletes it; the focus goes to the task that took its place.
+        press(Qt::Key_Delete);
+        QCOMPARE(load_projects()[0].tasks.size(), 2);
+        auto *next = qobject_cast<TaskCard *>(focused());
+        QVERIFY(next);
+        QCOMPARE(next->task_id, QStringLiteral("t0000002"));
+        QVERIFY(window.notice_bar->isVisible());
+        QVERIFY(!window.notice_bar->undo_btn->hasFocus());
+
+        // Ctrl+Z brings it back; Esc goes back to the list.
+        press(Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(load_projects()[0].tasks.size(), 3);
+        press(Qt::Key_Escape);
+        QCOMPARE(window.stack->currentIndex(), 0);
+
+        // Delete on a card deletes its matter, with the undo notice.
+        window.list_page->search_edit->setFocus();
+        press(Qt::Key_Tab);
+        press(Qt::Key_Delete);
+        QCOMPARE(load_projects().size(), 1);
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「<b>周末露营</b>」"));
+        QCOMPARE(qobject_cast<ProjectCard *>(focused())->project_id, QStringLiteral("00000002"));
     }
 
     void keys_of_the_window_and_its_pages()
