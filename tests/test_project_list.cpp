@@ -323,6 +323,11 @@ private slots:
         show_page(page);
         QVERIFY(page.empty_hint->isVisible());
         QCOMPARE(page.empty_hint->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
+        // Where a person sees it: inside the column, as wide as the column allows, all of it.
+        const QRect hint = page.empty_hint->geometry();
+        QVERIFY2(hint.width() > page.card_container->width() / 2 && hint.height() >= page.empty_hint->sizeHint().height()
+                     && page.card_container->rect().contains(hint),
+                 qPrintable(QStringLiteral("hint at %1,%2 %3x%4").arg(hint.x()).arg(hint.y()).arg(hint.width()).arg(hint.height())));
 
         store.write_fixture(QStringLiteral("list_search.json"));
         page.refresh();

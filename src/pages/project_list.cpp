@@ -272,12 +272,13 @@ void ProjectListWidget::_update_empty_hint(bool nothing_shown)
 
 void ProjectListWidget::_place_empty_hint()
 {
-    empty_hint->setGeometry(24, 32, qMax(0, card_container->width() - 48), empty_hint->heightForWidth(qMax(0, card_container->width() - 48)));
+    const int width = qMax(0, card_container->width() - 48);
+    empty_hint->setGeometry(24, 32, width, qMax(empty_hint->heightForWidth(width), empty_hint->sizeHint().height()));
 }
 
 bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == card_container && event->type() == QEvent::Resize && empty_hint->isVisible())
+    if (watched == card_container && event->type() == QEvent::Resize && !empty_hint->isHidden())
         _place_empty_hint();
     return QWidget::eventFilter(watched, event);
 }
