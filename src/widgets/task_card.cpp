@@ -1,8 +1,11 @@
 #include "widgets/task_card.h"
 
+#include "widgets/flow_layout.h"
+#include "widgets/inline_editor.h"
 #include "widgets/pill.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -13,10 +16,12 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTime>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -47,14 +52,36 @@ const QString NORMAL_NAME_STYLE = QStringLiteral("font-size: 14px; font-weight: 
 const QString OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
 const QString DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
 
+const QString ASSOCIATION_STYLE
+    = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
+// While the pointer is over an association pill: the press that follows removes it.
+const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
+const QString UNTIE_TIP = QStringLiteral("点击取消关联");
+
 // A whole label is the control: a press with any button unties the item, and the press goes no
-// further (not to QLabel, nor up to the card).
+// further (not to QLabel, nor up to the card). A name longer than the room the row gives it is
+// cut short with "…" and shown whole in the tooltip.
 class AssociationPill : public QLabel
 {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    AssociationPill(const QString &name, const QString &style, QWidget *parent)
+        : QLabel(pill_text(name), parent)
+        , _name(name)
+        , _style(style)
+    {
+        setTextFormat(Qt::PlainText);
+        setStyleSheet(_style);
+        setToolTip(UNTIE_TIP);
+        _measure();
+    }
+
+    QSize sizeHint() const override { return _size_for(pill_text(_name), QLabel::sizeHint()); }
+    QSize minimumSizeHint() const override
+    {
+        return _size_for(pill_text(QStringLiteral("…")), QLabel::minimumSizeHint());
+    }
 
 signals:
     void pressed();
@@ -65,6 +92,64 @@ protected:
         event->accept();
         emit pressed(); // last: the page's handler replaces the card and this label
     }
+    // The right button's press has untied already; no menu of the card on top of that.
+    void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
+    void enterEvent(QEnterEvent *event) override
+    {
+        setStyleSheet(ASSOCIATION_HOVER_STYLE);
+        QLabel::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        setStyleSheet(_style);
+        QLabel::leaveEvent(event);
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        _fit();
+    }
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            _measure();
+    }
+
+private:
+    static QString pill_text(const QString &name) { return QStringLiteral("  %1  ✕  ").arg(name); }
+
+    // The width around the text (padding, margins), taken once per font: hints that do not
+    // follow the text shown keep a cut name from changing the layout that cut it.
+    void _measure()
+    {
+        _chrome = QLabel::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+        updateGeometry();
+        _fit();
+    }
+
+    QSize _size_for(const QString &text, QSize base) const
+    {
+        return {_chrome + fontMetrics().horizontalAdvance(text), base.height()};
+    }
+
+    void _fit()
+    {
+        const QFontMetrics metrics = fontMetrics();
+        QString shown = pill_text(_name);
+        const bool cut = _chrome + metrics.horizontalAdvance(shown) > width();
+        if (cut) {
+            const int room = width() - _chrome - metrics.horizontalAdvance(pill_text(QString()));
+            shown = pill_text(metrics.elidedText(_name, Qt::ElideRight, std::max(0, room)));
+        }
+        if (shown != text())
+            setText(shown);
+        setToolTip(cut ? _name + u'\n' + UNTIE_TIP : UNTIE_TIP);
+    }
+
+    QString _name;
+    QString _style;
+    int _chrome = 0;
 };
 
 int digits(const QRegularExpressionMatch &match, QStringView group)
@@ -226,6 +311,24 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
         refresh_associations(associations);
 }
 
+void TaskCard::start_rename()
+{
+    if (name_label->isHidden())
+        return; // already being edited
+    auto *editor = new InlineNameEditor(name_label, _name);
+    connect(editor, &InlineNameEditor::accepted, this,
+            [this](const QString &name) { emit rename_requested(task_id, name); });
+}
+
+bool TaskCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == name_label && event->type() == QEvent::MouseButtonDblClick) {
+        start_rename();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void TaskCard::_drop_label(QLabel *&label)
 {
     first_row->removeWidget(label);
@@ -295,6 +398,9 @@ void TaskCard::_setup_ui()
     name_label = new QLabel(_name, this);
     name_label->setObjectName(QStringLiteral("taskName"));
     name_label->setTextFormat(Qt::PlainText);
+    // A long name wraps rather than pushing the deadline and ✕ out of the page.
+    name_label->setWordWrap(true);
+    name_label->installEventFilter(this); // a double-click renames
     first_row->addWidget(name_label, 1);
 
     if (!_deadline.isEmpty()) {
@@ -323,9 +429,9 @@ void TaskCard::_setup_ui()
 
     layout->addLayout(first_row);
 
-    pill_area = new QHBoxLayout;
-    pill_area->setSpacing(4);
-    pill_area->addStretch();
+    // Wrapping lines, each pill no wider than a line: many or long ties never widen the card.
+    pill_area = new FlowLayout(nullptr, 0, 4, 4);
+    pill_area->set_narrow_to_line(true);
     layout->addLayout(pill_area);
 
     setLayout(layout);
@@ -344,7 +450,7 @@ void TaskCard::_update_deadline_style()
 void TaskCard::_rebuild_pill_area()
 {
     // Deferred: the call can come from a press on one of these very labels.
-    while (pill_area->count() > 1) {
+    while (pill_area->count() > 0) {
         QLayoutItem *item = pill_area->takeAt(0);
         if (QWidget *widget = item->widget())
             widget->deleteLater();
@@ -354,16 +460,13 @@ void TaskCard::_rebuild_pill_area()
     for (const AssociationColours &colours : ASSOCIATION_COLOURS) {
         const QString kind = QString::fromLatin1(colours.kind);
         for (const AssociationEntry &entry : _associations.value(kind)) {
-            auto *label = new AssociationPill(QStringLiteral("  %1  ✕  ").arg(entry.name), this);
+            auto *label = new AssociationPill(
+                entry.name, ASSOCIATION_STYLE.arg(QLatin1String(colours.bg), QLatin1String(colours.fg)), this);
             label->setObjectName(QStringLiteral("assocPill"));
-            label->setTextFormat(Qt::PlainText);
-            label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; "
-                                                "padding: 1px 4px; font-size: 11px;")
-                                     .arg(QLatin1String(colours.bg), QLatin1String(colours.fg)));
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &AssociationPill::pressed, this,
                     [this, id = entry.id, kind] { emit association_removed(task_id, id, kind); });
-            pill_area->insertWidget(pill_area->count() - 1, label);
+            pill_area->addWidget(label);
         }
     }
 }
