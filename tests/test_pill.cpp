@@ -225,6 +225,18 @@ private slots:
         QVERIFY(!pill.del_btn->isVisible());
     }
 
+    void double_click_on_the_name_asks_for_an_edit()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,
+                        QStringLiteral("根"));
+        QSignalSpy spy(&pill, &PillWidget::edit_requested);
+        QTest::mouseDClick(pill.circle_btn, Qt::LeftButton); // the circle is not the name
+        QCOMPARE(spy.count(), 0);
+        QTest::mouseDClick(pill.name_label, Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d")}));
+    }
+
     void drag_payload_data()
     {
         QTest::addColumn<QString>("kind");

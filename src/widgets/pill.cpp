@@ -79,6 +79,15 @@ void PillWidget::leaveEvent(QEvent *event)
     QFrame::leaveEvent(event);
 }
 
+bool PillWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == name_label && event->type() == QEvent::MouseButtonDblClick) {
+        emit edit_requested(item_id); // last: the edit may update this pill
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void PillWidget::_setup_ui()
 {
     auto *layout = new QHBoxLayout;
@@ -93,6 +102,7 @@ void PillWidget::_setup_ui()
     name_label = new QLabel(_display_text(), this);
     name_label->setObjectName(QStringLiteral("pillLabel"));
     name_label->setTextFormat(Qt::PlainText);
+    name_label->installEventFilter(this);
     layout->addWidget(name_label);
 
     layout->addStretch();

@@ -60,11 +60,14 @@ public:
 signals:
     void toggled(const QString &item_id, bool completed);
     void deleted(const QString &item_id);
+    // A double-click on the name: the user wants to edit the item.
+    void edit_requested(const QString &item_id);
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _setup_ui();
