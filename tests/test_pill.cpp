@@ -225,6 +225,23 @@ private slots:
         QVERIFY(!pill.del_btn->isVisible());
     }
 
+    // Given less room than its name needs, the pill cuts the name, keeps the amount and shows the
+    // whole name in the tooltip; given room again, it shows the name whole.
+    void a_long_name_is_cut_to_the_room()
+    {
+        const QString name = QStringLiteral("一根非常非常非常长的钢管，名字长得放不下");
+        PillWidget pill(QStringLiteral("0a1b2c3d"), name, QStringLiteral("material"), 4, QStringLiteral("根"));
+        pill.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pill));
+        QVERIFY(pill.minimumSizeHint().width() < pill.sizeHint().width() / 2);
+        pill.resize(160, 38);
+        QTRY_VERIFY(pill.name_label->text().endsWith(QStringLiteral("… \u00d74根")));
+        QCOMPARE(pill.name_label->toolTip(), name);
+        pill.resize(pill.sizeHint().width(), 38);
+        QTRY_COMPARE(pill.name_label->text(), name + QStringLiteral(" \u00d74根"));
+        QCOMPARE(pill.name_label->toolTip(), QString());
+    }
+
     void double_click_on_the_name_asks_for_an_edit()
     {
         PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,

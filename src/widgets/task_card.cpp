@@ -1,5 +1,6 @@
 #include "widgets/task_card.h"
 
+#include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/inline_editor.h"
 #include "widgets/pill.h"
@@ -16,12 +17,10 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <QTime>
 #include <QVBoxLayout>
 
-#include <algorithm>
 #include <array>
 
 namespace {
@@ -56,31 +55,21 @@ const QString ASSOCIATION_STYLE
     = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
 // While the pointer is over an association pill: the press that follows removes it.
 const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
-const QString UNTIE_TIP = QStringLiteral("点击取消关联");
 
 // A whole label is the control: a press with any button unties the item, and the press goes no
-// further (not to QLabel, nor up to the card). A name longer than the room the row gives it is
-// cut short with "…" and shown whole in the tooltip.
-class AssociationPill : public QLabel
+// further (not to QLabel, nor up to the card).
+class AssociationPill : public ElidedLabel
 {
     Q_OBJECT
 
 public:
     AssociationPill(const QString &name, const QString &style, QWidget *parent)
-        : QLabel(pill_text(name), parent)
-        , _name(name)
+        : ElidedLabel(parent)
         , _style(style)
     {
-        setTextFormat(Qt::PlainText);
         setStyleSheet(_style);
-        setToolTip(UNTIE_TIP);
-        _measure();
-    }
-
-    QSize sizeHint() const override { return _size_for(pill_text(_name), QLabel::sizeHint()); }
-    QSize minimumSizeHint() const override
-    {
-        return _size_for(pill_text(QStringLiteral("…")), QLabel::minimumSizeHint());
+        set_parts(QStringLiteral("  "), name, QStringLiteral("  ✕  "));
+        set_tip(QStringLiteral("点击取消关联"));
     }
 
 signals:
@@ -97,59 +86,16 @@ protected:
     void enterEvent(QEnterEvent *event) override
     {
         setStyleSheet(ASSOCIATION_HOVER_STYLE);
-        QLabel::enterEvent(event);
+        ElidedLabel::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
     {
         setStyleSheet(_style);
-        QLabel::leaveEvent(event);
-    }
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        _fit();
-    }
-    void changeEvent(QEvent *event) override
-    {
-        QLabel::changeEvent(event);
-        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
-            _measure();
+        ElidedLabel::leaveEvent(event);
     }
 
 private:
-    static QString pill_text(const QString &name) { return QStringLiteral("  %1  ✕  ").arg(name); }
-
-    // The width around the text (padding, margins), taken once per font: hints that do not
-    // follow the text shown keep a cut name from changing the layout that cut it.
-    void _measure()
-    {
-        _chrome = QLabel::sizeHint().width() - fontMetrics().horizontalAdvance(text());
-        updateGeometry();
-        _fit();
-    }
-
-    QSize _size_for(const QString &text, QSize base) const
-    {
-        return {_chrome + fontMetrics().horizontalAdvance(text), base.height()};
-    }
-
-    void _fit()
-    {
-        const QFontMetrics metrics = fontMetrics();
-        QString shown = pill_text(_name);
-        const bool cut = _chrome + metrics.horizontalAdvance(shown) > width();
-        if (cut) {
-            const int room = width() - _chrome - metrics.horizontalAdvance(pill_text(QString()));
-            shown = pill_text(metrics.elidedText(_name, Qt::ElideRight, std::max(0, room)));
-        }
-        if (shown != text())
-            setText(shown);
-        setToolTip(cut ? _name + u'\n' + UNTIE_TIP : UNTIE_TIP);
-    }
-
-    QString _name;
     QString _style;
-    int _chrome = 0;
 };
 
 int digits(const QRegularExpressionMatch &match, QStringView group)
