@@ -5,6 +5,7 @@
 #include "pages/undo_buttons.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/drag_auto_scroll.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
@@ -83,6 +84,7 @@ void ProjectDetailWidget::_build_layout()
     project_name_label->setTextFormat(Qt::PlainText);
     // A long name wraps rather than pushing the clock out of the window.
     project_name_label->setWordWrap(true);
+    project_name_label->installEventFilter(this); // a double-click renames the matter
     nav->addWidget(project_name_label);
     nav->addStretch();
     add_undo_buttons(nav, _document, this);
@@ -110,6 +112,8 @@ void ProjectDetailWidget::_build_layout()
     content_layout->addStretch();
     scroll->setWidget(content);
     outer->addWidget(scroll, 1);
+    // A pill dragged from far down can reach the first task.
+    new DragAutoScroll(scroll, this);
 }
 
 void ProjectDetailWidget::load_project(const QString &project_id)
@@ -226,6 +230,13 @@ void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
         connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
         connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
         connect(card, &TaskCard::association_removed, this, &ProjectDetailWidget::_on_association_removed);
+        connect(card, &TaskCard::rename_requested, this, [this](const QString &task_id, const QString &name) {
+            if (_current())
+                _document->rename_task(_project_id, task_id, name);
+        });
+        card->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(card, &QWidget::customContextMenuRequested, this,
+                [this, card](const QPoint &pos) { _on_task_menu(card, pos); });
         cards.append(card);
     }
     section->set_widgets(cards);
@@ -256,6 +267,11 @@ void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<
                 [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
         connect(pill, &PillWidget::deleted, this,
                 [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
+        connect(pill, &PillWidget::edit_requested, this,
+                [this, kind](const QString &item_id) { _edit_item(kind, item_id); });
+        pill->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pill, &QWidget::customContextMenuRequested, this,
+                [this, pill, kind](const QPoint &pos) { _on_pill_menu(pill, kind, pos); });
         pills.append(pill);
     }
     section->set_widgets(pills);
