@@ -54,8 +54,9 @@ bool DragAutoScroll::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     case QEvent::Wheel:
-        // The drag's own handling swallows the wheel; it comes to the window while the drag runs.
-        if (_timer->isActive() && _over_page && watched == _page->window()->windowHandle()) {
+        // Taken where it first arrives, at a window: during a drag that may be the one that shows the
+        // dragged pill, and the drag's own handling would swallow it after that.
+        if (_timer->isActive() && _over_page && watched->isWindowType()) {
             const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
             _scroll_by(-delta.y() * QApplication::wheelScrollLines() * _area->verticalScrollBar()->singleStep()
                        / 120);
