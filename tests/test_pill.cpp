@@ -240,6 +240,12 @@ private slots:
         pill.resize(pill.sizeHint().width(), 38);
         QTRY_COMPARE(pill.name_label->text(), name + QStringLiteral(" \u00d74根"));
         QCOMPARE(pill.name_label->toolTip(), QString());
+
+        // A name that looks like markup shows in the tooltip as typed, not as markup.
+        pill.update_item(QStringLiteral("<b>粗</b>") + name, 4, QStringLiteral("根"), false);
+        pill.resize(160, 38);
+        QTRY_VERIFY(!pill.name_label->toolTip().isEmpty());
+        QVERIFY(pill.name_label->toolTip().contains(QStringLiteral("&lt;b&gt;粗&lt;/b&gt;")));
     }
 
     void double_click_on_the_name_asks_for_an_edit()

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QResizeEvent>
+#include <QTextDocument>
 
 #include <algorithm>
 
@@ -75,7 +76,10 @@ void ElidedLabel::_fit()
     }
     if (shown != text())
         setText(shown);
-    const QString tip = !cut ? _tip : _tip.isEmpty() ? _name : _name + u'\n' + _tip;
+    QString tip = !cut ? _tip : _tip.isEmpty() ? _name : _name + u'\n' + _tip;
+    // A tooltip that looks like markup is shown as markup: such a name is escaped to show as typed.
+    if (Qt::mightBeRichText(tip))
+        tip = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(tip.toHtmlEscaped());
     if (tip != toolTip())
         setToolTip(tip);
 }

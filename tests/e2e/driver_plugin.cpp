@@ -435,9 +435,12 @@ private:
             QWidget *view = detail_scroll()->viewport();
             _x.move_to(view->mapToGlobal(view->rect().center()));
         });
+        // Out of the edge bands the view rests: the same position on two polls in a row.
         _wait(QStringLiteral("view at rest"), [this] {
-            _scroll_before = detail_scroll_value();
-            return _scroll_before > 0;
+            const int now = detail_scroll_value();
+            const bool resting = now > 0 && now == _scroll_before;
+            _scroll_before = now;
+            return resting;
         });
         for (int i = 0; i < 3; ++i)
             _act(QStringLiteral("wheel up during the drag"), [this] { _x.wheel(true); });
