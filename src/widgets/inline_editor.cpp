@@ -32,6 +32,13 @@ InlineNameEditor::InlineNameEditor(QLabel *label, const QString &name)
     , _old_name(name)
 {
     setObjectName(QStringLiteral("nameEditor"));
+    // The label's size and weight, so the name does not jump when the editing starts.
+    const QFont font = label->font();
+    const bool in_pixels = font.pixelSize() > 0;
+    setStyleSheet(QStringLiteral("font-size: %1%2; font-weight: %3;")
+                      .arg(in_pixels ? font.pixelSize() : font.pointSize())
+                      .arg(in_pixels ? QStringLiteral("px") : QStringLiteral("pt"),
+                           font.bold() ? QStringLiteral("bold") : QStringLiteral("normal")));
     setMinimumWidth(std::max(label->width(), 160));
     if (QBoxLayout *row = box_holding(label->parentWidget()->layout(), label)) {
         const int index = row->indexOf(label);
