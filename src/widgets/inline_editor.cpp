@@ -6,8 +6,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 
-#include <algorithm>
-
 namespace {
 
 // The box layout, at any depth under `layout`, that holds `widget` itself.
@@ -39,7 +37,7 @@ InlineNameEditor::InlineNameEditor(QLabel *label, const QString &name)
                       .arg(in_pixels ? font.pixelSize() : font.pointSize())
                       .arg(in_pixels ? QStringLiteral("px") : QStringLiteral("pt"),
                            font.bold() ? QStringLiteral("bold") : QStringLiteral("normal")));
-    setMinimumWidth(std::max(label->width(), 160));
+    setMinimumWidth(160); // room to type even where the label was short
     if (QBoxLayout *row = box_holding(label->parentWidget()->layout(), label)) {
         const int index = row->indexOf(label);
         row->insertWidget(index, this, row->stretch(index));
