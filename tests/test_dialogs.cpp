@@ -269,6 +269,89 @@ private slots:
         }
     }
 
+    void deadline_dialog_starts_from_the_deadline_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("none_ticked");
+        QTest::addColumn<QDate>("shown");
+        QTest::newRow("a date") << "2031-02-03" << false << QDate(2031, 2, 3);
+        QTest::newRow("none") << "" << true << QDate::currentDate();
+        QTest::newRow("before 2000") << "1999-12-31" << false << QDate(1999, 12, 31);
+        QTest::newRow("a form the editor cannot show") << "2031W051" << false << QDate::currentDate();
+    }
+
+    // Untouched, it gives back what was stored; any change gives the editor's answer.
+    void deadline_dialog_starts_from_the_deadline()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, none_ticked);
+        QFETCH(QDate, shown);
+        DeadlineDialog dialog(stored);
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("修改截止日期"));
+        QCOMPARE(dialog.no_deadline_cb->isChecked(), none_ticked);
+        QCOMPARE(dialog.deadline_edit->isEnabled(), !none_ticked);
+        QCOMPARE(dialog.deadline_edit->date(), shown);
+        QCOMPARE(dialog.get_deadline(), stored);
+
+        dialog.no_deadline_cb->toggle();
+        QCOMPARE(dialog.get_deadline(), none_ticked ? shown.toString(Qt::ISODate) : QString());
+        dialog.no_deadline_cb->setChecked(false);
+        dialog.deadline_edit->setDate(QDate(2040, 1, 2));
+        QCOMPARE(dialog.get_deadline(), QStringLiteral("2040-01-02"));
+    }
+
+    void deadline_dialog_keys()
+    {
+        DeadlineDialog dialog(QStringLiteral("2031-02-03"));
+        QWidget *focused = nullptr;
+        answer_next_modal([&focused](QWidget *) {
+            focused = QApplication::focusWidget();
+            QTest::keyClick(focused, Qt::Key_Up); // one step of whichever section the cursor is in
+            QTest::keyClick(focused, Qt::Key_Return);
+        });
+        QCOMPARE(dialog.exec(), int(QDialog::Accepted));
+        QCOMPARE(focused, dialog.deadline_edit);
+        const QDate answer = QDate::fromString(dialog.get_deadline(), Qt::ISODate);
+        QVERIFY2(answer > QDate(2031, 2, 3) && answer <= QDate(2032, 2, 3), qPrintable(dialog.get_deadline()));
+    }
+
+    void editing_an_item_fills_the_dialog_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<int>("quantity");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("personnel") << "personnel" << "编辑人员" << 0 << QString();
+        QTest::newRow("material") << "material" << "编辑物品" << 3 << "箱";
+        QTest::newRow("tool, unit not in the list") << "tool" << "编辑工具" << 2 << "顶";
+        QTest::newRow("other") << "other" << "编辑其他" << 0 << QString();
+        QTest::newRow("material, quantity 0 from the file") << "material" << "编辑物品" << 0 << "";
+        QTest::newRow("tool, quantity past 9999") << "tool" << "编辑工具" << 12000 << "个";
+    }
+
+    void editing_an_item_fills_the_dialog()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, title);
+        QFETCH(int, quantity);
+        QFETCH(QString, unit);
+        const bool measured = kind == u"material" || kind == u"tool";
+        AddItemDialog dialog(kind);
+        ItemData item{.name = QStringLiteral(" 旧名 ")};
+        if (measured) {
+            item.quantity = quantity;
+            item.unit = unit;
+        }
+        dialog.set_editing(item);
+        QCOMPARE(dialog.windowTitle(), title);
+        QCOMPARE(dialog.name_edit->text(), QStringLiteral(" 旧名 "));
+        // Accepted untouched, it gives back the item (the name trimmed, as every name).
+        const ItemData answer = dialog.get_data();
+        QCOMPARE(answer.name, QStringLiteral("旧名"));
+        QCOMPARE(answer.quantity, item.quantity);
+        QCOMPARE(answer.unit, item.unit);
+    }
+
     void quantity_stays_within_1_to_9999_data()
     {
         QTest::addColumn<QString>("kind");

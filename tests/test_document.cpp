@@ -53,13 +53,38 @@ void make_step(ProjectDocument &document, const QString &step)
         document.tie(TRIP, QStringLiteral("t0000003"), QStringLiteral("tool"), QStringLiteral("x0000001"));
     else if (step == u"untie")
         document.untie(TRIP, QStringLiteral("t0000001"), QStringLiteral("material"), QStringLiteral("m0000001"));
+    else if (step == u"rename matter")
+        document.rename_project(TRIP, QStringLiteral("周末野营"));
+    else if (step == u"rename task")
+        document.rename_task(TRIP, QStringLiteral("t0000002"), QStringLiteral("订营位"));
+    else if (step == u"change deadline")
+        document.set_task_deadline(TRIP, QStringLiteral("t0000002"), QStringLiteral("2027-03-05"));
+    else if (step == u"remove deadline")
+        document.set_task_deadline(TRIP, QStringLiteral("t0000001"), QString());
+    else if (step == u"edit material")
+        document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"),
+                           ItemFields{QStringLiteral("纯净水"), 5, QStringLiteral("个")});
+    else if (step == u"edit tool quantity")
+        document.edit_item(TRIP, QStringLiteral("tool"), QStringLiteral("x0000001"),
+                           ItemFields{QStringLiteral("帐篷"), 2, QStringLiteral("顶")});
+    else if (step == u"rename personnel")
+        document.edit_item(TRIP, QStringLiteral("personnel"), QStringLiteral("p0000001"),
+                           ItemFields{QStringLiteral("张三丰"), {}, {}});
+    else if (step == u"rename other")
+        document.edit_item(TRIP, QStringLiteral("other"), QStringLiteral("o0000001"),
+                           ItemFields{QStringLiteral("身份证"), {}, {}});
     else
         qFatal("no step %s", qPrintable(step));
 }
 
-const QStringList ALL_STEPS{"new matter",   "delete matter", "add task",         "delete task", "tick task",
-                            "untick task",  "add material",  "add personnel",    "delete tied item",
-                            "tick item",    "untick item",   "tie",              "untie"};
+const QStringList EDIT_STEPS{"rename matter",      "rename task",      "change deadline", "remove deadline",
+                             "edit material",      "edit tool quantity", "rename personnel", "rename other"};
+
+const QStringList ALL_STEPS = QStringList{"new matter",   "delete matter", "add task",      "delete task",
+                                          "tick task",    "untick task",   "add material",  "add personnel",
+                                          "delete tied item", "tick item", "untick item",   "tie",
+                                          "untie"}
+                              + EDIT_STEPS;
 
 } // namespace
 
@@ -107,8 +132,9 @@ private slots:
         QList<QByteArray> versions{store.read()};
         // Each step still finds what it changes, so each one is a step of its own.
         for (const char *step : {"new matter", "add task", "tick task", "untick task", "add material", "add personnel",
-                                 "tick item", "untick item", "tie", "untie", "delete task", "delete tied item",
-                                 "delete matter"}) {
+                                 "tick item", "untick item", "tie", "untie", "rename task", "change deadline",
+                                 "edit material", "rename personnel", "rename matter", "delete task",
+                                 "delete tied item", "delete matter"}) {
             make_step(document, QString::fromLatin1(step));
             versions << store.read();
             QCOMPARE(document.undo_stack()->count(), versions.size() - 1);
@@ -123,6 +149,146 @@ private slots:
             document.redo();
             QCOMPARE(store.read(), versions[i]);
         }
+    }
+
+    void an_edit_changes_only_its_values_in_the_file_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("replaced"); // pairs of (text before, text after) in the file
+        QTest::addColumn<QString>("undo_text");
+        QTest::newRow("rename matter") << "rename matter"
+                                       << QStringList{"\"name\": \"<b>周末露营</b>\"", "\"name\": \"周末野营\""}
+                                       << "重命名待办事情「<b>周末露营</b>」为「周末野营」";
+        QTest::newRow("rename task") << "rename task" << QStringList{"\"name\": \"订营地\"", "\"name\": \"订营位\""}
+                                     << "重命名任务「订营地」为「订营位」";
+        QTest::newRow("change deadline") << "change deadline"
+                                         << QStringList{"\"deadline\": \"\",\n        \"id\": \"t0000002\"",
+                                                        "\"deadline\": \"2027-03-05\",\n        \"id\": \"t0000002\""}
+                                         << "修改任务「订营地」的截止日期";
+        QTest::newRow("remove deadline") << "remove deadline"
+                                         << QStringList{"\"deadline\": \"2000-01-01\"", "\"deadline\": \"\""}
+                                         << "修改任务「买票」的截止日期";
+        QTest::newRow("edit material") << "edit material"
+                                       << QStringList{"\"name\": \"矿泉水\"", "\"name\": \"纯净水\"",
+                                                      "\"quantity\": 3", "\"quantity\": 5",
+                                                      "\"unit\": \"箱\"", "\"unit\": \"个\""}
+                                       << "编辑物品「矿泉水」";
+        QTest::newRow("edit tool quantity") << "edit tool quantity"
+                                            << QStringList{"\"quantity\": 1", "\"quantity\": 2"}
+                                            << "编辑工具「帐篷」";
+        QTest::newRow("rename personnel") << "rename personnel"
+                                          << QStringList{"\"name\": \"张三\"", "\"name\": \"张三丰\""}
+                                          << "编辑人员「张三」";
+        QTest::newRow("rename other") << "rename other"
+                                      << QStringList{"\"name\": \"护照\"", "\"name\": \"身份证\""}
+                                      << "编辑其他条目「护照」";
+    }
+
+    // Ids, places, completion and ties stay: the file differs by exactly the edited values.
+    void an_edit_changes_only_its_values_in_the_file()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, replaced);
+        QFETCH(QString, undo_text);
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QByteArray expected = store.read();
+        for (qsizetype i = 0; i < replaced.size(); i += 2) {
+            QCOMPARE(expected.count(replaced[i].toUtf8()), 1);
+            expected.replace(replaced[i].toUtf8(), replaced[i + 1].toUtf8());
+        }
+
+        make_step(document, step);
+        QCOMPARE(store.read(), expected);
+        QCOMPARE(document.undo_stack()->undoText(), undo_text);
+    }
+
+    void edits_that_change_nothing_are_no_step_and_write_nothing_data()
+    {
+        QTest::addColumn<QString>("edit");
+        for (const char *edit : {"blank matter name", "same matter name", "blank task name", "same task name",
+                                 "same deadline", "blank item name", "same item fields", "item of another kind",
+                                 "missing task", "missing item", "missing matter"})
+            QTest::newRow(edit) << QString::fromLatin1(edit);
+    }
+
+    void edits_that_change_nothing_are_no_step_and_write_nothing()
+    {
+        QFETCH(QString, edit);
+        TempStore store;
+        store.write(trip_fixture()); // not in the written form: any write shows
+        ProjectDocument document;
+        const QString task = QStringLiteral("t0000001");
+        const auto material = [](const char *name) {
+            return ItemFields{QString::fromUtf8(name), 3, QStringLiteral("箱")};
+        };
+        if (edit == u"blank matter name")
+            document.rename_project(TRIP, QStringLiteral(" \u3000"));
+        else if (edit == u"same matter name")
+            document.rename_project(TRIP, QStringLiteral("<b>周末露营</b>"));
+        else if (edit == u"blank task name")
+            document.rename_task(TRIP, task, QString());
+        else if (edit == u"same task name")
+            document.rename_task(TRIP, task, QStringLiteral("买票"));
+        else if (edit == u"same deadline")
+            document.set_task_deadline(TRIP, task, QStringLiteral("2000-01-01"));
+        else if (edit == u"blank item name")
+            document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"), material("  "));
+        else if (edit == u"same item fields")
+            document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"), material("矿泉水"));
+        else if (edit == u"item of another kind")
+            document.edit_item(TRIP, QStringLiteral("tool"), QStringLiteral("m0000001"), material("锤子"));
+        else if (edit == u"missing task")
+            document.rename_task(TRIP, QStringLiteral("nope0000"), QStringLiteral("新名"));
+        else if (edit == u"missing item")
+            document.edit_item(TRIP, QStringLiteral("other"), QStringLiteral("nope0000"), material("新名"));
+        else if (edit == u"missing matter")
+            document.rename_project(QStringLiteral("nope0000"), QStringLiteral("新名"));
+        QCOMPARE(store.read(), trip_fixture());
+        QVERIFY(!document.undo_stack()->canUndo());
+    }
+
+    void item_fields_count_only_where_the_kind_has_them()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        // A material edited without quantity and unit keeps both.
+        document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"),
+                           ItemFields{QStringLiteral("纯净水"), {}, {}});
+        // A quantity for a person has nowhere to go.
+        document.edit_item(TRIP, QStringLiteral("personnel"), QStringLiteral("p0000001"),
+                           ItemFields{QStringLiteral("李四"), 7, QStringLiteral("个")});
+        const Project *trip = document.find_project(TRIP);
+        QCOMPARE(trip->materials[0], (Material{.name = QStringLiteral("纯净水"), .quantity = 3,
+                                               .unit = QStringLiteral("箱"), .id = QStringLiteral("m0000001")}));
+        QCOMPARE(trip->personnel[0], (Personnel{.name = QStringLiteral("李四"), .id = QStringLiteral("p0000001")}));
+        QCOMPARE(projects_to_json(document.projects()), store.read());
+    }
+
+    void edits_signal_the_entry_in_place()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QSignalSpy task_changed(&document, &ProjectDocument::task_changed);
+        QSignalSpy item_changed(&document, &ProjectDocument::item_changed);
+        QSignalSpy ties_changed(&document, &ProjectDocument::ties_changed);
+        QSignalSpy added(&document, &ProjectDocument::item_added);
+        QSignalSpy removed(&document, &ProjectDocument::item_removed);
+        QSignalSpy project_changed(&document, &ProjectDocument::project_changed);
+
+        make_step(document, QStringLiteral("rename task"));
+        make_step(document, QStringLiteral("change deadline"));
+        make_step(document, QStringLiteral("edit material"));
+        make_step(document, QStringLiteral("rename matter"));
+        QCOMPARE(task_changed.size(), 2);
+        QCOMPARE(task_changed[1], (QVariantList{TRIP, QStringLiteral("t0000002")}));
+        QCOMPARE(item_changed.size(), 1);
+        QCOMPARE(item_changed[0], (QVariantList{TRIP, QStringLiteral("material"), QStringLiteral("m0000001")}));
+        QCOMPARE(ties_changed.size() + added.size() + removed.size(), 0);
+        QCOMPARE(project_changed.size(), 4);
     }
 
     void signals_name_what_changed()

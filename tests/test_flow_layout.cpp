@@ -40,6 +40,22 @@ private:
 
 const QPoint NO_GEOMETRY(-1000, -1000);
 
+// A widget that asks for a given size but can be given less.
+class HintWidget : public QWidget
+{
+public:
+    HintWidget(QSize hint, QWidget *parent)
+        : QWidget(parent)
+        , _hint(hint)
+    {
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return _hint; }
+
+private:
+    QSize _hint;
+};
+
 } // namespace
 
 class TestFlowLayout : public QObject
@@ -122,6 +138,28 @@ private slots:
                 QCOMPARE(widget->size(), sizes[i]); // never stretched or shrunk
         }
         QCOMPARE(layout.geometry(), rect);
+    }
+
+    void narrowed_to_the_line_when_asked()
+    {
+        QWidget container;
+        FlowLayout layout(nullptr, 4, 6, 6);
+        layout.set_narrow_to_line(true);
+        const auto add = [&](QSize hint, int minimum_width) {
+            auto *widget = new HintWidget(hint, &container);
+            widget->setMinimumWidth(minimum_width);
+            layout.addWidget(widget);
+            return widget;
+        };
+        QWidget *small = add({40, 20}, 40);
+        QWidget *wide = add({300, 20}, 30); // narrowed to the line, on a line of its own
+        QWidget *stubborn = add({150, 20}, 150); // no narrower than its minimum: sticks out
+
+        QCOMPARE(layout.heightForWidth(100), 80);
+        layout.setGeometry(QRect(0, 0, 100, 0));
+        QCOMPARE(small->geometry(), QRect(4, 4, 40, 20));
+        QCOMPARE(wide->geometry(), QRect(4, 30, 92, 20));
+        QCOMPARE(stubborn->geometry(), QRect(4, 56, 150, 20));
     }
 
     void items_without_widget_are_never_skipped()

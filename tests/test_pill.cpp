@@ -234,6 +234,41 @@ private slots:
         QVERIFY(!pill.del_btn->isVisible());
     }
 
+    // Given less room than its name needs, the pill cuts the name, keeps the amount and shows the
+    // whole name in the tooltip; given room again, it shows the name whole.
+    void a_long_name_is_cut_to_the_room()
+    {
+        const QString name = QStringLiteral("一根非常非常非常长的钢管，名字长得放不下");
+        PillWidget pill(QStringLiteral("0a1b2c3d"), name, QStringLiteral("material"), 4, QStringLiteral("根"));
+        pill.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pill));
+        QVERIFY(pill.minimumSizeHint().width() < pill.sizeHint().width() / 2);
+        pill.resize(160, 38);
+        QTRY_VERIFY(pill.name_label->text().endsWith(QStringLiteral("… \u00d74根")));
+        QCOMPARE(pill.name_label->toolTip(), name);
+        pill.resize(pill.sizeHint().width(), 38);
+        QTRY_COMPARE(pill.name_label->text(), name + QStringLiteral(" \u00d74根"));
+        QCOMPARE(pill.name_label->toolTip(), QString());
+
+        // A name that looks like markup shows in the tooltip as typed, not as markup.
+        pill.update_item(QStringLiteral("<b>粗</b>") + name, 4, QStringLiteral("根"), false);
+        pill.resize(160, 38);
+        QTRY_VERIFY(!pill.name_label->toolTip().isEmpty());
+        QVERIFY(pill.name_label->toolTip().contains(QStringLiteral("&lt;b&gt;粗&lt;/b&gt;")));
+    }
+
+    void double_click_on_the_name_asks_for_an_edit()
+    {
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,
+                        QStringLiteral("根"));
+        QSignalSpy spy(&pill, &PillWidget::edit_requested);
+        QTest::mouseDClick(pill.circle_btn, Qt::LeftButton); // the circle is not the name
+        QCOMPARE(spy.count(), 0);
+        QTest::mouseDClick(pill.name_label, Qt::LeftButton);
+        QCOMPARE(spy.count(), 1);
+        QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d")}));
+    }
+
     void drag_payload_data()
     {
         QTest::addColumn<QString>("kind");

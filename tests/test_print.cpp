@@ -464,7 +464,7 @@ void TestPrint::the_list_menu_exports_that_matter()
     });
     QTest::mouseClick(page.windowHandle(), Qt::RightButton, {}, other->mapTo(&page, other->rect().center()));
 
-    QCOMPARE(entries, (QStringList{"删除", "标记完成", "导出 PDF…"}));
+    QCOMPARE(entries, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…"}));
     QVERIFY(seen);
     const QString expected = documents() + QStringLiteral("/另一件事.pdf");
     QCOMPARE(seen->proposed, expected);

@@ -159,6 +159,26 @@ private slots:
         // The card hands the press on like any frame, so it still reaches the parent.
         QCOMPARE(presses_reaching_parent, 1);
     }
+
+    // Updated in place, the card shows what a card built from the new state shows.
+    void update_shows_the_new_state()
+    {
+        ProjectCard card(project_with_tasks(1, 3));
+        Project changed = project_with_tasks(3, 4);
+        changed.name = QStringLiteral("改过的名字");
+        changed.tools = {Tool{.name = QStringLiteral("t")}};
+        card.update_project(changed);
+        const ProjectCard fresh(changed);
+        const auto shown = [](const ProjectCard &c) {
+            QStringList texts;
+            for (const QLabel *label : c.findChildren<QLabel *>())
+                texts << label->text();
+            const QProgressBar *bar = c.findChild<QProgressBar *>();
+            return texts << bar->text() << QString::number(bar->value());
+        };
+        QCOMPARE(shown(card), shown(fresh));
+        QVERIFY(shown(card).contains(QStringLiteral("工具: 1")));
+    }
 };
 
 QTEST_MAIN(TestProjectCard)

@@ -9,17 +9,26 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDeadlineTimer>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QDragMoveEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
 #include <QUndoStack>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <memory>
 
 namespace {
 
@@ -96,6 +105,87 @@ void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)
     QApplication::sendEvent(target, &drop);
 }
 
+// Through the window, as the platform delivers it, so the toolkit turns the press into a context-menu
+// request.
+void right_press(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents(); // laid out where a user would see it
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
+                      widget->mapTo(window, widget->rect().center()));
+}
+
+struct MenuSeen {
+    bool shown = false;
+    QStringList entries; // of the last menu on the path, "✓" after ticked ones
+};
+
+// Follows `path` through the next context menu and its submenus by the keyboard, as a user would,
+// and takes the last entry; the entries of the last menu are recorded. An unknown caption closes
+// the menu.
+std::shared_ptr<MenuSeen> choose_in_menu(const QStringList &path)
+{
+    auto seen = std::make_shared<MenuSeen>();
+    answer_next_modal([seen, path](QWidget *window) {
+        auto *menu = qobject_cast<QMenu *>(window);
+        seen->shown = menu != nullptr;
+        for (qsizetype level = 0; menu && level < path.size(); ++level) {
+            QAction *found = nullptr;
+            seen->entries.clear();
+            for (QAction *action : menu->actions()) {
+                if (action->isSeparator())
+                    continue;
+                seen->entries << action->text() + (action->isChecked() ? QStringLiteral(" ✓") : QString());
+                if (action->text() == path[level])
+                    found = action;
+            }
+            if (!found || !found->isEnabled())
+                break;
+            menu->setActiveAction(found);
+            if (level + 1 == path.size()) {
+                QTest::keyClick(menu, Qt::Key_Return);
+                return;
+            }
+            QTest::keyClick(menu, Qt::Key_Right);
+            menu = found->menu();
+        }
+        while (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    });
+    return seen;
+}
+
+// Answers the next dialog of that type, whatever menu opens before it: `fill` sets its fields,
+// then OK. Given up after 5 s.
+template <typename Dialog>
+void answer_dialog(std::function<void(Dialog *)> fill)
+{
+    auto *timer = new QTimer(qApp);
+    QDeadlineTimer deadline(5000);
+    QObject::connect(timer, &QTimer::timeout, timer, [timer, fill, deadline] {
+        auto *dialog = qobject_cast<Dialog *>(QApplication::activeModalWidget());
+        if ((dialog && dialog->isVisible()) || deadline.hasExpired()) {
+            timer->stop();
+            timer->deleteLater();
+        }
+        if (dialog && dialog->isVisible()) {
+            fill(dialog);
+            dialog->accept();
+        }
+    });
+    timer->start(10);
+}
+
+// Opens the inline editor by a double-click, types `typed` over the name and ends with `key`.
+void edit_in_place(QLabel *label, const QString &typed, Qt::Key key)
+{
+    QTest::mouseDClick(label, Qt::LeftButton);
+    auto *editor = label->parentWidget()->findChild<QLineEdit *>(QStringLiteral("nameEditor"));
+    QVERIFY(editor);
+    type_text(editor, typed);
+    QTest::keyClick(editor, key);
+}
 
 // Everything a person can see of the page, section by section, widget by widget.
 QStringList shown_state(ProjectDetailWidget &page)
@@ -135,6 +225,42 @@ QHash<QString, QWidget *> entry_widgets(ProjectDetailWidget &page)
     for (PillWidget *p : page.findChildren<PillWidget *>())
         widgets.insert(p->item_id, p);
     return widgets;
+}
+
+// A drag of a pill as the window gets it from the platform; the page's own widgets do the rest.
+struct WindowDrag {
+    QWindow *window;
+    std::unique_ptr<QMimeData> payload = make_pill_mime_data(QStringLiteral("m0000001"), QStringLiteral("material"));
+
+    void move(QWidget *over, QPoint at)
+    {
+        QDragMoveEvent event(over->mapTo(over->window(), at), Qt::MoveAction, payload.get(), Qt::LeftButton,
+                             Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    void drop(QWidget *over, QPoint at)
+    {
+        QDropEvent event(QPointF(over->mapTo(over->window(), at)), Qt::MoveAction, payload.get(), Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
+    void wheel(QWidget *over, QPoint at, int notches)
+    {
+        const QPointF local(over->mapTo(over->window(), at));
+        QWheelEvent event(local, over->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches),
+                          Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    }
+};
+
+// A matter with 60 tasks and one material, whose pill lies below all of them.
+Project many_tasks()
+{
+    Project big{.name = QStringLiteral("很多任务"), .id = QStringLiteral("00000009")};
+    for (int i = 0; i < 60; ++i)
+        big.tasks.append(Task{.name = QStringLiteral("任务 %1").arg(i + 1), .id = QStringLiteral("t%1").arg(i, 7, 10, QChar(u'0'))});
+    big.materials.append(Material{.name = QStringLiteral("绳子"), .id = QStringLiteral("m0000001")});
+    return big;
 }
 
 struct OpenPage {
@@ -178,7 +304,8 @@ private slots:
                  (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
         QCOMPARE(assoc_texts(shown[1]), (QStringList{"  矿泉水  ✕  ", "  帐篷  ✕  "}));
 
-        QCOMPARE(pill(o.page, "material", "m0000001")->name_label->text(), QStringLiteral("矿泉水 ×3箱"));
+        // A pill's name is cut to its room once laid out; it has room enough here.
+        QTRY_COMPARE(pill(o.page, "material", "m0000001")->name_label->text(), QStringLiteral("矿泉水 ×3箱"));
         QCOMPARE(pill(o.page, "material", "m0000002")->name_label->text(), QStringLiteral("零食"));
         QVERIFY(pill(o.page, "material", "m0000002")->completed());
     }
@@ -370,7 +497,7 @@ private slots:
             QCOMPARE(p.materials.last().name, name);
             QCOMPARE(p.materials.last().quantity, 3);
             QCOMPARE(p.materials.last().unit, QStringLiteral("箱"));
-            QCOMPARE(pill(o.page, kind, p.materials.last().id)->name_label->text(), QStringLiteral("木炭 ×3箱"));
+            QTRY_COMPARE(pill(o.page, kind, p.materials.last().id)->name_label->text(), QStringLiteral("木炭 ×3箱"));
         } else {
             QCOMPARE(p.personnel.last().name, name);
             QVERIFY(pill(o.page, kind, p.personnel.last().id));
@@ -396,7 +523,9 @@ private slots:
     {
         QTest::addColumn<QString>("step");
         for (const char *step : {"tick task", "untick task", "delete task", "add task", "tick item", "delete tied item",
-                                 "add item", "tie", "untie", "undo a deletion"})
+                                 "add item", "tie", "untie", "undo a deletion", "rename matter", "rename task",
+                                 "rename task by menu", "change deadline", "remove deadline", "edit material",
+                                 "edit other by menu", "tie by menu", "untie by menu", "tie by the task's menu"})
             QTest::newRow(step) << QString::fromLatin1(step);
     }
 
@@ -428,8 +557,57 @@ private slots:
         else if (step == u"undo a deletion") {
             QTest::mouseClick(card(o.page, "t0000002")->del_btn, Qt::LeftButton);
             document->undo();
+        } else if (step == u"rename matter")
+            edit_in_place(o.page.project_name_label, QStringLiteral("周末野营"), Qt::Key_Return);
+        else if (step == u"rename task")
+            edit_in_place(card(o.page, "t0000002")->name_label, QStringLiteral("订营位"), Qt::Key_Return);
+        else if (step == u"rename task by menu") {
+            choose_in_menu({QStringLiteral("重命名")});
+            right_press(card(o.page, "t0000002")->name_label);
+            auto *editor = card(o.page, "t0000002")->findChild<QLineEdit *>(QStringLiteral("nameEditor"));
+            QVERIFY(editor);
+            type_text(editor, QStringLiteral("订营位"));
+            QTest::keyClick(editor, Qt::Key_Enter);
+        } else if (step == u"change deadline" || step == u"remove deadline") {
+            answer_dialog<DeadlineDialog>([step](DeadlineDialog *dialog) {
+                if (step == u"remove deadline")
+                    dialog->no_deadline_cb->setChecked(true);
+                else
+                    dialog->deadline_edit->setDate(QDate(2000, 1, 9));
+            });
+            choose_in_menu({QStringLiteral("修改截止日期…")});
+            right_press(card(o.page, "t0000001"));
+        } else if (step == u"edit material") {
+            answer_dialog<AddItemDialog>([](AddItemDialog *dialog) {
+                dialog->name_edit->setText(QStringLiteral("纯净水"));
+                dialog->qty_spin->setValue(5);
+            });
+            QTest::mouseDClick(pill(o.page, "material", "m0000001")->name_label, Qt::LeftButton);
+        } else if (step == u"edit other by menu") {
+            answer_dialog<AddItemDialog>(
+                [](AddItemDialog *dialog) { dialog->name_edit->setText(QStringLiteral("身份证")); });
+            choose_in_menu({QStringLiteral("编辑…")});
+            right_press(pill(o.page, "other", "o0000001"));
+        } else if (step == u"tie by menu") {
+            choose_in_menu({QStringLiteral("关联到任务"), QStringLiteral("收拾行李")});
+            right_press(pill(o.page, "tool", "x0000001"));
+        } else if (step == u"untie by menu") {
+            choose_in_menu({QStringLiteral("关联到任务"), QStringLiteral("订营地")});
+            right_press(pill(o.page, "tool", "x0000001"));
+        } else if (step == u"tie by the task's menu") {
+            choose_in_menu({QStringLiteral("关联物品"), QStringLiteral("人员"), QStringLiteral("张三")});
+            right_press(card(o.page, "t0000003"));
         }
         QVERIFY(document->undo_stack()->canUndo() || step == u"undo a deletion");
+        const QString done = document->undo_stack()->undoText();
+        if (step == u"rename task by menu")
+            QCOMPARE(done, QStringLiteral("重命名任务「订营地」为「订营位」"));
+        else if (step == u"untie by menu")
+            QCOMPARE(done, QStringLiteral("取消关联「帐篷」与任务「订营地」"));
+        else if (step == u"tie by the task's menu")
+            QCOMPARE(done, QStringLiteral("关联「张三」到任务「收拾行李」"));
+        else if (step == u"edit other by menu")
+            QCOMPARE(done, QStringLiteral("编辑其他条目「护照」"));
 
         // Every entry that is still there is shown by the very widget that showed it before.
         const QHash<QString, QWidget *> after = entry_widgets(o.page);
@@ -446,7 +624,105 @@ private slots:
         fresh.resize(900, 700);
         fresh.show();
         fresh.load_project(TRIP);
-        QCOMPARE(shown_state(o.page), shown_state(fresh));
+        // Once both are laid out: a name is cut short only when its room is known.
+        QTRY_COMPARE(shown_state(o.page), shown_state(fresh));
+    }
+
+    void renaming_the_matter_by_its_title_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("Enter keeps") << "周末野营" << int(Qt::Key_Return) << "周末野营";
+        QTest::newRow("Esc drops") << "周末野营" << int(Qt::Key_Escape) << "<b>周末露营</b>";
+        QTest::newRow("blank is refused") << "  " << int(Qt::Key_Return) << "<b>周末露营</b>";
+    }
+
+    void renaming_the_matter_by_its_title()
+    {
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        OpenPage o;
+        const QByteArray before = o.store.read();
+        edit_in_place(o.page.project_name_label, typed, Qt::Key(key));
+        flush_deferred_deletes();
+        QCOMPARE(trip_on_disk().name, name);
+        QCOMPARE(o.page.project_name_label->text(), name);
+        QVERIFY(!o.page.project_name_label->isHidden());
+        QVERIFY(!o.page.findChild<QLineEdit *>(QStringLiteral("nameEditor")));
+        if (name != typed)
+            QCOMPARE(o.store.read(), before); // nothing written
+    }
+
+    void tie_menus_tick_what_is_tied_and_untying_offers_undo()
+    {
+        OpenPage o;
+        QSignalSpy notices(o.page.document(), &ProjectDocument::notice);
+        auto seen = choose_in_menu({QStringLiteral("关联到任务"), QString()});
+        right_press(pill(o.page, "material", "m0000001"));
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->entries, (QStringList{"买票 ✓", "订营地 ✓", "收拾行李"}));
+
+        seen = choose_in_menu({QStringLiteral("关联物品"), QStringLiteral("物品"), QString()});
+        right_press(card(o.page, "t0000001"));
+        QCOMPARE(seen->entries, (QStringList{"矿泉水 ✓", "零食"}));
+
+        // A ticked one unties, as a press on the tie does, and the notice offers to undo it.
+        const WriteWatch watch;
+        choose_in_menu({QStringLiteral("关联物品"), QStringLiteral("人员"), QStringLiteral("张三")});
+        right_press(card(o.page, "t0000001"));
+        QVERIFY(watch.written());
+        QCOMPARE(trip_on_disk().tasks[0].personnel_ids, QStringList());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0], (QVariantList{QStringLiteral("已取消关联「张三」与任务「买票」"), true}));
+
+        // Untied, it shows without its tick.
+        seen = choose_in_menu({QStringLiteral("关联物品"), QStringLiteral("人员"), QString()});
+        right_press(card(o.page, "t0000001"));
+        QCOMPARE(seen->entries, (QStringList{"张三"}));
+    }
+
+    void a_press_on_a_tie_unties_and_offers_undo()
+    {
+        OpenPage o;
+        QSignalSpy notices(o.page.document(), &ProjectDocument::notice);
+        QLabel *tie = card(o.page, "t0000003")->findChild<QLabel *>(QStringLiteral("assocPill"));
+        QCOMPARE(tie->toolTip(), QStringLiteral("点击取消关联"));
+        QTest::mousePress(tie, Qt::LeftButton);
+        QCOMPARE(trip_on_disk().tasks[2].other_ids, QStringList());
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0], (QVariantList{QStringLiteral("已取消关联「护照」与任务「收拾行李」"), true}));
+    }
+
+    void edit_dialogs_start_from_the_entry()
+    {
+        OpenPage o;
+        QString title, name, unit;
+        int quantity = 0;
+        answer_next_modal([&](QWidget *window) {
+            auto *dialog = qobject_cast<AddItemDialog *>(window);
+            title = dialog->windowTitle();
+            name = dialog->name_edit->text();
+            quantity = dialog->qty_spin->value();
+            unit = dialog->unit_combo->currentText();
+            dialog->reject();
+        });
+        const WriteWatch watch;
+        QTest::mouseDClick(pill(o.page, "material", "m0000001")->name_label, Qt::LeftButton);
+        QCOMPARE(title, QStringLiteral("编辑物品"));
+        QCOMPARE(name, QStringLiteral("矿泉水"));
+        QCOMPARE(quantity, 3);
+        QCOMPARE(unit, QStringLiteral("箱"));
+
+        // Accepted as it came: nothing changes, nothing is written.
+        answer_dialog<AddItemDialog>([](AddItemDialog *) {});
+        QTest::mouseDClick(pill(o.page, "tool", "x0000001")->name_label, Qt::LeftButton);
+        answer_dialog<DeadlineDialog>([](DeadlineDialog *) {});
+        choose_in_menu({QStringLiteral("修改截止日期…")});
+        right_press(card(o.page, "t0000001"));
+        QVERIFY(!watch.written());
+        QVERIFY(!o.page.document()->undo_stack()->canUndo());
     }
 
     void focus_stays_on_the_entry_after_a_tick()
@@ -482,6 +758,120 @@ private slots:
         QTest::qWait(50);
         QCOMPARE(bar->value(), 900);
         QVERIFY(load_projects()[0].tasks[50].completed);
+    }
+
+    void dragging_near_an_edge_scrolls_the_page()
+    {
+        TempStore store;
+        QVERIFY(save_projects({many_tasks()}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 600);
+        page.show();
+        page.load_project(QStringLiteral("00000009"));
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar *bar = page.scroll->verticalScrollBar();
+        QTRY_VERIFY(bar->maximum() > 2000);
+        bar->setValue(bar->maximum());
+        QWidget *view = page.scroll->viewport();
+        WindowDrag drag{page.windowHandle()};
+
+        // Over the pill, then at the inner border of the top band: slowly; at the very edge: fast.
+        drag.move(pill(page, "material", "m0000001"), QPoint(10, 10));
+        const auto scrolled_in = [&](int y) {
+            drag.move(view, QPoint(100, y));
+            const int before = bar->value();
+            QTest::qWait(300);
+            return before - bar->value();
+        };
+        const int slow = scrolled_in(46);
+        const int fast = scrolled_in(1);
+        QVERIFY2(slow > 0 && fast > 4 * slow, qPrintable(QStringLiteral("%1 then %2").arg(slow).arg(fast)));
+        // Past the edge, over the bar above the view: as fast as at the edge.
+        drag.move(page.progress_bar, QPoint(100, 5));
+        QTRY_COMPARE_WITH_TIMEOUT(bar->value(), 0, 10000);
+        // Out of the bands it stops; the wheel still scrolls.
+        drag.move(view, QPoint(100, view->height() / 2));
+        drag.wheel(view, QPoint(100, view->height() / 2), -2);
+        const int wheeled = bar->value();
+        QVERIFY(wheeled > 0);
+        QTest::qWait(100);
+        QCOMPARE(bar->value(), wheeled);
+
+        // Scrolled under a resting pointer, the drop goes to the card under it now.
+        bar->setValue(0);
+        drag.move(view, QPoint(100, view->height() - 20));
+        QTest::qWait(200);
+        QVERIFY(bar->value() > 0);
+        drag.move(view, QPoint(100, view->height() / 2)); // out of the band: the view rests
+        QWidget *under = view->childAt(QPoint(100, view->height() / 2));
+        while (under && !qobject_cast<TaskCard *>(under))
+            under = under->parentWidget();
+        QVERIFY(under);
+        drag.drop(view, QPoint(100, view->height() / 2));
+        const QString target = qobject_cast<TaskCard *>(under)->task_id;
+        for (const Task &task : load_projects()[0].tasks)
+            QCOMPARE(task.material_ids, task.id == target ? QStringList{"m0000001"} : QStringList());
+    }
+
+    void a_drop_on_the_page_outside_the_cards_ties_nothing()
+    {
+        OpenPage o;
+        QVERIFY(QTest::qWaitForWindowExposed(&o.page));
+        const WriteWatch watch;
+        WindowDrag drag{o.page.windowHandle()};
+        drag.move(o.page.progress_bar, QPoint(5, 5));
+        drag.drop(o.page.progress_bar, QPoint(5, 5));
+        flush_deferred_deletes();
+        QVERIFY(!watch.written());
+    }
+
+    // Twelve long ties on one task at the smallest window size: the row wraps inside the page, and
+    // nothing of the card or the sections is pushed out of view.
+    void many_long_ties_stay_inside_the_page()
+    {
+        TempStore store;
+        Project matter{.name = QStringLiteral("长名字"), .id = QStringLiteral("0000000a")};
+        Task task{.name = QStringLiteral("准备"), .deadline = QStringLiteral("2030-06-01"), .id = QStringLiteral("t0000001")};
+        for (int i = 0; i < 12; ++i) {
+            const QString id = QStringLiteral("m%1").arg(i, 7, 10, QChar(u'0'));
+            QString name = QStringLiteral("第%1件很长很长的物品名称，为了看清楚换行").arg(i + 1);
+            if (i == 11)
+                name = name.repeated(4); // longer than a line
+            matter.materials.append(Material{.name = name, .id = id});
+            task.material_ids.append(id);
+        }
+        matter.tasks.append(task);
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 600);
+        page.show();
+        page.load_project(matter.id);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+
+        TaskCard *c = card(page, "t0000001");
+        const QWidget *view = page.scroll->viewport();
+        QTRY_VERIFY(c->mapTo(&page, QPoint(c->width(), 0)).x() <= view->mapTo(&page, QPoint(view->width(), 0)).x());
+        QVERIFY(page.minimumSizeHint().width() <= 800);
+        const auto inside_page = [&](const QWidget *widget) {
+            return widget->isVisible() && widget->mapTo(&page, QPoint(widget->width(), 0)).x() <= page.width();
+        };
+        QVERIFY(inside_page(c->deadline_label));
+        for (auto *button : page.findChildren<QPushButton *>(QStringLiteral("sectionAddBtn")))
+            QVERIFY(inside_page(button));
+        QSet<int> lines;
+        for (auto *tie : c->findChildren<QLabel *>(QStringLiteral("assocPill"))) {
+            QVERIFY(inside_page(tie));
+            lines.insert(tie->y());
+        }
+        QVERIFY2(lines.size() >= 4, qPrintable(QString::number(lines.size())));
+        const QLabel *longest = c->findChildren<QLabel *>(QStringLiteral("assocPill")).last();
+        QVERIFY2(longest->text().endsWith(QStringLiteral("…  ✕  ")), qPrintable(longest->text()));
+        QCOMPARE(longest->toolTip(), matter.materials.last().name + QStringLiteral("\n点击取消关联"));
+
+        // For a look: TARNWICK_SCREENSHOTS=<folder> keeps the picture.
+        if (const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOTS"); !folder.isEmpty())
+            QVERIFY(page.grab().save(folder + QStringLiteral("/many_long_ties.png")));
     }
 
     void failed_save_is_reported_and_kept_in_memory()

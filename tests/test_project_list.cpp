@@ -18,6 +18,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include <memory>
@@ -533,7 +534,7 @@ private slots:
         const auto menu = choose_from_menu(choice);
         right_press(card_named(page, QStringLiteral("xABCx")));
         QVERIFY(menu->shown);
-        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成", "导出 PDF…"}));
+        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…"}));
         QCOMPARE(menu->parent, &page);
 
         QStringList ids;
@@ -544,6 +545,70 @@ private slots:
         QVERIFY(boxes.boxes.isEmpty()); // no confirmation asked
         QCOMPARE(store.read(), bytes); // deleting is the window's business
         QCOMPARE(column_cards(page), cards);
+    }
+
+    void renaming_a_card_data()
+    {
+        QTest::addColumn<QString>("start"); // "F2" or "menu"
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("name"); // on disk and on the card afterwards
+        QTest::newRow("F2, Enter") << "F2" << "  新名字 " << int(Qt::Key_Return) << "新名字";
+        QTest::newRow("menu, Enter") << "menu" << "新名字" << int(Qt::Key_Enter) << "新名字";
+        QTest::newRow("F2, Esc") << "F2" << "新名字" << int(Qt::Key_Escape) << "xABCx";
+        QTest::newRow("F2, blank name") << "F2" << "\u3000" << int(Qt::Key_Return) << "xABCx";
+    }
+
+    // The card is renamed in place: the same card, in its place, with the focus back on it.
+    void renaming_a_card()
+    {
+        QFETCH(QString, start);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, name);
+        TempStore store;
+        store.write_fixture(QStringLiteral("list_refresh.json"));
+        const QByteArray bytes = store.read();
+        ProjectListWidget page;
+        show_page(page);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        flush_deferred_deletes();
+        const QList<ProjectCard *> cards = column_cards(page);
+        ProjectCard *card = card_named(page, QStringLiteral("xABCx"));
+        card->setFocus(Qt::TabFocusReason);
+
+        if (start == u"F2") {
+            QTest::keyClick(card, Qt::Key_F2);
+        } else {
+            const auto menu = choose_from_menu(QStringLiteral("重命名"));
+            right_press(card);
+            QVERIFY(menu->shown);
+        }
+        auto *editor = card->findChild<QLineEdit *>(QStringLiteral("nameEditor"));
+        QVERIFY(editor);
+        QCOMPARE(QApplication::focusWidget(), editor);
+        QCOMPARE(editor->selectedText(), QStringLiteral("xABCx"));
+        type_text(editor, typed);
+        QTest::keyClick(editor, Qt::Key(key));
+
+        flush_deferred_deletes();
+        QCOMPARE(names_on_disk(), (QStringList{"ABC 新", name, "别的"}));
+        if (name == u"xABCx")
+            QCOMPARE(store.read(), bytes); // nothing written
+        else
+            QCOMPARE(page.document()->undo_stack()->undoText(), QStringLiteral("重命名待办事情「xABCx」为「新名字」"));
+        QCOMPARE(column_cards(page), cards);
+        QCOMPARE(card_name(card), name);
+        QVERIFY(!card->findChild<QLineEdit *>(QStringLiteral("nameEditor")));
+        QCOMPARE(QApplication::focusWidget(), card);
+
+        // Undone, the same card shows the old name again.
+        if (name != u"xABCx") {
+            page.document()->undo();
+            QCOMPARE(card_name(card), QStringLiteral("xABCx"));
+            QCOMPARE(column_cards(page), cards);
+        }
     }
 
     void delete_then_refresh_inside_the_menu()

@@ -1,8 +1,10 @@
 #include "test_support.h"
+#include "widgets/flow_layout.h"
 #include "widgets/pill.h"
 #include "widgets/task_card.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDragMoveEvent>
@@ -10,9 +12,11 @@
 #include <QEnterEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -287,8 +291,7 @@ private slots:
         QVERIFY(row->itemAt(4)->spacerItem());
         QCOMPARE(row->itemAt(5)->widget(), card.del_btn);
         QCOMPARE(layout->itemAt(1)->layout(), card.pill_area);
-        QCOMPARE(card.pill_area->spacing(), 4);
-        QCOMPARE(card.pill_area->count(), 1); // just the stretch
+        QCOMPARE(card.pill_area->count(), 0);
     }
 
     void optional_labels_data()
@@ -442,7 +445,7 @@ private slots:
         QCOMPARE(texts(pills), (QStringList{QStringLiteral("  张三  \u2715  "), QStringLiteral("  李四  \u2715  "),
                                             QStringLiteral("  扳手  \u2715  "), QStringLiteral("  雨布  \u2715  ")}));
         QCOMPARE(card.findChildren<QLabel *>(QStringLiteral("assocPill")).size(), 4);
-        QVERIFY(card.pill_area->itemAt(card.pill_area->count() - 1)->spacerItem()); // the stretch stays last
+        QCOMPARE(card.pill_area->count(), 4);
 
         const QStringList styles{QStringLiteral("#D6EAF8; color: #1A5276"), QStringLiteral("#D6EAF8; color: #1A5276"),
                                  QStringLiteral("#D5F5E3; color: #1E8449"), QStringLiteral("#E8DAEF; color: #6C3483")};
@@ -502,7 +505,7 @@ private slots:
             {{QStringLiteral("material"), {{QStringLiteral("00000002"), QStringLiteral("水泥")}}}});
         QVERIFY(old_pill); // deferred: the press that asked may still be running inside it
         QCOMPARE(texts(association_pills(card)), QStringList{QStringLiteral("  水泥  \u2715  ")});
-        QCOMPARE(card.pill_area->count(), 2);
+        QCOMPARE(card.pill_area->count(), 1);
 
         flush_deferred_deletes();
         QVERIFY(!old_pill);
@@ -510,7 +513,7 @@ private slots:
 
         card.refresh_associations({});
         flush_deferred_deletes();
-        QCOMPARE(card.pill_area->count(), 1);
+        QCOMPARE(card.pill_area->count(), 0);
         QVERIFY(card.findChildren<QLabel *>(QStringLiteral("assocPill")).isEmpty());
     }
 
@@ -648,6 +651,129 @@ private slots:
         flush_deferred_deletes();
         QVERIFY(!card);
         QVERIFY(replacement);
+    }
+
+    // Many ties with long names: wrapping lines inside the card, a name too long for a line cut
+    // short and whole in the tooltip, and names that fit exactly as before.
+    void ties_wrap_and_long_names_are_cut()
+    {
+        const QString long_name = QStringLiteral("一个名字非常非常长的物品，长到一行都放不下它的全部文字，还要更长一些才行");
+        AssociationMap map;
+        map[QStringLiteral("personnel")] = {{QStringLiteral("00000001"), QStringLiteral("绳")}};
+        for (int i = 0; i < 11; ++i)
+            map[QStringLiteral("material")].append({QStringLiteral("1000000%1").arg(i), long_name});
+        QWidget page;
+        auto *column = new QVBoxLayout(&page);
+        auto *card = new TaskCard(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QStringLiteral("2030-01-01"),
+                                  false, std::nullopt, map, &page);
+        column->addWidget(card);
+        page.resize(400, 300);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+
+        QVERIFY(card->minimumSizeHint().width() <= 400);
+        QVERIFY(card->geometry().right() < page.width());
+        const QList<QLabel *> pills = association_pills(*card);
+        QCOMPARE(pills.size(), 12);
+        QSet<int> lines;
+        for (QLabel *pill : pills) {
+            QVERIFY2(pill->geometry().right() < card->width(), qPrintable(pill->text()));
+            lines.insert(pill->y());
+        }
+        QCOMPARE(lines.size(), 12); // each long one on a line of its own, the short one with none
+        QCOMPARE(pills[0]->text(), QStringLiteral("  绳  \u2715  "));
+        QCOMPARE(pills[0]->toolTip(), QStringLiteral("点击取消关联"));
+        QVERIFY2(pills[1]->text().endsWith(QStringLiteral("…  \u2715  ")), qPrintable(pills[1]->text()));
+        QVERIFY(pills[1]->text().startsWith(QStringLiteral("  一个名字")));
+        QCOMPARE(pills[1]->toolTip(), long_name + QStringLiteral("\n点击取消关联"));
+
+        // Room enough again: the whole name, several to a line.
+        page.resize(2400, 300);
+        QTRY_COMPARE(association_pills(*card)[1]->text(), QStringLiteral("  %1  \u2715  ").arg(long_name));
+        QCOMPARE(association_pills(*card)[1]->toolTip(), QStringLiteral("点击取消关联"));
+        QCOMPARE(association_pills(*card)[1]->y(), association_pills(*card)[0]->y());
+    }
+
+    void hovering_a_tie_shows_that_a_press_removes_it()
+    {
+        TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt,
+                      sample_associations());
+        QLabel *pill = association_pills(card).at(2); // the tool
+        const QString own_look = pill->styleSheet();
+        QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
+        QApplication::sendEvent(pill, &enter);
+        QCOMPARE(pill->styleSheet(), QStringLiteral("background: #FADBD8; color: #C0392B; border-radius: 8px; "
+                                                    "padding: 1px 4px; font-size: 11px;"));
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(pill, &leave);
+        QCOMPARE(pill->styleSheet(), own_look);
+
+        // The right button's press unties; the card's menu does not open on top of that.
+        card.setContextMenuPolicy(Qt::CustomContextMenu);
+        QSignalSpy menus(&card, &QWidget::customContextMenuRequested);
+        QContextMenuEvent menu_event(QContextMenuEvent::Mouse, QPoint(2, 2), pill->mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(pill, &menu_event);
+        QCOMPARE(menus.count(), 0);
+    }
+
+    void renaming_by_keys_data()
+    {
+        QTest::addColumn<QString>("typed"); // replaces the selected name; "" types nothing
+        QTest::addColumn<QString>("how"); // "enter", "escape" or "focus elsewhere"
+        QTest::addColumn<QStringList>("renamed");
+        QTest::newRow("Enter keeps") << "新名字" << "enter" << QStringList{"新名字"};
+        QTest::newRow("Esc drops") << "新名字" << "escape" << QStringList{};
+        QTest::newRow("leaving the field keeps") << "新名字" << "focus elsewhere" << QStringList{"新名字"};
+        QTest::newRow("blank is refused") << "\u3000 " << "enter" << QStringList{};
+        QTest::newRow("trimmed") << "  新名字 " << "enter" << QStringList{"新名字"};
+        QTest::newRow("untouched") << "" << "enter" << QStringList{};
+    }
+
+    void renaming_by_keys()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, how);
+        QFETCH(QStringList, renamed);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        auto *other = new QLineEdit(&window);
+        auto *card = new TaskCard(QStringLiteral("0a1b2c3d"), QStringLiteral("旧名字"), QString(), false, std::nullopt,
+                                  std::nullopt, &window);
+        column->addWidget(other);
+        column->addWidget(card);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        other->setFocus();
+        QSignalSpy spy(card, &TaskCard::rename_requested);
+
+        QTest::mouseDClick(card->name_label, Qt::LeftButton);
+        auto *editor = card->findChild<QLineEdit *>(QStringLiteral("nameEditor"));
+        QVERIFY(editor);
+        QVERIFY(card->name_label->isHidden());
+        QCOMPARE(editor->text(), QStringLiteral("旧名字"));
+        QCOMPARE(editor->selectedText(), QStringLiteral("旧名字"));
+        QCOMPARE(QApplication::focusWidget(), editor);
+        if (!typed.isEmpty())
+            type_text(editor, typed);
+        if (how == u"enter")
+            QTest::keyClick(editor, Qt::Key_Return);
+        else if (how == u"escape")
+            QTest::keyClick(editor, Qt::Key_Escape);
+        else
+            other->setFocus(Qt::MouseFocusReason);
+
+        QStringList names;
+        for (const QList<QVariant> &args : spy) {
+            QCOMPARE(args[0].toString(), QStringLiteral("0a1b2c3d"));
+            names << args[1].toString();
+        }
+        QCOMPARE(names, renamed);
+        flush_deferred_deletes();
+        QVERIFY(!card->findChild<QLineEdit *>(QStringLiteral("nameEditor")));
+        QVERIFY(!card->name_label->isHidden());
+        QCOMPARE(card->name_label->text(), QStringLiteral("旧名字")); // the page's update renames it
+        QCOMPARE(QApplication::focusWidget(), other); // back where it was
     }
 
     void association_press_survives_a_handler_that_disposes_of_the_card()

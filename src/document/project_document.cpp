@@ -410,6 +410,74 @@ void ProjectDocument::untie(const QString &project_id, const QString &task_id, c
     }, false, true);
 }
 
+void ProjectDocument::rename_project(const QString &project_id, const QString &name)
+{
+    _edit_project(project_id, [&](Project &project, QString &text) {
+        if (name.trimmed().isEmpty() || name == project.name)
+            return Edit::nothing;
+        text = QStringLiteral("重命名待办事情%1为%2").arg(quoted(project.name), quoted(name));
+        project.name = name;
+        return Edit::changed;
+    }, false);
+}
+
+void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name)
+{
+    _edit_project(project_id, [&](Project &project, QString &text) {
+        Task *task = find_by_id(project.tasks, task_id);
+        if (!task)
+            return Edit::missing;
+        if (name.trimmed().isEmpty() || name == task->name)
+            return Edit::nothing;
+        text = QStringLiteral("重命名任务%1为%2").arg(quoted(task->name), quoted(name));
+        task->name = name;
+        return Edit::changed;
+    }, false);
+}
+
+void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline)
+{
+    _edit_project(project_id, [&](Project &project, QString &text) {
+        Task *task = find_by_id(project.tasks, task_id);
+        if (!task)
+            return Edit::missing;
+        if (deadline == task->deadline)
+            return Edit::nothing;
+        text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task->name));
+        task->deadline = deadline;
+        return Edit::changed;
+    }, false);
+}
+
+void ProjectDocument::edit_item(const QString &project_id, const QString &kind, const QString &item_id,
+                                const ItemFields &fields)
+{
+    _edit_project(project_id, [&](Project &project, QString &text) {
+        Edit result = Edit::missing;
+        visit_item_list(project, kind, [&](auto &items) {
+            auto *item = find_by_id(items, item_id);
+            if (!item)
+                return;
+            auto edited = *item;
+            if (!fields.name.trimmed().isEmpty())
+                edited.name = fields.name;
+            using Item = std::remove_reference_t<decltype(edited)>;
+            if constexpr (has_quantity<Item>) {
+                edited.quantity = fields.quantity.value_or(edited.quantity);
+                edited.unit = fields.unit.value_or(edited.unit);
+            }
+            if (fields.name.trimmed().isEmpty() || edited == *item) {
+                result = Edit::nothing;
+                return;
+            }
+            text = QStringLiteral("编辑") + kind_word(kind) + quoted(item->name);
+            *item = std::move(edited);
+            result = Edit::changed;
+        });
+        return result;
+    }, false);
+}
+
 void ProjectDocument::_edit_project(const QString &project_id,
                                     const std::function<Edit(Project &, QString &)> &edit,
                                     bool write_when_missing, bool offer_undo)
@@ -428,7 +496,7 @@ void ProjectDocument::_edit_project(const QString &project_id,
         emit notice(QStringLiteral("此修改未保存：它所涉及的内容已不在数据文件中"), false);
         return;
     }
-    if (index < 0)
+    if (index < 0 || result == Edit::nothing)
         return;
     if (result != Edit::changed) {
         if (result == Edit::unchanged || write_when_missing)

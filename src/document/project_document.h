@@ -61,6 +61,13 @@ public:
     void set_item_completed(const QString &project_id, const QString &kind, const QString &item_id, bool completed);
     void tie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id);
     void untie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id);
+    // Edits of what already exists. Each keeps the entry's id, its place, its completion and its
+    // ties; a blank name, or an edit that changes nothing, is no step and writes nothing.
+    void rename_project(const QString &project_id, const QString &name);
+    void rename_task(const QString &project_id, const QString &task_id, const QString &name);
+    void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline);
+    // Quantity and unit count for materials and tools only, and only when given.
+    void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields);
 
     // What the last save said (a failure stays in memory and on screen).
     const SaveResult &last_save() const { return _last_save; }
@@ -92,7 +99,8 @@ private:
 
     // Re-reads the file if it changed outside the program; tells the user. Returns whether it did.
     bool _catch_up_with_file();
-    enum class Edit { changed, unchanged, missing };
+    // `unchanged` still writes the file, as the first changes always have; `nothing` does not.
+    enum class Edit { changed, unchanged, nothing, missing };
     // Makes `edit`, run on a copy of the matter, one step named `text`.
     void _edit_project(const QString &project_id, const std::function<Edit(Project &, QString &text)> &edit,
                        bool write_when_missing, bool offer_undo = false);

@@ -7,6 +7,7 @@
 #include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/drag_auto_scroll.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
@@ -89,6 +90,7 @@ void ProjectDetailWidget::_build_layout()
     project_name_label->setTextFormat(Qt::PlainText);
     // A long name wraps rather than pushing the clock out of the window.
     project_name_label->setWordWrap(true);
+    project_name_label->installEventFilter(this); // a double-click renames the matter
     nav->addWidget(project_name_label);
     nav->addStretch();
     add_undo_buttons(nav, _document, this);
@@ -126,6 +128,8 @@ void ProjectDetailWidget::_build_layout()
     page_key(QKeySequence(Qt::Key_Escape), [this] { emit back_requested(); });
     page_key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { emit back_requested(); });
     page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(QStringLiteral("task")); });
+    // A pill dragged from far down can reach the first task.
+    new DragAutoScroll(scroll, this);
 }
 
 void ProjectDetailWidget::load_project(const QString &project_id)
@@ -251,6 +255,13 @@ void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
                            .remove = [this, card] { _on_task_deleted(card->task_id); },
                            .move = [this, section, card](int step) { _move_focus(section, card, step); }},
                           8);
+        connect(card, &TaskCard::rename_requested, this, [this](const QString &task_id, const QString &name) {
+            if (_current())
+                _document->rename_task(_project_id, task_id, name);
+        });
+        card->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(card, &QWidget::customContextMenuRequested, this,
+                [this, card](const QPoint &pos) { _on_task_menu(card, pos); });
         cards.append(card);
     }
     _show_entries(section, cards);
@@ -287,6 +298,11 @@ void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<
                           {.activate = [pill] { pill->circle_btn->click(); },
                            .remove = [this, kind, pill] { _on_item_deleted(kind, pill->item_id); }},
                           16);
+        connect(pill, &PillWidget::edit_requested, this,
+                [this, kind](const QString &item_id) { _edit_item(kind, item_id); });
+        pill->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(pill, &QWidget::customContextMenuRequested, this,
+                [this, pill, kind](const QPoint &pos) { _on_pill_menu(pill, kind, pos); });
         pills.append(pill);
     }
     _show_entries(section, pills);

@@ -12,6 +12,7 @@ class ProjectDocument;
 class QLabel;
 class QPushButton;
 class TaskCard;
+class QAction;
 class QProgressBar;
 class QScrollArea;
 class SectionWidget;
@@ -41,6 +42,9 @@ public:
 signals:
     void back_requested();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     friend class ProjectDetailBench; // times the rebuild without a load or save around it
 
@@ -66,6 +70,12 @@ private:
     void _on_association_removed(const QString &task_id, const QString &item_id, const QString &kind);
     void _on_add_item(const QString &kind);
     void _add_task();
+    void _rename_title();
+    void _edit_deadline(const QString &task_id);
+    void _edit_item(const QString &kind, const QString &item_id);
+    void _on_task_menu(TaskCard *card, const QPoint &pos);
+    void _on_pill_menu(PillWidget *pill, const QString &kind, const QPoint &pos);
+    void _apply_tie_choice(const QAction *chosen);
 
     ProjectDocument *_document;
     QString _project_id;

@@ -60,10 +60,11 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         _apply_filter();
     });
     connect(_document, &ProjectDocument::project_changed, this, [this](const QString &project_id) {
+        // In place: a card renamed from the keyboard keeps the focus.
         const QList<Project> &projects = _document->projects();
         for (int i = 0; i < projects.size(); ++i)
-            if (projects[i].id == project_id)
-                _forget_card(i);
+            if (projects[i].id == project_id && _cards[i])
+                _cards[i]->update_project(projects[i]);
         _apply_filter();
     });
     _load_projects();
@@ -174,6 +175,7 @@ ProjectCard *ProjectListWidget::_card_at(int index)
     if (!_cards[index]) {
         auto *card = new ProjectCard(_document->projects()[index], card_container);
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
+        connect(card, &ProjectCard::rename_requested, _document, &ProjectDocument::rename_project);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
         EntryKeys::attach(card,
@@ -314,15 +316,19 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
     if (!card)
         return;
 
+    const QPointer<ProjectCard> guard(card); // a re-read file may replace it while the menu is open
     QMenu menu(this);
     QAction *delete_action = menu.addAction(QStringLiteral("删除"));
     QAction *complete_action = menu.addAction(QStringLiteral("标记完成"));
+    QAction *rename_action = menu.addAction(QStringLiteral("重命名"));
     QAction *export_action = menu.addAction(QStringLiteral("导出 PDF…"));
     QAction *chosen = menu.exec(card->mapToGlobal(pos));
     if (chosen == delete_action)
         emit project_deleted(card->project_id);
     else if (chosen == complete_action)
         _on_project_mark_complete(card);
+    else if (chosen == rename_action && guard)
+        card->start_rename();
     else if (chosen == export_action) {
         if (const Project *project = _document->find_project(card->project_id))
             export_project_pdf(*project, this);

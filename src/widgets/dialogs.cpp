@@ -13,6 +13,8 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 QDialogButtonBox *ok_cancel_box(QDialog *dialog)
@@ -40,7 +42,30 @@ const QStringList UNITS = {
     QStringLiteral("箱"), QStringLiteral("米"), QStringLiteral("升"), QStringLiteral("千克"),
 };
 
+// "无截止日期" above "截止日期:" and a date editor on today, from 2000-01-01 on.
+DeadlineFields add_deadline_fields(QVBoxLayout *layout, QDialog *dialog)
+{
+    auto *deadline_row = new QHBoxLayout;
+    auto *no_deadline_cb = new QCheckBox(QStringLiteral("无截止日期"), dialog);
+    deadline_row->addWidget(no_deadline_cb);
+    layout->addLayout(deadline_row);
+
+    layout->addWidget(new QLabel(QStringLiteral("截止日期:"), dialog));
+    auto *deadline_edit = new DeadlineEdit(dialog);
+    deadline_edit->setDate(QDate::currentDate());
+    deadline_edit->setMinimumDate(QDate(2000, 1, 1));
+    layout->addWidget(deadline_edit);
+    // The date stays as it was, greyed out, for when the box is unticked again.
+    QObject::connect(no_deadline_cb, &QCheckBox::toggled, deadline_edit, &QWidget::setDisabled);
+    return {no_deadline_cb, deadline_edit};
+}
+
 } // namespace
+
+QString DeadlineFields::deadline() const
+{
+    return no_deadline_cb->isChecked() ? QString() : deadline_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
+}
 
 NewProjectDialog::NewProjectDialog(QWidget *parent)
     : QDialog(parent)
@@ -74,17 +99,9 @@ AddTaskDialog::AddTaskDialog(QWidget *parent)
     name_edit = name_field(QStringLiteral("输入任务名称..."), this);
     layout->addWidget(name_edit);
 
-    auto *deadline_row = new QHBoxLayout;
-    no_deadline_cb = new QCheckBox(QStringLiteral("无截止日期"), this);
-    connect(no_deadline_cb, &QCheckBox::toggled, this, &AddTaskDialog::_on_no_deadline_toggled);
-    deadline_row->addWidget(no_deadline_cb);
-    layout->addLayout(deadline_row);
-
-    layout->addWidget(new QLabel(QStringLiteral("截止日期:"), this));
-    deadline_edit = new DeadlineEdit(this);
-    deadline_edit->setDate(QDate::currentDate());
-    deadline_edit->setMinimumDate(QDate(2000, 1, 1));
-    layout->addWidget(deadline_edit);
+    const DeadlineFields fields = add_deadline_fields(layout, this);
+    no_deadline_cb = fields.no_deadline_cb;
+    deadline_edit = fields.deadline_edit;
 
     layout->addWidget(ok_cancel_box(this));
     setLayout(layout);
@@ -92,15 +109,38 @@ AddTaskDialog::AddTaskDialog(QWidget *parent)
 
 std::pair<QString, QString> AddTaskDialog::get_data() const
 {
-    const QString deadline = no_deadline_cb->isChecked()
-        ? QString()
-        : deadline_edit->date().toString(QStringLiteral("yyyy-MM-dd"));
-    return {name_edit->text().trimmed(), deadline};
+    return {name_edit->text().trimmed(), DeadlineFields{no_deadline_cb, deadline_edit}.deadline()};
 }
 
-void AddTaskDialog::_on_no_deadline_toggled(bool checked)
+DeadlineDialog::DeadlineDialog(const QString &deadline, QWidget *parent)
+    : QDialog(parent)
+    , _deadline(deadline)
 {
-    deadline_edit->setEnabled(!checked);
+    setWindowTitle(QStringLiteral("修改截止日期"));
+    setFixedSize(380, 160);
+
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(10);
+    const DeadlineFields fields = add_deadline_fields(layout, this);
+    no_deadline_cb = fields.no_deadline_cb;
+    deadline_edit = fields.deadline_edit;
+    if (deadline.isEmpty()) {
+        no_deadline_cb->setChecked(true);
+    } else if (const QDate date = QDate::fromString(deadline, Qt::ISODate); date.isValid()) {
+        deadline_edit->setMinimumDate(std::min(date, deadline_edit->minimumDate()));
+        deadline_edit->setDate(date);
+    }
+    connect(no_deadline_cb, &QCheckBox::toggled, this, [this] { _touched = true; });
+    connect(deadline_edit, &QDateEdit::dateChanged, this, [this] { _touched = true; });
+
+    layout->addWidget(ok_cancel_box(this));
+    setLayout(layout);
+    deadline_edit->setFocus();
+}
+
+QString DeadlineDialog::get_deadline() const
+{
+    return _touched ? DeadlineFields{no_deadline_cb, deadline_edit}.deadline() : _deadline;
 }
 
 const QMap<QString, QString> AddItemDialog::TYPE_LABELS = {
@@ -140,6 +180,19 @@ AddItemDialog::AddItemDialog(const QString &item_type, QWidget *parent)
 
     layout->addWidget(ok_cancel_box(this));
     setLayout(layout);
+}
+
+void AddItemDialog::set_editing(const ItemData &item)
+{
+    setWindowTitle(QStringLiteral("编辑") + TYPE_LABELS.value(item_type, QStringLiteral("条目")));
+    name_edit->setText(item.name);
+    name_edit->selectAll();
+    if (qty_spin && item.quantity) {
+        qty_spin->setRange(std::min(1, *item.quantity), std::max(9999, *item.quantity));
+        qty_spin->setValue(*item.quantity);
+    }
+    if (unit_combo && item.unit)
+        unit_combo->setCurrentText(*item.unit);
 }
 
 ItemData AddItemDialog::get_data() const

@@ -27,6 +27,22 @@ public:
     QLineEdit *name_edit = nullptr;
 };
 
+struct ItemData {
+    QString name;
+    std::optional<int> quantity; // materials and tools only
+    std::optional<QString> unit; // materials and tools only
+};
+
+// The deadline rows that the add-task and the deadline dialog share: "无截止日期" and a date
+// editor that it switches off.
+struct DeadlineFields {
+    QCheckBox *no_deadline_cb;
+    QDateEdit *deadline_edit;
+
+    // "" or the date as "yyyy-MM-dd"
+    QString deadline() const;
+};
+
 // Asks for a task's name and, unless switched off, its deadline.
 class AddTaskDialog : public QDialog
 {
@@ -42,23 +58,40 @@ public:
     QCheckBox *no_deadline_cb = nullptr;
     QDateEdit *deadline_edit = nullptr;
 
+};
+
+// Asks for a new deadline of a task, starting from the one it has.
+class DeadlineDialog : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit DeadlineDialog(const QString &deadline, QWidget *parent = nullptr);
+
+    // "" or "yyyy-MM-dd"; the deadline it started from while the user has changed nothing, so a
+    // stored form the editor cannot show stays as it was.
+    QString get_deadline() const;
+
+    QCheckBox *no_deadline_cb = nullptr;
+    QDateEdit *deadline_edit = nullptr;
+
 private:
-    void _on_no_deadline_toggled(bool checked);
+    QString _deadline;
+    bool _touched = false;
 };
 
-struct ItemData {
-    QString name;
-    std::optional<int> quantity; // materials and tools only
-    std::optional<QString> unit; // materials and tools only
-};
-
-// Asks for a new item of one kind; materials and tools also get quantity and unit.
+// Asks for a new item of one kind; materials and tools also get quantity and unit. The same
+// dialog edits an item that exists.
 class AddItemDialog : public QDialog
 {
     Q_OBJECT
 
 public:
     explicit AddItemDialog(const QString &item_type, QWidget *parent = nullptr);
+
+    // Turns the dialog into the editor of an item with these fields: "编辑…" in the title, the
+    // fields filled in (a quantity outside 1 to 9999 stays as it is).
+    void set_editing(const ItemData &item);
 
     ItemData get_data() const;
 

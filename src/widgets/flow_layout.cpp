@@ -19,6 +19,12 @@ FlowLayout::~FlowLayout()
         delete item;
 }
 
+void FlowLayout::set_narrow_to_line(bool narrow)
+{
+    _narrow_to_line = narrow;
+    invalidate();
+}
+
 void FlowLayout::addItem(QLayoutItem *item)
 {
     _items.append(item);
@@ -86,7 +92,9 @@ int FlowLayout::_do_layout(const QRect &rect, bool test_only) const
     for (QLayoutItem *item : _items) {
         if (const QWidget *widget = item->widget(); widget && widget->isHidden())
             continue;
-        const QSize hint = item->sizeHint();
+        QSize hint = item->sizeHint();
+        if (_narrow_to_line && hint.width() > effective.width())
+            hint.setWidth(std::max(item->minimumSize().width(), effective.width()));
         int next_x = x + hint.width() + _h_spacing;
         // right() is the last pixel column inside; the first item of a line never wraps.
         if (next_x - _h_spacing > effective.right() && line_height > 0) {

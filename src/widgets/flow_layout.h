@@ -11,6 +11,10 @@ public:
     explicit FlowLayout(QWidget *parent = nullptr, int margin = 4, int h_spacing = 6, int v_spacing = 6);
     ~FlowLayout() override; // deletes items still held (Qt's convention for layouts)
 
+    // An item wider than a line is narrowed to the line, down to its minimum width, instead of
+    // sticking out to the right. Off by default.
+    void set_narrow_to_line(bool narrow);
+
     void addItem(QLayoutItem *item) override;
     int count() const override;
     QLayoutItem *itemAt(int index) const override;
@@ -28,4 +32,5 @@ private:
     QList<QLayoutItem *> _items;
     int _h_spacing;
     int _v_spacing;
+    bool _narrow_to_line = false;
 };

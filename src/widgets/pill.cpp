@@ -1,5 +1,7 @@
 #include "widgets/pill.h"
 
+#include "widgets/elided_label.h"
+
 #include <QDrag>
 #include <QEnterEvent>
 #include <QHBoxLayout>
@@ -46,7 +48,7 @@ void PillWidget::update_item(const QString &name, int quantity, const QString &u
         _name = name;
         _quantity = quantity;
         _unit = unit;
-        name_label->setText(_display_text());
+        _show_name();
     }
     if (completed != _completed) {
         _completed = completed;
@@ -83,6 +85,15 @@ void PillWidget::leaveEvent(QEvent *event)
     QFrame::leaveEvent(event);
 }
 
+bool PillWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == name_label && event->type() == QEvent::MouseButtonDblClick) {
+        emit edit_requested(item_id); // last: the edit may update this pill
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void PillWidget::_setup_ui()
 {
     auto *layout = new QHBoxLayout;
@@ -94,9 +105,11 @@ void PillWidget::_setup_ui()
     connect(circle_btn, &QPushButton::clicked, this, &PillWidget::_on_toggle);
     layout->addWidget(circle_btn);
 
-    name_label = new QLabel(_display_text(), this);
+    // A long name is cut short rather than widening its section past the page.
+    name_label = new ElidedLabel(this);
     name_label->setObjectName(QStringLiteral("pillLabel"));
-    name_label->setTextFormat(Qt::PlainText);
+    _show_name();
+    name_label->installEventFilter(this);
     layout->addWidget(name_label);
 
     layout->addStretch();
@@ -116,11 +129,13 @@ void PillWidget::_setup_ui()
     setLayout(layout);
 }
 
-QString PillWidget::_display_text() const
+void PillWidget::_show_name()
 {
-    if (_quantity > 0 && !_unit.isEmpty())
-        return QStringLiteral("%1 ×%2%3").arg(_name, QString::number(_quantity), _unit);
-    return _name;
+    // "{name} ×{quantity}{unit}", or the name alone.
+    const QString amount = _quantity > 0 && !_unit.isEmpty()
+        ? QStringLiteral(" ×%1%2").arg(QString::number(_quantity), _unit)
+        : QString();
+    name_label->set_parts(QString(), _name, amount);
 }
 
 QPair<QString, QString> PillWidget::_colours() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/elided_label.h"
+
 #include <QFrame>
 #include <QMap>
 #include <QMimeData>
@@ -9,7 +11,6 @@
 #include <memory>
 
 class QEnterEvent;
-class QLabel;
 class QMouseEvent;
 class QPushButton;
 
@@ -54,21 +55,24 @@ public:
     QString item_id;
     QString item_type;
     QPushButton *circle_btn;
-    QLabel *name_label;
+    ElidedLabel *name_label;
     QPushButton *del_btn;
 
 signals:
     void toggled(const QString &item_id, bool completed);
     void deleted(const QString &item_id);
+    // A double-click on the name: the user wants to edit the item.
+    void edit_requested(const QString &item_id);
 
 protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _setup_ui();
-    QString _display_text() const;
+    void _show_name();
     QPair<QString, QString> _colours() const; // (background, text colour) for the current state
     QString _frame_style() const;
     void _apply_style();

@@ -1,6 +1,9 @@
 #include "widgets/project_card.h"
 
+#include "widgets/inline_editor.h"
+
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
@@ -21,49 +24,88 @@ constexpr StatColumn STAT_COLUMNS[] = {
     {u"其他", [](const Project &p) { return p.others.size(); }, u"#8E44AD"},
 };
 
+QString stat_text(const StatColumn &column, const Project &project)
+{
+    return QStringLiteral("%1: %2").arg(QString::fromUtf16(column.caption)).arg(column.count(project));
+}
+
 } // namespace
 
 ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     : QFrame(parent)
     , project_id(project.id)
+    , _name(project.name)
 {
     setObjectName(QStringLiteral("projectCard"));
     setCursor(Qt::PointingHandCursor);
+    // Reached with Tab, for F2; a click opens the project anyway.
+    setFocusPolicy(Qt::TabFocus);
 
     auto *layout = new QVBoxLayout;
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
 
-    auto *name_label = new QLabel(project.name, this);
-    name_label->setObjectName(QStringLiteral("projectCardName"));
-    name_label->setTextFormat(Qt::PlainText);
+    _name_label = new QLabel(project.name, this);
+    _name_label->setObjectName(QStringLiteral("projectCardName"));
+    _name_label->setTextFormat(Qt::PlainText);
     // A long name wraps instead of widening every card of the column past the window.
-    name_label->setWordWrap(true);
-    layout->addWidget(name_label);
+    _name_label->setWordWrap(true);
+    layout->addWidget(_name_label);
 
     const ProgressFigure progress = progress_figure(project);
-    auto *bar = new QProgressBar(this);
-    bar->setRange(0, 100);
-    bar->setValue(progress.percent);
-    bar->setFormat(progress.text);
-    bar->setTextVisible(true);
-    bar->setFixedHeight(20);
-    layout->addWidget(bar);
+    _bar = new QProgressBar(this);
+    _bar->setRange(0, 100);
+    _bar->setValue(progress.percent);
+    _bar->setFormat(progress.text);
+    _bar->setTextVisible(true);
+    _bar->setFixedHeight(20);
+    layout->addWidget(_bar);
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(12);
     for (const StatColumn &column : STAT_COLUMNS) {
-        const QString caption = QString::fromUtf16(column.caption);
-        auto *stat = new QLabel(QStringLiteral("%1: %2").arg(caption).arg(column.count(project)), this);
+        auto *stat = new QLabel(stat_text(column, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
         stat->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;")
                                 .arg(QString::fromUtf16(column.color)));
         stats->addWidget(stat);
+        _stats.append(stat);
     }
     stats->addStretch();
     layout->addLayout(stats);
 
     setLayout(layout);
+}
+
+void ProjectCard::update_project(const Project &project)
+{
+    if (project.name != _name) {
+        _name = project.name;
+        _name_label->setText(_name);
+    }
+    const ProgressFigure progress = progress_figure(project);
+    _bar->setValue(progress.percent);
+    _bar->setFormat(progress.text);
+    for (qsizetype i = 0; i < _stats.size(); ++i)
+        _stats[i]->setText(stat_text(STAT_COLUMNS[i], project));
+}
+
+void ProjectCard::start_rename()
+{
+    if (_name_label->isHidden())
+        return; // already being edited
+    auto *editor = new InlineNameEditor(_name_label, _name);
+    connect(editor, &InlineNameEditor::accepted, this,
+            [this](const QString &name) { emit rename_requested(project_id, name); });
+}
+
+void ProjectCard::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_F2 && event->modifiers() == Qt::NoModifier) {
+        start_rename();
+        return;
+    }
+    QFrame::keyPressEvent(event);
 }
 
 void ProjectCard::mousePressEvent(QMouseEvent *event)

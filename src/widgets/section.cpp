@@ -72,7 +72,10 @@ SectionWidget::SectionWidget(const QString &title, const QString &section_type, 
         column->setSpacing(8);
         item_layout = column;
     } else {
-        item_layout = new FlowLayout(nullptr, 0, 8, 8);
+        auto *flow = new FlowLayout(nullptr, 0, 8, 8);
+        // A pill with a long name is narrowed to the page rather than widening it.
+        flow->set_narrow_to_line(true);
+        item_layout = flow;
     }
     outer->addLayout(item_layout);
 

@@ -1,8 +1,12 @@
 #include "widgets/task_card.h"
 
+#include "widgets/elided_label.h"
+#include "widgets/flow_layout.h"
+#include "widgets/inline_editor.h"
 #include "widgets/pill.h"
 
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDragLeaveEvent>
 #include <QDropEvent>
@@ -47,14 +51,26 @@ const QString NORMAL_NAME_STYLE = QStringLiteral("font-size: 14px; font-weight: 
 const QString OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
 const QString DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
 
+const QString ASSOCIATION_STYLE
+    = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
+// While the pointer is over an association pill: the press that follows removes it.
+const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
+
 // A whole label is the control: a press with any button unties the item, and the press goes no
 // further (not to QLabel, nor up to the card).
-class AssociationPill : public QLabel
+class AssociationPill : public ElidedLabel
 {
     Q_OBJECT
 
 public:
-    using QLabel::QLabel;
+    AssociationPill(const QString &name, const QString &style, QWidget *parent)
+        : ElidedLabel(parent)
+        , _style(style)
+    {
+        setStyleSheet(_style);
+        set_parts(QStringLiteral("  "), name, QStringLiteral("  ✕  "));
+        set_tip(QStringLiteral("点击取消关联"));
+    }
 
 signals:
     void pressed();
@@ -65,6 +81,21 @@ protected:
         event->accept();
         emit pressed(); // last: the page's handler replaces the card and this label
     }
+    // The right button's press has untied already; no menu of the card on top of that.
+    void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
+    void enterEvent(QEnterEvent *event) override
+    {
+        setStyleSheet(ASSOCIATION_HOVER_STYLE);
+        ElidedLabel::enterEvent(event);
+    }
+    void leaveEvent(QEvent *event) override
+    {
+        setStyleSheet(_style);
+        ElidedLabel::leaveEvent(event);
+    }
+
+private:
+    QString _style;
 };
 
 int digits(const QRegularExpressionMatch &match, QStringView group)
@@ -226,6 +257,24 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
         refresh_associations(associations);
 }
 
+void TaskCard::start_rename()
+{
+    if (name_label->isHidden())
+        return; // already being edited
+    auto *editor = new InlineNameEditor(name_label, _name);
+    connect(editor, &InlineNameEditor::accepted, this,
+            [this](const QString &name) { emit rename_requested(task_id, name); });
+}
+
+bool TaskCard::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == name_label && event->type() == QEvent::MouseButtonDblClick) {
+        start_rename();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
 void TaskCard::_drop_label(QLabel *&label)
 {
     first_row->removeWidget(label);
@@ -295,6 +344,9 @@ void TaskCard::_setup_ui()
     name_label = new QLabel(_name, this);
     name_label->setObjectName(QStringLiteral("taskName"));
     name_label->setTextFormat(Qt::PlainText);
+    // A long name wraps rather than pushing the deadline and ✕ out of the page.
+    name_label->setWordWrap(true);
+    name_label->installEventFilter(this); // a double-click renames
     first_row->addWidget(name_label, 1);
 
     if (!_deadline.isEmpty()) {
@@ -327,9 +379,9 @@ void TaskCard::_setup_ui()
 
     layout->addLayout(first_row);
 
-    pill_area = new QHBoxLayout;
-    pill_area->setSpacing(4);
-    pill_area->addStretch();
+    // Wrapping lines, each pill no wider than a line: many or long ties never widen the card.
+    pill_area = new FlowLayout(nullptr, 0, 4, 4);
+    pill_area->set_narrow_to_line(true);
     layout->addLayout(pill_area);
 
     setLayout(layout);
@@ -348,7 +400,7 @@ void TaskCard::_update_deadline_style()
 void TaskCard::_rebuild_pill_area()
 {
     // Deferred: the call can come from a press on one of these very labels.
-    while (pill_area->count() > 1) {
+    while (pill_area->count() > 0) {
         QLayoutItem *item = pill_area->takeAt(0);
         if (QWidget *widget = item->widget())
             widget->deleteLater();
@@ -358,16 +410,13 @@ void TaskCard::_rebuild_pill_area()
     for (const AssociationColours &colours : ASSOCIATION_COLOURS) {
         const QString kind = QString::fromLatin1(colours.kind);
         for (const AssociationEntry &entry : _associations.value(kind)) {
-            auto *label = new AssociationPill(QStringLiteral("  %1  ✕  ").arg(entry.name), this);
+            auto *label = new AssociationPill(
+                entry.name, ASSOCIATION_STYLE.arg(QLatin1String(colours.bg), QLatin1String(colours.fg)), this);
             label->setObjectName(QStringLiteral("assocPill"));
-            label->setTextFormat(Qt::PlainText);
-            label->setStyleSheet(QStringLiteral("background: %1; color: %2; border-radius: 8px; "
-                                                "padding: 1px 4px; font-size: 11px;")
-                                     .arg(QLatin1String(colours.bg), QLatin1String(colours.fg)));
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &AssociationPill::pressed, this,
                     [this, id = entry.id, kind] { emit association_removed(task_id, id, kind); });
-            pill_area->insertWidget(pill_area->count() - 1, label);
+            pill_area->addWidget(label);
         }
     }
 }

@@ -12,6 +12,7 @@ class QCheckBox;
 class QDragEnterEvent;
 class QDragLeaveEvent;
 class QDropEvent;
+class FlowLayout;
 class QEnterEvent;
 class QHBoxLayout;
 class QLabel;
@@ -43,6 +44,8 @@ public:
     // stay the same are left alone, so the focus and the mouse's hover stay where they are.
     void update_task(const QString &name, const QString &deadline, bool completed,
                      const std::optional<QString> &completed_at, const AssociationMap &associations);
+    // Opens the editor on the name (a double-click on it does the same).
+    void start_rename();
 
     QString task_id;
     QCheckBox *checkbox;
@@ -50,7 +53,7 @@ public:
     QLabel *deadline_label = nullptr;
     QLabel *completed_label = nullptr;
     QPushButton *del_btn;
-    QHBoxLayout *pill_area;
+    FlowLayout *pill_area;
     QHBoxLayout *first_row = nullptr;
 
 signals:
@@ -58,6 +61,7 @@ signals:
     void item_dropped(const QString &task_id, const QString &item_id, const QString &item_type);
     void association_removed(const QString &task_id, const QString &item_id, const QString &item_type);
     void deleted(const QString &task_id);
+    void rename_requested(const QString &task_id, const QString &name);
 
 protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
@@ -65,6 +69,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
     void leaveEvent(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _setup_ui();

@@ -27,6 +27,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTimer>
 #include <QWindow>
@@ -121,6 +123,34 @@ QWidget *task_card()
     return only(visible("TaskCard"));
 }
 
+QWidget *task_card_named(const QString &name)
+{
+    for (QWidget *card : visible("TaskCard"))
+        if (label_text(card, QStringLiteral("taskName")) == name)
+            return card;
+    return nullptr;
+}
+
+QWidget *pill_label_named(const QString &name)
+{
+    for (QWidget *pill : visible("PillWidget"))
+        if (label_text(pill, QStringLiteral("pillLabel")).startsWith(name))
+            return pill->findChild<QLabel *>(QStringLiteral("pillLabel"));
+    return nullptr;
+}
+
+QScrollArea *detail_scroll()
+{
+    QWidget *page = only(visible("ProjectDetailWidget"));
+    return page ? page->findChild<QScrollArea *>() : nullptr;
+}
+
+int detail_scroll_value()
+{
+    QScrollArea *scroll = detail_scroll();
+    return scroll ? scroll->verticalScrollBar()->value() : -1;
+}
+
 QList<QWidget *> association_pills(QWidget *card)
 {
     QList<QWidget *> pills;
@@ -213,12 +243,11 @@ private:
             QStringLiteral("the program runs Qt's own event loop"),
             [] { return !QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"); }, 1000,
             [] { return QString::fromLatin1(QAbstractEventDispatcher::instance()->metaObject()->className()); });
+        QStringList seeded { OTHER_PROJECT, BIG_PROJECT };
+        seeded.sort();
         _wait(
-            QStringLiteral("main window on screen with the matter already saved"),
-            [] {
-                return listed_projects() == QStringList { OTHER_PROJECT }
-                && hit_point(project_card(OTHER_PROJECT));
-            },
+            QStringLiteral("main window on screen with the matters already saved"),
+            [=] { return listed_projects() == seeded && hit_point(project_card(OTHER_PROJECT)); },
             20000, [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
 
         const QString new_project = QStringLiteral("新建待办事情");
@@ -229,19 +258,17 @@ private:
             QStringLiteral("project name"), [=] { return name_field(new_project); }, PROJECT);
         _click(QStringLiteral("OK of the new-project dialog"), [=] { return ok_button(new_project); });
         _wait_dialog_closed();
-        QStringList both { OTHER_PROJECT, PROJECT };
-        both.sort();
+        QStringList all { OTHER_PROJECT, BIG_PROJECT, PROJECT };
+        all.sort();
         _wait(
-            QStringLiteral("card of the new matter listed"), [=] { return listed_projects() == both; }, 10000,
+            QStringLiteral("card of the new matter listed"), [=] { return listed_projects() == all; }, 10000,
             [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
 
-        _type(
-            QStringLiteral("search field"),
-            [] {
-                QWidget *page = only(visible("ProjectListWidget"));
-                return page ? page->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-            },
-            SEARCH);
+        const auto search_field = [] {
+            QWidget *page = only(visible("ProjectListWidget"));
+            return page ? page->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+        };
+        _type(QStringLiteral("search field"), search_field, SEARCH);
         _wait(
             QStringLiteral("search leaves only the new matter"),
             [] { return listed_projects() == QStringList { PROJECT }; }, 10000,
@@ -408,6 +435,107 @@ private:
                 return QStringLiteral("progress text: '%1'")
                     .arg(bar ? bar->text() : QStringLiteral("(no bar)"));
             });
+
+        _type(QStringLiteral("search field, for the big matter"), search_field, BIG_PROJECT);
+        _wait(
+            QStringLiteral("search leaves only the big matter"),
+            [] { return listed_projects() == QStringList { BIG_PROJECT }; }, 10000,
+            [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+        _click(QStringLiteral("card of the big matter"), [] {
+            QWidget *card = project_card(BIG_PROJECT);
+            return card ? card->findChild<QLabel *>(QStringLiteral("projectCardName")) : nullptr;
+        });
+        _wait(QStringLiteral("detail page of the big matter"), [] {
+            return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == BIG_PROJECT
+                && visible("TaskCard").size() == BIG_TASKS && pill_label_named(BIG_MATERIAL);
+        });
+        _tie_far_down();
+    }
+
+    // The material's pill lies below all the tasks: reached with the wheel, then dragged up to the
+    // first task, the view scrolling by itself while the pointer rests near its top edge.
+    void _tie_far_down()
+    {
+        _wait(QStringLiteral("view of the big matter ready"), [this] {
+            const std::optional<QPoint> centre = hit_point(detail_scroll() ? detail_scroll()->viewport() : nullptr);
+            if (centre)
+                _click_at = *centre;
+            return centre.has_value();
+        });
+        _act(QStringLiteral("pointer onto the view"), [this] { _x.move_to(_click_at); });
+        _steps.append({ QStringLiteral("wheel down to the material's pill"),
+            [this] {
+                if (hit_point(pill_label_named(BIG_MATERIAL)))
+                    return true;
+                _x.wheel(false);
+                return false;
+            },
+            20000, [] { return QStringLiteral("view at %1").arg(detail_scroll_value()); } });
+        _wait(QStringLiteral("pill ready for a drag"), [this] {
+            const std::optional<QPoint> from = hit_point(pill_label_named(BIG_MATERIAL));
+            if (from)
+                _drag_from = *from;
+            return from.has_value();
+        });
+        _act(QStringLiteral("pointer onto the pill"), [this] { _x.move_to(_drag_from); });
+        _act(QStringLiteral("press on the pill"), [this] { _x.left_button(true); });
+        _act(QStringLiteral("first motion"), [this] { _x.move_to(_drag_from + QPoint(6, 3)); });
+        _wait(QStringLiteral("drag started from the pill"), [] { return drag_running(); });
+
+        // The wheel scrolls while the drag runs, with the pointer in the middle of the view.
+        _act(QStringLiteral("pointer to the middle of the view"), [this] {
+            QWidget *view = detail_scroll()->viewport();
+            _x.move_to(view->mapToGlobal(view->rect().center()));
+        });
+        // Out of the edge bands the view rests: the same position on two polls in a row.
+        _wait(QStringLiteral("view at rest"), [this] {
+            const int now = detail_scroll_value();
+            const bool resting = now > 0 && now == _scroll_before;
+            _scroll_before = now;
+            return resting;
+        });
+        for (int i = 0; i < 3; ++i)
+            _act(QStringLiteral("wheel up during the drag"), [this] { _x.wheel(true); });
+        _wait(
+            QStringLiteral("view scrolled up by the wheel"), [this] { return detail_scroll_value() < _scroll_before; },
+            5000, [this] { return QStringLiteral("view at %1, was %2").arg(detail_scroll_value()).arg(_scroll_before); });
+
+        _act(QStringLiteral("pointer near the top edge of the view"), [this] {
+            QWidget *view = detail_scroll()->viewport();
+            _drag_from = view->mapToGlobal(QPoint(view->width() / 2, 6));
+            _x.move_to(_drag_from);
+        });
+        _wait(
+            QStringLiteral("view scrolled up to the first task by itself"), [] { return detail_scroll_value() == 0; },
+            20000, [] { return QStringLiteral("view at %1").arg(detail_scroll_value()); });
+        _wait(QStringLiteral("first task card under the drag"), [this] {
+            const std::optional<QPoint> to = hit_point(task_card_named(big_task_name(0)));
+            if (to)
+                _drag_to = *to;
+            return to.has_value();
+        });
+        constexpr int motions = 6;
+        for (int i = 1; i <= motions; ++i)
+            _act(QStringLiteral("drag motion %1 onto the first task").arg(i),
+                [this, i] { _x.move_to(_drag_from + (_drag_to - _drag_from) * i / motions); });
+        _act(QStringLiteral("release over the first task"), [this] { _x.left_button(false); });
+        _wait(
+            QStringLiteral("first task shows the material tied to it"),
+            [] {
+                QWidget *pill = only(association_pills(task_card_named(big_task_name(0))));
+                return pill && qobject_cast<QLabel *>(pill)->text().contains(BIG_MATERIAL);
+            },
+            10000,
+            [] {
+                return QStringLiteral("%1 association pills")
+                    .arg(association_pills(task_card_named(big_task_name(0))).size());
+            });
+        _wait(QStringLiteral("drag over"),
+            [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
+        _wait(QStringLiteral("tie saved"), [] {
+            const QJsonArray tasks = saved_project(BIG_PROJECT)[QStringLiteral("tasks")].toArray();
+            return !tasks.isEmpty() && tasks[0][QStringLiteral("material_ids")].toArray() == QJsonArray { BIG_MATERIAL_ID };
+        });
     }
 
     // Drags the material's pill onto the task card with the left button held all the way.
@@ -624,6 +752,7 @@ private:
     QPoint _click_at;
     QPoint _drag_from;
     QPoint _drag_to;
+    int _scroll_before = -1;
 };
 
 } // namespace

@@ -74,6 +74,32 @@ QJsonObject seed_project()
         { QStringLiteral("others"), none } };
 }
 
+QJsonObject big_task(int index, const QJsonArray &material_ids)
+{
+    const QJsonArray none;
+    return QJsonObject { { QStringLiteral("name"), big_task_name(index) }, { QStringLiteral("deadline"), QString() },
+        { QStringLiteral("id"), big_task_id(index) }, { QStringLiteral("completed_at"), QJsonValue::Null },
+        { QStringLiteral("completed"), false }, { QStringLiteral("personnel_ids"), none },
+        { QStringLiteral("material_ids"), material_ids }, { QStringLiteral("tool_ids"), none },
+        { QStringLiteral("other_ids"), none } };
+}
+
+// The matter with many tasks; `tied` when its material should be tied to the first task.
+QJsonObject big_project(bool tied)
+{
+    QJsonArray tasks;
+    for (int i = 0; i < BIG_TASKS; ++i)
+        tasks.append(big_task(i, i == 0 && tied ? QJsonArray { BIG_MATERIAL_ID } : QJsonArray()));
+    const QJsonObject material { { QStringLiteral("name"), BIG_MATERIAL }, { QStringLiteral("quantity"), 1 },
+        { QStringLiteral("unit"), QStringLiteral("根") }, { QStringLiteral("id"), BIG_MATERIAL_ID },
+        { QStringLiteral("completed"), false } };
+    const QJsonArray none;
+    return QJsonObject { { QStringLiteral("name"), BIG_PROJECT }, { QStringLiteral("id"), QStringLiteral("5eed0002") },
+        { QStringLiteral("created_at"), QStringLiteral("2026-01-11T09:30:00") }, { QStringLiteral("tasks"), tasks },
+        { QStringLiteral("personnel"), none }, { QStringLiteral("materials"), QJsonArray { material } },
+        { QStringLiteral("tools"), none }, { QStringLiteral("others"), none } };
+}
+
 // Everything the session should have left in the projects file; the mismatches found.
 QStringList check_projects_file(const QString &app_dir, const QDateTime &started)
 {
@@ -99,15 +125,26 @@ QStringList check_projects_file(const QString &app_dir, const QDateTime &started
             doc.isArray(), QStringLiteral("projects file is not a JSON array: %1").arg(error.errorString())))
         return problems;
     const QJsonArray projects = doc.array();
-    if (!expect(projects.size() == 3, QStringLiteral("expected 3 matters, found %1").arg(projects.size())))
+    if (!expect(projects.size() == 4, QStringLiteral("expected 4 matters, found %1").arg(projects.size())))
         return problems;
-    expect(projects[2].toObject()[QStringLiteral("id")] == HAND_ADDED_ID
-            && projects[2].toObject()[QStringLiteral("name")] == HAND_ADDED,
+    expect(projects[3].toObject()[QStringLiteral("id")] == HAND_ADDED_ID
+            && projects[3].toObject()[QStringLiteral("name")] == HAND_ADDED,
         QStringLiteral("the matter another program added is gone"));
     expect(
         projects[0].toObject() == seed_project(), QStringLiteral("the matter that was there before changed"));
+    // The material tied to the first task by the long drag, and nothing else changed.
+    if (projects[1].toObject() != big_project(true)) {
+        const QJsonArray tasks = projects[1][QStringLiteral("tasks")].toArray();
+        QStringList tied;
+        for (const QJsonValue &task : tasks)
+            if (!task[QStringLiteral("material_ids")].toArray().isEmpty())
+                tied << task[QStringLiteral("name")].toString();
+        problems << QStringLiteral("the big matter should differ by the tie to its first task alone; tasks with "
+                                   "the material: %1")
+                        .arg(tied.join(u", "));
+    }
 
-    const QJsonObject project = projects[1].toObject();
+    const QJsonObject project = projects[2].toObject();
     expect(project[QStringLiteral("name")] == PROJECT,
         QStringLiteral("matter name: %1").arg(project[QStringLiteral("name")].toString()));
     expect(id_form.match(project[QStringLiteral("id")].toString()).hasMatch(), QStringLiteral("matter id"));
@@ -196,7 +233,7 @@ int run(const QStringList &args)
     QDir().mkpath(app_dir + QStringLiteral("/data"));
     QFile seed(app_dir + QStringLiteral("/data/projects.json"));
     if (!seed.open(QIODevice::WriteOnly)
-        || seed.write(QJsonDocument(QJsonArray { seed_project() }).toJson()) < 0) {
+        || seed.write(QJsonDocument(QJsonArray { seed_project(), big_project(false) }).toJson()) < 0) {
         say(QStringLiteral("FAIL: cannot write the starting projects file"));
         return 1;
     }

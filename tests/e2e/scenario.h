@@ -33,4 +33,13 @@ inline const QString HAND_ADDED_ID = QStringLiteral("0ff51de0");
 
 inline const QString FINAL_PROGRESS = QStringLiteral("任务进度: 1/1  (100%)");
 
+// A matter already in the file with so many tasks that its one material's pill lies far below the
+// first task: dragged there, the view scrolls up by itself.
+inline const QString BIG_PROJECT = QStringLiteral("六十个任务");
+inline constexpr int BIG_TASKS = 60;
+inline const QString BIG_MATERIAL = QStringLiteral("麻绳");
+inline const QString BIG_MATERIAL_ID = QStringLiteral("5eed0b01");
+inline QString big_task_name(int index) { return QStringLiteral("第%1项任务").arg(index + 1); }
+inline QString big_task_id(int index) { return QStringLiteral("5eed1%1").arg(index, 3, 10, QLatin1Char('0')); }
+
 } // namespace scenario

@@ -62,6 +62,14 @@ void XInput::left_button(bool down)
     flush();
 }
 
+void XInput::wheel(bool up)
+{
+    const unsigned int button = up ? 4 : 5;
+    XTestFakeButtonEvent(_display, button, True, CurrentTime);
+    XTestFakeButtonEvent(_display, button, False, CurrentTime);
+    flush();
+}
+
 void XInput::key(unsigned long keysym, bool down)
 {
     XTestFakeKeyEvent(_display, XKeysymToKeycode(_display, keysym), down ? True : False, CurrentTime);

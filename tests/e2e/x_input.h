@@ -23,6 +23,8 @@ public:
 
     void move_to(QPoint screen_pos);
     void left_button(bool down);
+    // One notch of the wheel: X buttons 4 (up) and 5 (down).
+    void wheel(bool up);
     void tap(Key key);
     // Types one character through a spare keycode bound to the character's keysym, so any
     // text can be typed whatever the keyboard layout. The binding stays until the next call:

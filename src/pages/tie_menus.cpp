@@ -1,0 +1,73 @@
+#include "pages/tie_menus.h"
+
+#include <QAction>
+#include <QFontMetrics>
+#include <QMenu>
+
+#include <array>
+
+namespace {
+
+struct KindMenu {
+    const char *kind;
+    const char16_t *title;
+};
+
+constexpr std::array<KindMenu, 4> KIND_MENUS{{
+    {"personnel", u"人员"},
+    {"material", u"物品"},
+    {"tool", u"工具"},
+    {"other", u"其他"},
+}};
+
+// A name as a menu shows it: "&" is no shortcut mark here, and a very long name is cut.
+QString entry_text(const QMenu *menu, QString name)
+{
+    name = QFontMetrics(menu->font()).elidedText(name.simplified(), Qt::ElideRight, 360);
+    return name.replace(u'&', QStringLiteral("&&"));
+}
+
+void add_choice(QMenu *menu, const QString &name, const TieChoice &choice)
+{
+    QAction *action = menu->addAction(entry_text(menu, name));
+    action->setCheckable(true);
+    action->setChecked(choice.tied);
+    action->setData(QVariantList{choice.task_id, choice.kind, choice.item_id, choice.tied});
+}
+
+} // namespace
+
+void add_task_tie_menu(QMenu *menu, const Project &project, const QString &kind, const QString &item_id)
+{
+    QMenu *tasks = menu->addMenu(QStringLiteral("关联到任务"));
+    for (const Task &task : project.tasks) {
+        const QStringList *ids = task_id_list(task, kind);
+        add_choice(tasks, task.name, TieChoice{task.id, kind, item_id, ids && ids->contains(item_id)});
+    }
+    tasks->setEnabled(!project.tasks.isEmpty());
+}
+
+void add_item_tie_menu(QMenu *menu, const Project &project, const Task &task)
+{
+    QMenu *kinds = menu->addMenu(QStringLiteral("关联物品"));
+    for (const KindMenu &entry : KIND_MENUS) {
+        const QString kind = QString::fromLatin1(entry.kind);
+        QMenu *items = kinds->addMenu(QString::fromUtf16(entry.title));
+        const QStringList &ids = *task_id_list(task, kind);
+        bool any = false;
+        visit_item_list(project, kind, [&](const auto &list) {
+            for (const auto &item : list)
+                add_choice(items, item.name, TieChoice{task.id, kind, item.id, ids.contains(item.id)});
+            any = !list.isEmpty();
+        });
+        items->setEnabled(any);
+    }
+}
+
+std::optional<TieChoice> tie_choice(const QAction *action)
+{
+    const QVariantList data = action ? action->data().toList() : QVariantList();
+    if (data.size() != 4)
+        return std::nullopt;
+    return TieChoice{data[0].toString(), data[1].toString(), data[2].toString(), data[3].toBool()};
+}

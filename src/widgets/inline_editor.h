@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QLineEdit>
+#include <QPointer>
+
+class QLabel;
+
+// Edits a name where it is shown: a line edit takes the label's place in its layout, focused with
+// the text selected. Enter, or moving the focus elsewhere, keeps the text; Esc drops it. Then the
+// label comes back and the focus returns to where it was.
+class InlineNameEditor : public QLineEdit
+{
+    Q_OBJECT
+
+public:
+    InlineNameEditor(QLabel *label, const QString &name);
+
+signals:
+    // The new name, trimmed; only when it is not blank and differs from the old one.
+    void accepted(const QString &name);
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+
+private:
+    void _finish(bool keep);
+
+    QPointer<QLabel> _label;
+    QPointer<QWidget> _focus_before;
+    QString _old_name;
+    bool _finished = false;
+};
