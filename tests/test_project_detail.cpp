@@ -809,7 +809,8 @@ private slots:
         QVERIFY(under);
         drag.drop(view, QPoint(100, view->height() / 2));
         const QString target = qobject_cast<TaskCard *>(under)->task_id;
-        for (const Task &task : load_projects()[0].tasks)
+        const QList<Project> saved = load_projects(); // held: a loop over a temporary's member outlives it
+        for (const Task &task : saved[0].tasks)
             QCOMPARE(task.material_ids, task.id == target ? QStringList{"m0000001"} : QStringList());
     }
 

@@ -12,6 +12,7 @@
 #include "widgets/section.h"
 #include "widgets/task_card.h"
 
+#include <algorithm>
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -312,7 +313,7 @@ void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<
 void ProjectDetailWidget::_show_entries(SectionWidget *section, const QList<QWidget *> &entries)
 {
     const QList<QWidget *> before = section->widgets();
-    if (before == entries)
+    if (std::ranges::equal(before, entries))
         return;
     // A focused entry that goes hands the focus to the one that takes its place, or to the one
     // before it, or to the section's add button.

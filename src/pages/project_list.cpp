@@ -218,7 +218,7 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
     wanted.reserve(indexes.size());
     for (int index : indexes)
         wanted.append(_card_at(index));
-    if (wanted == _shown)
+    if (std::ranges::equal(wanted, _shown))
         return;
 
     const QSet<ProjectCard *> keep(wanted.cbegin(), wanted.cend());

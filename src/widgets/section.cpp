@@ -2,6 +2,7 @@
 
 #include "widgets/flow_layout.h"
 
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -128,7 +129,8 @@ QList<QWidget *> SectionWidget::widgets() const
 void SectionWidget::set_widgets(const QList<QWidget *> &wanted)
 {
     QList<QWidget *> current = widgets();
-    if (current == wanted)
+    // Not ==: Qt 6.4 compares lists of pointers with a memcmp that is handed null for an empty list.
+    if (std::ranges::equal(current, wanted))
         return;
     const QSet<QWidget *> kept(wanted.cbegin(), wanted.cend());
     const QSet<QWidget *> held(current.cbegin(), current.cend());
@@ -140,7 +142,7 @@ void SectionWidget::set_widgets(const QList<QWidget *> &wanted)
         }
     current.removeIf([&](QWidget *widget) { return !kept.contains(widget); });
     // Usually the kept ones are still in order and the new ones come after them.
-    const bool in_order = current == wanted.mid(0, current.size());
+    const bool in_order = std::ranges::equal(current, wanted.mid(0, current.size()));
     if (!in_order) {
         while (item_layout->count() > 0)
             delete item_layout->takeAt(0);
