@@ -24,6 +24,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -131,12 +132,34 @@ QWidget *task_card_named(const QString &name)
     return nullptr;
 }
 
-QWidget *pill_label_named(const QString &name)
+QWidget *pill_named(const QString &name)
 {
     for (QWidget *pill : visible("PillWidget"))
         if (label_text(pill, QStringLiteral("pillLabel")).startsWith(name))
-            return pill->findChild<QLabel *>(QStringLiteral("pillLabel"));
+            return pill;
     return nullptr;
+}
+
+QWidget *pill_label_named(const QString &name)
+{
+    QWidget *pill = pill_named(name);
+    return pill ? pill->findChild<QLabel *>(QStringLiteral("pillLabel")) : nullptr;
+}
+
+QLineEdit *search_field()
+{
+    QWidget *page = only(visible("ProjectListWidget"));
+    return page ? page->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+// The card at the top of the list's column.
+QWidget *first_listed_card()
+{
+    QWidget *first = nullptr;
+    for (QWidget *card : visible("QFrame", QStringLiteral("projectCard")))
+        if (!first || card->y() < first->y())
+            first = card;
+    return first;
 }
 
 QScrollArea *detail_scroll()
@@ -177,6 +200,67 @@ bool focused(QWidget *w)
     return w && focus && (w->hasFocus() || w->isAncestorOf(focus));
 }
 
+bool focus_in_page(const char *page_class)
+{
+    return focused(only(visible(page_class)));
+}
+
+// The focused widget as a person would name it, and which one it is: a key's effect shows as a
+// change here.
+QString focus_name()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return QStringLiteral("(no focus)");
+    QString shown;
+    if (auto *button = qobject_cast<QAbstractButton *>(focus))
+        shown = button->text();
+    for (const char *label : { "projectCardName", "taskName", "pillLabel" })
+        if (shown.isEmpty())
+            shown = label_text(focus, QLatin1String(label));
+    return QStringLiteral("%1 '%2' at %3")
+        .arg(QLatin1String(focus->metaObject()->className()), shown)
+        .arg(quintptr(focus), 0, 16);
+}
+
+// The menu on top (a submenu once opened), when it is on screen.
+QMenu *open_menu()
+{
+    auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    if (!menu || !menu->isVisible() || !menu->windowHandle() || !menu->windowHandle()->isExposed())
+        return nullptr;
+    return menu;
+}
+
+QString active_entry()
+{
+    QMenu *menu = open_menu();
+    return menu && menu->activeAction() ? menu->activeAction()->text() : QString();
+}
+
+QAction *menu_entry(QMenu *menu, const QString &text)
+{
+    if (menu)
+        for (QAction *action : menu->actions())
+            if (action->text() == text)
+                return action;
+    return nullptr;
+}
+
+// A screen point that no window of the program covers.
+QPoint outside_windows()
+{
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QPoint p : { screen.topLeft(), screen.bottomRight(), screen.topRight(), screen.bottomLeft() }) {
+        bool covered = false;
+        for (QWidget *top : QApplication::topLevelWidgets())
+            covered = covered || (top->isVisible() && top->frameGeometry().contains(p));
+        if (!covered)
+            return p;
+    }
+    return screen.topLeft();
+}
+
 // Where a click on the widget's centre lands, once the widget is really there to be hit.
 std::optional<QPoint> hit_point(QWidget *w)
 {
@@ -198,6 +282,11 @@ QJsonObject saved_project(const QString &name)
         if (project[QStringLiteral("name")].toString() == name)
             return project.toObject();
     return {};
+}
+
+QJsonArray saved_tasks(const QString &project_name)
+{
+    return saved_project(project_name)[QStringLiteral("tasks")].toArray();
 }
 
 class Driver : public QObject
@@ -264,11 +353,7 @@ private:
             QStringLiteral("card of the new matter listed"), [=] { return listed_projects() == all; }, 10000,
             [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
 
-        const auto search_field = [] {
-            QWidget *page = only(visible("ProjectListWidget"));
-            return page ? page->findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly) : nullptr;
-        };
-        _type(QStringLiteral("search field"), search_field, SEARCH);
+        _type(QStringLiteral("search field"), &search_field, SEARCH);
         _wait(
             QStringLiteral("search leaves only the new matter"),
             [] { return listed_projects() == QStringList { PROJECT }; }, 10000,
@@ -436,7 +521,7 @@ private:
                     .arg(bar ? bar->text() : QStringLiteral("(no bar)"));
             });
 
-        _type(QStringLiteral("search field, for the big matter"), search_field, BIG_PROJECT);
+        _type(QStringLiteral("search field, for the big matter"), &search_field, BIG_PROJECT);
         _wait(
             QStringLiteral("search leaves only the big matter"),
             [] { return listed_projects() == QStringList { BIG_PROJECT }; }, 10000,
@@ -450,6 +535,7 @@ private:
                 && visible("TaskCard").size() == BIG_TASKS && pill_label_named(BIG_MATERIAL);
         });
         _tie_far_down();
+        _keyboard_session();
     }
 
     // The material's pill lies below all the tasks: reached with the wheel, then dragged up to the
@@ -536,6 +622,203 @@ private:
             const QJsonArray tasks = saved_project(BIG_PROJECT)[QStringLiteral("tasks")].toArray();
             return !tasks.isEmpty() && tasks[0][QStringLiteral("material_ids")].toArray() == QJsonArray { BIG_MATERIAL_ID };
         });
+    }
+
+    // The session goes on with the keyboard alone: back to the list, into the barbecue, where a
+    // second task is added, tied to the material through the pill's menu, ticked, deleted and
+    // brought back with Ctrl+Z; then back to the list. Every key waits for what it did to show.
+    void _keyboard_session()
+    {
+        // Out of the way, so that no hover picks an entry of a menu that opens under it.
+        _act(QStringLiteral("pointer off the window"), [this] { _x.move_to(outside_windows()); });
+        _wait(
+            QStringLiteral("focus on the big matter's page"), [] { return focus_in_page("ProjectDetailWidget"); },
+            10000, focus_name);
+        _key(QStringLiteral("Esc (back to the list)"), XInput::Key::Escape);
+        _wait(
+            QStringLiteral("list page, still searched for the big matter, with the focus on it"),
+            [] { return listed_projects() == QStringList { BIG_PROJECT } && focus_in_page("ProjectListWidget"); },
+            10000, [] { return QStringLiteral("listed: %1; focus: %2").arg(listed_projects().join(u", "), focus_name()); });
+
+        _key(QStringLiteral("Ctrl+F"), XInput::Key::Find);
+        _wait(QStringLiteral("search field focused"), [] { return focused(search_field()); }, 10000, focus_name);
+        _key(QStringLiteral("Esc (clears the search)"), XInput::Key::Escape);
+        QStringList all { OTHER_PROJECT, BIG_PROJECT, PROJECT, HAND_ADDED };
+        all.sort();
+        _wait(
+            QStringLiteral("search cleared, every matter listed"),
+            [=] { return search_field() && search_field()->text().isEmpty() && listed_projects() == all; }, 10000,
+            [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+        _key(QStringLiteral("Tab (to the cards)"), XInput::Key::Tab);
+        _wait(
+            QStringLiteral("focus on the top card of the column"),
+            [] { return first_listed_card() && QApplication::focusWidget() == first_listed_card(); }, 10000,
+            focus_name);
+        _step_keys(
+            QStringLiteral("↓ to the barbecue's card"),
+            [] { return project_card(PROJECT) && QApplication::focusWidget() == project_card(PROJECT); },
+            [] { return XInput::Key::Down; }, [] { return QVariant(focus_name()); });
+        _key(QStringLiteral("Enter (opens the matter)"), XInput::Key::Return);
+        _wait(QStringLiteral("detail page of the barbecue"), [] {
+            return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == PROJECT
+                && task_card_named(TASK);
+        });
+        // The page hands the focus to the entry it last had it on, here a pill of the big matter that
+        // is on its way out, and the focus goes with it: a user presses Tab to get it back.
+        _step_keys(
+            QStringLiteral("Tab until the focus is on the page"), [] { return focus_in_page("ProjectDetailWidget"); },
+            [] { return XInput::Key::Tab; }, [] { return QVariant(focus_name()); });
+
+        _add_task_by_keys();
+        _tie_by_menu_keys();
+
+        _step_keys(
+            QStringLiteral("Shift+Tab back to the second task's card"),
+            [] { return task_card_named(KEYED_TASK) && QApplication::focusWidget() == task_card_named(KEYED_TASK); },
+            [] { return XInput::Key::Backtab; }, [] { return QVariant(focus_name()); });
+        _key(QStringLiteral("Space (ticks the task)"), XInput::Key::Space);
+        const auto progress = [] {
+            auto *bar = qobject_cast<QProgressBar *>(only(visible("QProgressBar")));
+            return bar ? bar->text() : QString();
+        };
+        _wait(
+            QStringLiteral("second task ticked, progress full, and saved"),
+            [this, progress] {
+                auto *box = task_card_named(KEYED_TASK) ? task_card_named(KEYED_TASK)->findChild<QCheckBox *>() : nullptr;
+                const QJsonArray tasks = saved_tasks(PROJECT);
+                if (!box || !box->isChecked() || progress() != KEYED_PROGRESS || tasks.size() != 2
+                    || tasks[1][QStringLiteral("completed")] != true)
+                    return false;
+                _keyed_task_saved = tasks[1].toObject();
+                return true;
+            },
+            10000, [progress] { return QStringLiteral("progress text: '%1'").arg(progress()); });
+
+        _key(QStringLiteral("Delete (deletes the task)"), XInput::Key::Delete);
+        _wait(
+            QStringLiteral("second task deleted and saved, the focus on the first, an undo notice"),
+            [] {
+                QWidget *notice = only(visible("NoticeBar"));
+                auto *undo = notice ? notice->findChild<QPushButton *>() : nullptr;
+                return !task_card_named(KEYED_TASK) && saved_tasks(PROJECT).size() == 1
+                    && QApplication::focusWidget() == task_card_named(TASK) && notice
+                    && label_text(notice, QString()) == QStringLiteral("已删除「%1」").arg(KEYED_TASK) && undo
+                    && undo->isVisible() && undo->text() == QStringLiteral("撤销");
+            },
+            10000,
+            [] {
+                return QStringLiteral("%1 saved tasks; focus: %2; notice: '%3'")
+                    .arg(saved_tasks(PROJECT).size())
+                    .arg(focus_name(), label_text(only(visible("NoticeBar")), QString()));
+            });
+        _key(QStringLiteral("Ctrl+Z"), XInput::Key::Undo);
+        _wait(
+            QStringLiteral("second task back as it was saved: ticked and tied"),
+            [this] {
+                QWidget *card = task_card_named(KEYED_TASK);
+                auto *box = card ? card->findChild<QCheckBox *>() : nullptr;
+                QWidget *tie = only(association_pills(card));
+                const QJsonArray tasks = saved_tasks(PROJECT);
+                return box && box->isChecked() && tie && qobject_cast<QLabel *>(tie)->text().contains(MATERIAL)
+                    && tasks.size() == 2 && tasks[1].toObject() == _keyed_task_saved;
+            },
+            10000, [] { return QStringLiteral("%1 saved tasks").arg(saved_tasks(PROJECT).size()); });
+
+        _wait(
+            QStringLiteral("focus still on the page"), [] { return focus_in_page("ProjectDetailWidget"); }, 10000,
+            focus_name);
+        _key(QStringLiteral("Alt+← (back to the list)"), XInput::Key::Back);
+        _wait(
+            QStringLiteral("list page: the barbecue's card shows both tasks done"),
+            [] {
+                auto *bar = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
+                return !only(visible("ProjectDetailWidget")) && bar && bar->text() == KEYED_PROGRESS;
+            },
+            10000, [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+    }
+
+    // Ctrl+N, the name typed, "无截止日期" ticked with Tab and Space, Enter.
+    void _add_task_by_keys()
+    {
+        const QString add_task = QStringLiteral("添加任务");
+        _key(QStringLiteral("Ctrl+N"), XInput::Key::New);
+        _wait(
+            QStringLiteral("add-task dialog, its name field focused"), [=] { return focused(name_field(add_task)); },
+            10000, focus_name);
+        _type_into_empty(QStringLiteral("task name"), [=] { return name_field(add_task); }, KEYED_TASK);
+        const auto no_deadline = [=]() -> QCheckBox * {
+            QDialog *dialog = open_dialog(add_task);
+            return dialog ? dialog->findChild<QCheckBox *>() : nullptr;
+        };
+        _key(QStringLiteral("Tab (to 无截止日期)"), XInput::Key::Tab);
+        _wait(QStringLiteral("无截止日期 focused"), [=] { return focused(no_deadline()); }, 10000, focus_name);
+        _key(QStringLiteral("Space (ticks 无截止日期)"), XInput::Key::Space);
+        _wait(QStringLiteral("无截止日期 ticked, the date editor off"), [=] {
+            QDialog *dialog = open_dialog(add_task);
+            auto *date = dialog ? dialog->findChild<QDateEdit *>() : nullptr;
+            return no_deadline() && no_deadline()->isChecked() && date && !date->isEnabled();
+        });
+        _key(QStringLiteral("Enter (accepts)"), XInput::Key::Return);
+        _wait_dialog_closed();
+        _activate_main_window();
+        _wait(
+            QStringLiteral("card of the second task, saved after the first without a deadline"),
+            [] {
+                QWidget *card = task_card_named(KEYED_TASK);
+                const QJsonArray tasks = saved_tasks(PROJECT);
+                return card && label_text(card, QStringLiteral("taskDeadline")).isEmpty() && tasks.size() == 2
+                    && tasks[0][QStringLiteral("name")] == TASK && tasks[1][QStringLiteral("name")] == KEYED_TASK
+                    && tasks[1][QStringLiteral("deadline")] == QString() && tasks[1][QStringLiteral("completed")] == false;
+            },
+            10000, [] { return QStringLiteral("%1 saved tasks").arg(saved_tasks(PROJECT).size()); });
+    }
+
+    // Tab to the material's pill, the Menu key, "关联到任务", the second task.
+    void _tie_by_menu_keys()
+    {
+        _step_keys(
+            QStringLiteral("Tab to the material's pill"),
+            [] { return pill_named(MATERIAL) && QApplication::focusWidget() == pill_named(MATERIAL); },
+            [] { return XInput::Key::Tab; }, [] { return QVariant(focus_name()); });
+        const QString tie_to_task = QStringLiteral("关联到任务");
+        _key(QStringLiteral("Menu key on the pill"), XInput::Key::Menu);
+        _wait(QStringLiteral("the pill's menu open"), [=] { return menu_entry(open_menu(), tie_to_task); });
+        _step_keys(
+            QStringLiteral("↓ to %1").arg(tie_to_task), [=] { return active_entry() == tie_to_task; },
+            [] { return XInput::Key::Down; }, [] { return QVariant(active_entry()); });
+        _key(QStringLiteral("→ (opens the submenu)"), XInput::Key::Right);
+        _wait(
+            QStringLiteral("submenu of the tasks: the first ticked, the second not"),
+            [=] {
+                QMenu *menu = open_menu();
+                QAction *first = menu_entry(menu, TASK);
+                QAction *second = menu_entry(menu, KEYED_TASK);
+                return menu && menu->title() == tie_to_task && menu->actions().size() == 2 && first
+                    && first->isChecked() && second && !second->isChecked();
+            },
+            10000, [] { return QStringLiteral("menu on top: '%1'").arg(open_menu() ? open_menu()->title() : QString()); });
+        _step_keys(
+            QStringLiteral("↓ to the second task"), [] { return active_entry() == KEYED_TASK; },
+            [] { return XInput::Key::Down; }, [] { return QVariant(active_entry()); });
+        _key(QStringLiteral("Enter (ties)"), XInput::Key::Return);
+        _wait(QStringLiteral("menus closed"), [] { return !QApplication::activePopupWidget(); });
+        _wait(
+            QStringLiteral("second task shows the material, and the tie is saved"),
+            [] {
+                QWidget *tie = only(association_pills(task_card_named(KEYED_TASK)));
+                const QJsonArray tasks = saved_tasks(PROJECT);
+                const QJsonArray materials = saved_project(PROJECT)[QStringLiteral("materials")].toArray();
+                return tie && qobject_cast<QLabel *>(tie)->text().contains(MATERIAL) && tasks.size() == 2
+                    && materials.size() == 1
+                    && tasks[1][QStringLiteral("material_ids")].toArray()
+                    == QJsonArray { materials[0][QStringLiteral("id")] }
+                    && tasks[0][QStringLiteral("material_ids")] == tasks[1][QStringLiteral("material_ids")];
+            },
+            10000,
+            [] {
+                return QStringLiteral("%1 association pills on the second task")
+                    .arg(association_pills(task_card_named(KEYED_TASK)).size());
+            });
     }
 
     // Drags the material's pill onto the task card with the left button held all the way.
@@ -632,6 +915,12 @@ private:
         _wait(what + QStringLiteral(" focused"), [=] { return focused(field()); });
         _act(what + QStringLiteral(": select all"), [this] { _x.tap(XInput::Key::SelectAll); });
         _act(what + QStringLiteral(": erase"), [this] { _x.tap(XInput::Key::BackSpace); });
+        _type_into_empty(what, field, text);
+    }
+
+    // Types into the focused field once it is empty.
+    void _type_into_empty(const QString &what, const std::function<QLineEdit *()> &field, const QString &text)
+    {
         _wait(what + QStringLiteral(" empty"), [=] { return field() && field()->text().isEmpty(); });
         const QList<uint> chars = text.toUcs4();
         for (int i = 0; i < chars.size(); ++i) {
@@ -666,6 +955,26 @@ private:
         _wait(QStringLiteral("dialog closed"), [] { return !QApplication::activeModalWidget(); });
     }
 
+    // There is no window manager in the private X server to hand the keyboard back to the main
+    // window when a dialog closes; a click would, and a keyboard-only user's desktop does.
+    void _activate_main_window()
+    {
+        const auto main_window = []() -> QWidget * {
+            for (QWidget *top : QApplication::topLevelWidgets())
+                if (top->isVisible() && top->inherits("QMainWindow"))
+                    return top;
+            return nullptr;
+        };
+        _act(QStringLiteral("main window activated, as a window manager would"), [main_window] {
+            if (QWidget *window = main_window())
+                window->activateWindow();
+        });
+        _wait(
+            QStringLiteral("main window active"),
+            [main_window] { return main_window() && QApplication::activeWindow() == main_window(); }, 10000,
+            focus_name);
+    }
+
     // Presses one key at a time until done() holds, each time waiting until observe() shows that
     // the key took effect, so no press is made on a stale view.
     void _step_keys(const QString &what, const std::function<bool()> &done,
@@ -690,6 +999,11 @@ private:
         const std::function<QString()> &state = {})
     {
         _steps.append({ what, condition, timeout_ms, state });
+    }
+
+    void _key(const QString &what, XInput::Key key)
+    {
+        _act(what, [this, key] { _x.tap(key); });
     }
 
     void _act(const QString &what, const std::function<void()> &action)
@@ -753,6 +1067,7 @@ private:
     QPoint _drag_from;
     QPoint _drag_to;
     int _scroll_before = -1;
+    QJsonObject _keyed_task_saved; // the keyed task as saved once ticked, before its deletion
 };
 
 } // namespace

@@ -21,6 +21,7 @@
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <iterator>
 #include <cstdio>
 #include <sys/prctl.h>
 
@@ -154,8 +155,8 @@ QStringList check_projects_file(const QString &app_dir, const QDateTime &started
 
     const QJsonArray materials = project[QStringLiteral("materials")].toArray();
     const QJsonArray tasks = project[QStringLiteral("tasks")].toArray();
-    if (!expect(materials.size() == 1 && tasks.size() == 1,
-            QStringLiteral("expected 1 task and 1 material, found %1 and %2")
+    if (!expect(materials.size() == 1 && tasks.size() == 2,
+            QStringLiteral("expected 2 tasks and 1 material, found %1 and %2")
                 .arg(tasks.size())
                 .arg(materials.size())))
         return problems;
@@ -170,26 +171,40 @@ QStringList check_projects_file(const QString &app_dir, const QDateTime &started
     expect(material[QStringLiteral("completed")] == false, QStringLiteral("material should not be ticked"));
     expect(id_form.match(material_id).hasMatch(), QStringLiteral("material id: %1").arg(material_id));
 
-    const QJsonObject task = tasks[0].toObject();
-    expect(task[QStringLiteral("name")] == TASK,
-        QStringLiteral("task name: %1").arg(task[QStringLiteral("name")].toString()));
-    expect(task[QStringLiteral("deadline")] == DEADLINE.toString(Qt::ISODate),
-        QStringLiteral("deadline: %1").arg(task[QStringLiteral("deadline")].toString()));
-    expect(task[QStringLiteral("completed")] == true, QStringLiteral("task should be completed"));
-    expect(task[QStringLiteral("material_ids")] == QJsonArray { material_id },
-        QStringLiteral("material_ids: %1")
-            .arg(QString::fromUtf8(QJsonDocument(task[QStringLiteral("material_ids")].toArray())
-                                       .toJson(QJsonDocument::Compact))));
-    for (const char *ids : { "personnel_ids", "tool_ids", "other_ids" })
-        expect(task[QLatin1String(ids)] == QJsonArray(),
-            QStringLiteral("%1 should be empty").arg(QLatin1String(ids)));
-    // Written in local time without a zone, when the box was ticked during this run.
-    const QDateTime completed_at
-        = QDateTime::fromString(task[QStringLiteral("completed_at")].toString(), Qt::ISODateWithMs);
-    expect(completed_at.isValid() && completed_at >= started.addSecs(-1)
-            && completed_at <= QDateTime::currentDateTime().addSecs(1),
-        QStringLiteral("completed_at: '%1' (run started %2)")
-            .arg(task[QStringLiteral("completed_at")].toString(), started.toString(Qt::ISODateWithMs)));
+    // The first made with the mouse, the second with the keyboard (deleted and brought back);
+    // both ticked and tied to the material.
+    struct ExpectedTask {
+        QString name;
+        QString deadline;
+    };
+    const ExpectedTask expected_tasks[] { { TASK, DEADLINE.toString(Qt::ISODate) }, { KEYED_TASK, QString() } };
+    for (int i = 0; i < int(std::size(expected_tasks)); ++i) {
+        const QJsonObject task = tasks[i].toObject();
+        const QString name = expected_tasks[i].name;
+        expect(task[QStringLiteral("name")] == name,
+            QStringLiteral("task %1 name: %2").arg(i + 1).arg(task[QStringLiteral("name")].toString()));
+        expect(id_form.match(task[QStringLiteral("id")].toString()).hasMatch(),
+            QStringLiteral("%1: id '%2'").arg(name, task[QStringLiteral("id")].toString()));
+        expect(task[QStringLiteral("deadline")] == expected_tasks[i].deadline,
+            QStringLiteral("%1: deadline '%2'").arg(name, task[QStringLiteral("deadline")].toString()));
+        expect(task[QStringLiteral("completed")] == true, QStringLiteral("%1 should be completed").arg(name));
+        expect(task[QStringLiteral("material_ids")] == QJsonArray { material_id },
+            QStringLiteral("%1: material_ids %2")
+                .arg(name,
+                    QString::fromUtf8(QJsonDocument(task[QStringLiteral("material_ids")].toArray())
+                                          .toJson(QJsonDocument::Compact))));
+        for (const char *ids : { "personnel_ids", "tool_ids", "other_ids" })
+            expect(task[QLatin1String(ids)] == QJsonArray(),
+                QStringLiteral("%1: %2 should be empty").arg(name, QLatin1String(ids)));
+        // Written in local time without a zone, when the box was ticked during this run.
+        const QDateTime completed_at
+            = QDateTime::fromString(task[QStringLiteral("completed_at")].toString(), Qt::ISODateWithMs);
+        expect(completed_at.isValid() && completed_at >= started.addSecs(-1)
+                && completed_at <= QDateTime::currentDateTime().addSecs(1),
+            QStringLiteral("%1: completed_at '%2' (run started %3)")
+                .arg(name, task[QStringLiteral("completed_at")].toString(), started.toString(Qt::ISODateWithMs)));
+    }
+    expect(tasks[0][QStringLiteral("id")] != tasks[1][QStringLiteral("id")], QStringLiteral("the tasks share an id"));
     return problems;
 }
 

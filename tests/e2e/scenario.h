@@ -33,6 +33,11 @@ inline const QString HAND_ADDED_ID = QStringLiteral("0ff51de0");
 
 inline const QString FINAL_PROGRESS = QStringLiteral("任务进度: 1/1  (100%)");
 
+// Added to the matter with the keyboard alone, without a deadline, tied to the material and ticked;
+// deleted and brought back with Ctrl+Z, so it stays.
+inline const QString KEYED_TASK = QStringLiteral("布置场地");
+inline const QString KEYED_PROGRESS = QStringLiteral("任务进度: 2/2  (100%)");
+
 // A matter already in the file with so many tasks that its one material's pill lies far below the
 // first task: dragged there, the view scrolls up by itself.
 inline const QString BIG_PROJECT = QStringLiteral("六十个任务");

@@ -5,6 +5,38 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+struct Chord {
+    XInput::Key key;
+    KeySym modifier; // NoSymbol for a plain key
+    KeySym keysym;
+};
+
+constexpr Chord CHORDS[] {
+    { XInput::Key::Up, NoSymbol, XK_Up },
+    { XInput::Key::Down, NoSymbol, XK_Down },
+    { XInput::Key::Right, NoSymbol, XK_Right },
+    { XInput::Key::Tab, NoSymbol, XK_Tab },
+    { XInput::Key::Backtab, XK_Shift_L, XK_Tab },
+    { XInput::Key::Return, NoSymbol, XK_Return },
+    { XInput::Key::Space, NoSymbol, XK_space },
+    { XInput::Key::Escape, NoSymbol, XK_Escape },
+    { XInput::Key::Delete, NoSymbol, XK_Delete },
+    { XInput::Key::BackSpace, NoSymbol, XK_BackSpace },
+    { XInput::Key::Menu, NoSymbol, XK_Menu },
+    { XInput::Key::SelectAll, XK_Control_L, XK_a },
+    { XInput::Key::Undo, XK_Control_L, XK_z },
+    { XInput::Key::Find, XK_Control_L, XK_f },
+    { XInput::Key::New, XK_Control_L, XK_n },
+    { XInput::Key::Back, XK_Alt_L, XK_Left },
+};
+
+} // namespace
+
 XInput::~XInput()
 {
     if (!_display)
@@ -77,40 +109,15 @@ void XInput::key(unsigned long keysym, bool down)
 
 void XInput::tap(Key which)
 {
-    KeySym modifier = NoSymbol;
-    KeySym keysym = NoSymbol;
-    switch (which) {
-    case Key::Up:
-        keysym = XK_Up;
-        break;
-    case Key::Down:
-        keysym = XK_Down;
-        break;
-    case Key::Tab:
-        keysym = XK_Tab;
-        break;
-    case Key::Backtab:
-        modifier = XK_Shift_L;
-        keysym = XK_Tab;
-        break;
-    case Key::BackSpace:
-        keysym = XK_BackSpace;
-        break;
-    case Key::SelectAll:
-        modifier = XK_Control_L;
-        keysym = XK_a;
-        break;
-    case Key::Undo:
-        modifier = XK_Control_L;
-        keysym = XK_z;
-        break;
-    }
-    if (modifier != NoSymbol)
-        key(modifier, true);
-    key(keysym, true);
-    key(keysym, false);
-    if (modifier != NoSymbol)
-        key(modifier, false);
+    const auto chord = std::find_if(std::begin(CHORDS), std::end(CHORDS), [which](const Chord &c) { return c.key == which; });
+    if (chord == std::end(CHORDS))
+        return;
+    if (chord->modifier != NoSymbol)
+        key(chord->modifier, true);
+    key(chord->keysym, true);
+    key(chord->keysym, false);
+    if (chord->modifier != NoSymbol)
+        key(chord->modifier, false);
     flush();
 }
 

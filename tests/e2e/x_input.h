@@ -11,7 +11,25 @@ struct _XDisplay;
 class XInput
 {
 public:
-    enum class Key { Up, Down, Tab, Backtab, BackSpace, SelectAll, Undo };
+    // Plain keys, then chords named by what the program does with them.
+    enum class Key {
+        Up,
+        Down,
+        Right,
+        Tab,
+        Backtab,
+        Return,
+        Space,
+        Escape,
+        Delete,
+        BackSpace,
+        Menu,
+        SelectAll, // Ctrl+A
+        Undo, // Ctrl+Z
+        Find, // Ctrl+F
+        New, // Ctrl+N
+        Back, // Alt+Left
+    };
 
     XInput() = default;
     ~XInput();
