@@ -118,12 +118,32 @@ void MainWindow::_on_project_selected(const QString &project_id)
     // Loaded before it is shown, so the previous project never flashes up.
     detail_page->load_project(project_id);
     stack->setCurrentIndex(1);
+    _keep_focus_in(detail_page);
 }
 
 void MainWindow::_on_back()
 {
     list_page->refresh();
     stack->setCurrentIndex(0);
+    _keep_focus_in(list_page);
+}
+
+void MainWindow::_keep_focus_in(QWidget *page)
+{
+    // A page shown again gives the focus back to the widget it last had it on, which may be an entry
+    // of the matter shown before, already on its way out: once it is gone, the page's first control
+    // takes the focus, so the page's keys keep working.
+    QTimer::singleShot(0, this, [this, page] {
+        QWidget *focused = QApplication::focusWidget();
+        if (stack->currentWidget() != page || !isActiveWindow() || (focused && page->isAncestorOf(focused)))
+            return;
+        for (QWidget *w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+            if (page->isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus)) {
+                w->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    });
 }
 
 void MainWindow::_on_project_deleted(const QString &project_id)

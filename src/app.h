@@ -29,6 +29,7 @@ private:
     void _restore_geometry();
     void _on_project_selected(const QString &project_id);
     void _on_back();
+    void _keep_focus_in(QWidget *page);
     void _on_project_deleted(const QString &project_id);
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
 };

@@ -6,6 +6,7 @@
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "test_support.h"
+#include "widgets/pill.h"
 #include "widgets/project_card.h"
 #include "widgets/task_card.h"
 
@@ -280,6 +281,27 @@ private slots:
         QCOMPARE(load_projects().size(), 1);
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「<b>周末露营</b>」"));
         QCOMPARE(qobject_cast<ProjectCard *>(focused())->project_id, QStringLiteral("00000002"));
+    }
+
+    void opening_another_matter_leaves_the_focus_in_the_page()
+    {
+        TempStore store;
+        QFile fixture(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
+        QVERIFY(fixture.open(QIODevice::ReadOnly));
+        store.write(fixture.readAll());
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        emit window.list_page->project_selected(QStringLiteral("00000001"));
+        window.detail_page->findChild<PillWidget *>()->setFocus();
+        emit window.detail_page->back_requested();
+        // The other matter has no pills: the one the page last had the focus on is gone.
+        emit window.list_page->project_selected(QStringLiteral("00000002"));
+        flush_deferred_deletes();
+        QTRY_VERIFY(QApplication::focusWidget() && window.detail_page->isAncestorOf(QApplication::focusWidget()));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(window.stack->currentIndex(), 0);
     }
 
     void keys_of_the_window_and_its_pages()

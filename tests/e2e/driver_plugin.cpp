@@ -663,11 +663,9 @@ private:
             return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == PROJECT
                 && task_card_named(TASK);
         });
-        // The page hands the focus to the entry it last had it on, here a pill of the big matter that
-        // is on its way out, and the focus goes with it: a user presses Tab to get it back.
-        _step_keys(
-            QStringLiteral("Tab until the focus is on the page"), [] { return focus_in_page("ProjectDetailWidget"); },
-            [] { return XInput::Key::Tab; }, [] { return QVariant(focus_name()); });
+        // The page last had the focus on a pill of the big matter, gone now: the focus must still be in it.
+        _wait(QStringLiteral("the focus is on the page"), [] { return focus_in_page("ProjectDetailWidget"); }, 5000,
+            [] { return QVariant(focus_name()).toString(); });
 
         _add_task_by_keys();
         _tie_by_menu_keys();
