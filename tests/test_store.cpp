@@ -489,7 +489,7 @@ private slots:
         QVERIFY2(!result.error.isEmpty(), "a failed save gives its reason");
         if (fault.startsWith(u"full-")) {
             QVERIFY2(result.error.startsWith(QStringLiteral("无法写入临时文件"))
-                         && result.error.contains(QString::fromLocal8Bit(std::strerror(EFBIG))),
+                         && result.error.contains(QStringLiteral("（文件太大）")),
                      qPrintable(result.error));
         }
         // A failed save takes its temporary file away again: a full disk gets no fuller.

@@ -1,5 +1,7 @@
 #include "print/pdf_export.h"
 
+#include "system_error.h"
+
 #include "print/checklist_printer.h"
 #include "print/pdf_text_map.h"
 
@@ -21,7 +23,7 @@ namespace {
 ExportResult write_whole_file(const QString &path, const QByteArray &bytes)
 {
     const auto fail = [](const QString &text, int err) {
-        return ExportResult{false, text + QStringLiteral("（%1）").arg(QString::fromLocal8Bit(std::strerror(err)))};
+        return ExportResult{false, text + QStringLiteral("（%1）").arg(system_error_text(err))};
     };
     const QFileInfo target(path);
     const QString folder = target.absolutePath();

@@ -1,5 +1,7 @@
 #include "store/json_store.h"
 
+#include "system_error.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -63,7 +65,7 @@ StoreState &state()
 
 QString system_reason(int err)
 {
-    return QString::fromLocal8Bit(std::strerror(err));
+    return system_error_text(err);
 }
 
 // ---- reading -------------------------------------------------------------
