@@ -201,9 +201,7 @@ private slots:
     void everything_by_keyboard()
     {
         TempStore store;
-        QFile fixture(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
-        QVERIFY(fixture.open(QIODevice::ReadOnly));
-        store.write(fixture.readAll());
+        store.write_fixture(QStringLiteral("detail_trip.json"));
         MainWindow window;
         window.show();
         window.activateWindow();
@@ -286,9 +284,7 @@ private slots:
     void opening_another_matter_leaves_the_focus_in_the_page()
     {
         TempStore store;
-        QFile fixture(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
-        QVERIFY(fixture.open(QIODevice::ReadOnly));
-        store.write(fixture.readAll());
+        store.write_fixture(QStringLiteral("detail_trip.json"));
         MainWindow window;
         window.show();
         window.activateWindow();

@@ -295,11 +295,8 @@ void ProjectDocument::add_task(const QString &project_id, const QString &name, c
 
 void ProjectDocument::delete_task(const QString &project_id, const QString &task_id)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        const Task *task = find_by_id(project.tasks, task_id);
-        if (!task)
-            return Edit::missing;
-        text = QStringLiteral("删除任务") + quoted(task->name);
+    _edit_task(project_id, task_id, [&](Project &project, Task &task, QString &text) {
+        text = QStringLiteral("删除任务") + quoted(task.name);
         project.tasks.removeIf([&](const Task &t) { return t.id == task_id; });
         return Edit::changed;
     }, true, true);
@@ -307,15 +304,12 @@ void ProjectDocument::delete_task(const QString &project_id, const QString &task
 
 void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Task *task = find_by_id(project.tasks, task_id);
-        if (!task)
-            return Edit::missing;
-        text = (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task->name);
-        const Task before = *task;
-        task->completed = completed;
-        task->completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
-        return *task == before ? Edit::unchanged : Edit::changed;
+    _edit_task(project_id, task_id, [&](Project &, Task &task, QString &text) {
+        text = (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task.name);
+        const Task before = task;
+        task.completed = completed;
+        task.completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
+        return task == before ? Edit::unchanged : Edit::changed;
     }, true);
 }
 
@@ -379,15 +373,12 @@ void ProjectDocument::tie(const QString &project_id, const QString &task_id, con
     // A payload from elsewhere may name no item kind at all.
     if (!is_item_kind(kind))
         return;
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Task *task = find_by_id(project.tasks, task_id);
-        if (!task)
-            return Edit::missing;
-        QStringList *ids = task_id_list(*task, kind);
+    _edit_task(project_id, task_id, [&](Project &project, Task &task, QString &text) {
+        QStringList *ids = task_id_list(task, kind);
         if (ids->contains(item_id))
             return Edit::unchanged;
         text = QStringLiteral("关联%1到任务%2")
-                   .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task->name));
+                   .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
         ids->append(item_id);
         return Edit::changed;
     }, false);
@@ -396,15 +387,12 @@ void ProjectDocument::tie(const QString &project_id, const QString &task_id, con
 void ProjectDocument::untie(const QString &project_id, const QString &task_id, const QString &kind,
                             const QString &item_id)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Task *task = find_by_id(project.tasks, task_id);
-        if (!task)
-            return Edit::missing;
-        QStringList *ids = task_id_list(*task, kind);
+    _edit_task(project_id, task_id, [&](Project &project, Task &task, QString &text) {
+        QStringList *ids = task_id_list(task, kind);
         if (!ids || !ids->contains(item_id))
             return Edit::unchanged;
         text = QStringLiteral("取消关联%1与任务%2")
-                   .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task->name));
+                   .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
         ids->removeOne(item_id);
         return Edit::changed;
     }, false, true);
@@ -423,28 +411,22 @@ void ProjectDocument::rename_project(const QString &project_id, const QString &n
 
 void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Task *task = find_by_id(project.tasks, task_id);
-        if (!task)
-            return Edit::missing;
-        if (name.trimmed().isEmpty() || name == task->name)
+    _edit_task(project_id, task_id, [&](Project &, Task &task, QString &text) {
+        if (name.trimmed().isEmpty() || name == task.name)
             return Edit::nothing;
-        text = QStringLiteral("重命名任务%1为%2").arg(quoted(task->name), quoted(name));
-        task->name = name;
+        text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
+        task.name = name;
         return Edit::changed;
     }, false);
 }
 
 void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Task *task = find_by_id(project.tasks, task_id);
-        if (!task)
-            return Edit::missing;
-        if (deadline == task->deadline)
+    _edit_task(project_id, task_id, [&](Project &, Task &task, QString &text) {
+        if (deadline == task.deadline)
             return Edit::nothing;
-        text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task->name));
-        task->deadline = deadline;
+        text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
+        task.deadline = deadline;
         return Edit::changed;
     }, false);
 }
@@ -514,6 +496,16 @@ void ProjectDocument::_edit_project(const QString &project_id,
         emit notice(QStringLiteral("已") + text, true);
 }
 
+void ProjectDocument::_edit_task(const QString &project_id, const QString &task_id,
+                                 const std::function<Edit(Project &, Task &, QString &)> &edit,
+                                 bool write_when_missing, bool offer_undo)
+{
+    _edit_project(project_id, [&](Project &project, QString &text) {
+        Task *task = find_by_id(project.tasks, task_id);
+        return task ? edit(project, *task, text) : Edit::missing;
+    }, write_when_missing, offer_undo);
+}
+
 void ProjectDocument::_push(DocumentCommand *command)
 {
     _undo_stack->push(command); // runs the step
@@ -573,13 +565,21 @@ void ProjectDocument::_put_project(int index, const Project &project)
     diff_entries(
         before.tasks, after.tasks,
         [&](const Task &old, const Task &now) {
-            Task old_fields = old, new_fields = now;
-            old_fields.personnel_ids = old_fields.material_ids = old_fields.tool_ids = old_fields.other_ids = {};
-            new_fields.personnel_ids = new_fields.material_ids = new_fields.tool_ids = new_fields.other_ids = {};
-            if (!(old_fields == new_fields))
+            if (old == now)
+                return; // the usual case: every task but one is as it was
+            if (same_ties(old, now)) {
                 emit task_changed(pid, now.id);
-            if (!same_ties(old, now))
-                emit ties_changed(pid, now.id);
+                return;
+            }
+            // Only a change of ties is rare enough to be worth a copy to tell the two apart.
+            Task with_old_ties = now;
+            with_old_ties.personnel_ids = old.personnel_ids;
+            with_old_ties.material_ids = old.material_ids;
+            with_old_ties.tool_ids = old.tool_ids;
+            with_old_ties.other_ids = old.other_ids;
+            if (!(with_old_ties == old))
+                emit task_changed(pid, now.id);
+            emit ties_changed(pid, now.id);
         },
         [&](const QString &id) { emit task_added(pid, id); },
         [&](const QString &id) { emit task_removed(pid, id); });

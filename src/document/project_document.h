@@ -104,6 +104,10 @@ private:
     // Makes `edit`, run on a copy of the matter, one step named `text`.
     void _edit_project(const QString &project_id, const std::function<Edit(Project &, QString &text)> &edit,
                        bool write_when_missing, bool offer_undo = false);
+    // The same for an edit of one task of the matter; a task that is not there is `missing`.
+    void _edit_task(const QString &project_id, const QString &task_id,
+                    const std::function<Edit(Project &, Task &, QString &text)> &edit, bool write_when_missing,
+                    bool offer_undo = false);
     void _push(class DocumentCommand *command);
     void _save();
     bool _replace_from_file();
