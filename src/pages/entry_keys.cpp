@@ -52,6 +52,13 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
                 break;
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (_actions.move) {
+                    _actions.move(key->key() == Qt::Key_Home ? -EntryActions::far : EntryActions::far);
+                    return true;
+                }
+                break;
             default:
                 break;
             }

@@ -10,7 +10,8 @@ class QWidget;
 struct EntryActions {
     std::function<void()> activate; // Enter and Space
     std::function<void()> remove;   // Delete
-    std::function<void(int step)> move; // ↑ / ↓, when the entries form a column
+    std::function<void(int step)> move; // ↑ / ↓, when the entries form a column; Home / End: ∓far
+    static constexpr int far = 1 << 30;
 };
 
 // Makes an entry take the focus, draws a focus ring (2 px, the accent blue) over it while it has it,

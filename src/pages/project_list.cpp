@@ -9,7 +9,12 @@
 #include "widgets/dialogs.h"
 #include "widgets/project_card.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
+#include <QScrollBar>
+#include <QSpacerItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -20,12 +25,21 @@
 #include <QScrollArea>
 #include <QShortcut>
 #include <QSet>
-#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <functional>
 #include <utility>
+
+namespace {
+
+// Cards a page builds before it shows, when it cannot know yet which are in view.
+constexpr int HIDDEN_PAGE_CARDS = 20;
+// Cards kept built, hidden, beyond those in the column: the next keystroke or scroll back
+// finds them ready.
+constexpr int KEPT_CARDS = 200;
+
+} // namespace
 
 ProjectListWidget::ProjectListWidget(QWidget *parent)
     : ProjectListWidget(nullptr, parent)
@@ -42,29 +56,50 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
                 [this](const SaveResult &result) { report_save_result(this, result); });
     }
     _cards.resize(_document->projects().size(), nullptr);
+    _name_heights.resize(_document->projects().size());
     _build_layout();
 
     connect(_document, &ProjectDocument::projects_reset, this, [this] {
-        for (int i = 0; i < _cards.size(); ++i)
-            _forget_card(i);
+        {
+            // Hiding a card can lay the column out again; not from half a list.
+            const QScopedValueRollback hold(_holding, true);
+            for (int i = 0; i < _cards.size(); ++i)
+                _forget_card(i);
+        }
         _cards = QList<ProjectCard *>(_document->projects().size(), nullptr);
+        _name_heights = QList<NameHeight>(_document->projects().size());
+        _shown_at.clear();
         _apply_filter();
     });
     connect(_document, &ProjectDocument::project_added, this, [this](int index) {
         _cards.insert(index, nullptr);
+        _name_heights.insert(index, NameHeight{});
+        for (int &shown : _shown_at)
+            shown += shown >= index ? 1 : 0;
         _apply_filter();
     });
     connect(_document, &ProjectDocument::project_removed, this, [this](int index) {
-        _forget_card(index);
-        _cards.removeAt(index);
+        {
+            const QScopedValueRollback hold(_holding, true);
+            _forget_card(index);
+            _cards.removeAt(index);
+            _name_heights.removeAt(index);
+            const int at = int(_shown_at.indexOf(index));
+            if (at >= 0)
+                _shown_at.removeAt(at);
+            for (int &shown : _shown_at)
+                shown -= shown > index ? 1 : 0;
+        }
         _apply_filter();
     });
     connect(_document, &ProjectDocument::project_changed, this, [this](const QString &project_id) {
         // In place: a card renamed from the keyboard keeps the focus.
-        const QList<Project> &projects = _document->projects();
-        for (int i = 0; i < projects.size(); ++i)
-            if (projects[i].id == project_id && _cards[i])
-                _cards[i]->update_project(projects[i]);
+        const int index = _document->index_of(project_id);
+        if (index < 0)
+            return;
+        if (_cards[index])
+            _cards[index]->update_project(_document->projects()[index]);
+        _name_heights[index] = NameHeight{};
         _apply_filter();
     });
     _load_projects();
@@ -112,13 +147,13 @@ void ProjectListWidget::_build_layout()
     page_layout->addLayout(action_row);
 
     auto *scroll = new QScrollArea(this);
+    _scroll = scroll;
     scroll->setObjectName(QStringLiteral("projectScroll"));
     scroll->setWidgetResizable(true);
     card_container = new QWidget(scroll);
     card_layout = new QVBoxLayout(card_container);
     card_layout->setSpacing(12);
     card_layout->addStretch();
-    _deferred_show.emplace(card_container);
     // Over the column, not in it: the column holds cards only.
     empty_hint = new QLabel(card_container);
     empty_hint->setObjectName(QStringLiteral("emptyHint"));
@@ -129,6 +164,8 @@ void ProjectListWidget::_build_layout()
     empty_hint->hide();
     card_container->installEventFilter(this);
     scroll->setWidget(card_container);
+    scroll->viewport()->installEventFilter(this);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _compose_column(); });
     page_layout->addWidget(scroll, 1);
 
     setLayout(page_layout);
@@ -174,6 +211,7 @@ ProjectCard *ProjectListWidget::_card_at(int index)
 {
     if (!_cards[index]) {
         auto *card = new ProjectCard(_document->projects()[index], card_container);
+        card->hide(); // shown once the column has placed it
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
         connect(card, &ProjectCard::rename_requested, _document, &ProjectDocument::rename_project);
         card->setContextMenuPolicy(Qt::CustomContextMenu);
@@ -192,14 +230,13 @@ void ProjectListWidget::_forget_card(int index)
 {
     if (ProjectCard *card = std::exchange(_cards[index], nullptr)) {
         // The focus goes to the card that takes this one's place, not wherever Qt would send it.
-        if (card->hasFocus())
-            _focus_at = int(_shown.indexOf(card));
+        if (card->isAncestorOf(QApplication::focusWidget()) || card->hasFocus())
+            _focus_at = int(_shown_at.indexOf(index));
         // Deferred: the card may still be inside its own signal (a menu choice that led the
         // window to delete its matter).
         card_layout->removeWidget(card);
         card->hide();
         card->deleteLater();
-        _shown.removeOne(card);
     }
 }
 
@@ -213,52 +250,230 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
     _marked_complete.clear();
 
     _update_empty_hint(indexes.isEmpty());
+    _shown_at = indexes;
+    _compose_column();
 
-    QList<ProjectCard *> wanted;
-    wanted.reserve(indexes.size());
-    for (int index : indexes)
-        wanted.append(_card_at(index));
-    if (std::ranges::equal(wanted, _shown))
-        return;
-
-    const QSet<ProjectCard *> keep(wanted.cbegin(), wanted.cend());
-    for (ProjectCard *card : std::as_const(_shown))
-        if (!keep.contains(card))
-            card->hide();
-    while (card_layout->count() > 1)
-        delete card_layout->takeAt(0);
-    QWidget *previous = search_edit;
-    for (ProjectCard *card : std::as_const(wanted)) {
-        // Tab goes down the column in the order it shows.
-        QWidget::setTabOrder(previous, card);
-        previous = card;
-        if (card->isHidden()) {
-            // A card that the filter hid comes back as a new one would: shown with the others.
-            card->setAttribute(Qt::WA_WState_ExplicitShowHide, false);
-            _deferred_show->add(card);
-        }
-        card_layout->insertWidget(card_layout->count() - 1, card);
-    }
-    _shown = std::move(wanted);
     if (_focus_at >= 0) {
         const int at = std::exchange(_focus_at, -1);
-        if (!_shown.isEmpty())
-            _move_focus(_shown[qMin(at, int(_shown.size()) - 1)], 0);
+        if (!_shown_at.isEmpty())
+            _focus_position(qMin(at, int(_shown_at.size()) - 1), Qt::OtherFocusReason);
         else
             search_edit->setFocus(Qt::OtherFocusReason);
     }
 }
 
-void ProjectListWidget::_move_focus(ProjectCard *from, int step)
+bool ProjectListWidget::_measure()
 {
-    const int at = int(_shown.indexOf(from)) + step;
-    if (at < 0 || at >= _shown.size())
-        return;
-    ProjectCard *card = _shown[at];
-    card->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    findChild<QScrollArea *>(QStringLiteral("projectScroll"))->ensureWidgetVisible(card);
+    // Until the page shows, the column has no width to measure at.
+    if (!card_container->isVisible())
+        return false;
+    if (_label_inset < 0) {
+        ProjectCard *probe = nullptr;
+        for (ProjectCard *card : std::as_const(_cards))
+            if (card && (probe = card))
+                break;
+        if (!probe) {
+            if (_shown_at.isEmpty())
+                return true; // nothing to measure yet
+            probe = _card_at(_shown_at.first());
+        }
+        probe->ensurePolished();
+        auto *label = probe->findChild<QLabel *>(QStringLiteral("projectCardName"));
+        const QMargins frame = probe->contentsMargins();
+        const QMargins inner = probe->layout()->contentsMargins();
+        _label_inset = frame.left() + frame.right() + inner.left() + inner.right();
+        // Styled by the same rules as every card's name, so it wraps a name as they do.
+        _measure_label = new QLabel(this);
+        _measure_label->setObjectName(label->objectName());
+        _measure_label->setTextFormat(Qt::PlainText);
+        _measure_label->setWordWrap(true);
+        _measure_label->hide();
+        _measure_label->ensurePolished();
+        const int probe_width = 600;
+        _card_rest = probe->heightForWidth(probe_width) - label->heightForWidth(probe_width - _label_inset);
+    }
+    const QMargins margins = card_layout->contentsMargins();
+    _label_width = card_container->width() - margins.left() - margins.right() - _label_inset;
+    return true;
 }
 
+int ProjectListWidget::_card_height(int index)
+{
+    NameHeight &name = _name_heights[index];
+    if (name.width != _label_width) {
+        _measure_label->setText(_document->projects()[index].name);
+        name.height = _measure_label->heightForWidth(_label_width);
+        name.width = _label_width;
+    }
+    return _card_rest + name.height;
+}
+
+void ProjectListWidget::_compose_column(int must_build)
+{
+    if (_holding)
+        return;
+    const QScopedValueRollback hold(_holding, true);
+    const int count = int(_shown_at.size());
+    const int spacing = card_layout->spacing();
+    const bool measured = _measure() && _measure_label;
+
+    // The places to build: those in the view and a screen either side of it.
+    QList<int> wanted;
+    if (measured) {
+        _tops.resize(count + 1);
+        _tops[0] = card_layout->contentsMargins().top();
+        for (int p = 0; p < count; ++p)
+            _tops[p + 1] = _tops[p] + _card_height(_shown_at[p]) + spacing;
+        const int view_top = _scroll->verticalScrollBar()->value();
+        const int view_height = _scroll->viewport()->height();
+        const int from = view_top - view_height;
+        const int to = view_top + 2 * view_height;
+        int p = int(std::upper_bound(_tops.cbegin(), _tops.cend() - 1, from) - _tops.cbegin()) - 1;
+        for (p = qMax(p, 0); p < count && _tops[p] < to; ++p)
+            wanted.append(p);
+    } else {
+        _tops.clear();
+        for (int p = 0; p < qMin(count, HIDDEN_PAGE_CARDS); ++p)
+            wanted.append(p);
+    }
+
+    // Kept wherever they are: the card with the focus, green bars, the one asked for.
+    QList<int> position_of(_cards.size(), -1);
+    for (int p = 0; p < count; ++p)
+        position_of[_shown_at[p]] = p;
+    const auto keep = [&](const ProjectCard *card) {
+        if (!card)
+            return;
+        const int index = _document->index_of(card->project_id);
+        if (index >= 0 && position_of[index] >= 0)
+            wanted.append(position_of[index]);
+    };
+    if (QWidget *focus = QApplication::focusWidget(); focus && card_container->isAncestorOf(focus)) {
+        while (focus && !qobject_cast<ProjectCard *>(focus))
+            focus = focus->parentWidget();
+        keep(qobject_cast<ProjectCard *>(focus));
+    }
+    for (const QPointer<ProjectCard> &card : std::as_const(_marked_complete))
+        keep(card);
+    if (must_build >= 0 && must_build < count)
+        wanted.append(must_build);
+    std::sort(wanted.begin(), wanted.end());
+    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
+
+    // The column as it should stand: cards and spacers for the runs between them.
+    QList<std::pair<ProjectCard *, int>> plan;
+    plan.reserve(2 * wanted.size() + 1);
+    int next = 0;
+    for (int p : std::as_const(wanted)) {
+        if (p > next && measured)
+            plan.append({nullptr, _tops[p] - _tops[next]});
+        plan.append({_card_at(_shown_at[p]), 0});
+        next = p + 1;
+    }
+    if (next < count && measured)
+        plan.append({nullptr, _tops[count] - _tops[next] - (wanted.isEmpty() ? spacing : 0)});
+
+    // Cards no longer wanted are hidden; a few are kept for the next keystroke or scroll back.
+    QSet<ProjectCard *> in_plan;
+    for (const auto &[card, height] : std::as_const(plan))
+        if (card)
+            in_plan.insert(card);
+    int kept = 0;
+    for (int i = 0; i < _cards.size(); ++i) {
+        ProjectCard *card = _cards[i];
+        if (!card || in_plan.contains(card))
+            continue;
+        if (++kept > KEPT_CARDS)
+            _forget_card(i);
+        else if (!card->isHidden())
+            card->hide();
+    }
+
+    bool same = card_layout->count() == plan.size() + 1;
+    for (int i = 0; same && i < plan.size(); ++i) {
+        QLayoutItem *item = card_layout->itemAt(i);
+        same = plan[i].first ? item->widget() == plan[i].first
+                             : item->spacerItem() && item->sizeHint().height() == plan[i].second;
+    }
+    if (!same) {
+        while (QLayoutItem *item = card_layout->takeAt(0))
+            delete item;
+        QWidget *previous = search_edit;
+        for (const auto &[card, height] : std::as_const(plan)) {
+            if (card) {
+                card_layout->addWidget(card);
+                // Tab goes down the column in the order it shows.
+                QWidget::setTabOrder(previous, card);
+                previous = card;
+            } else {
+                card_layout->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed));
+            }
+        }
+        card_layout->addStretch();
+    }
+    // Placed before they show, so nothing is painted where it does not belong.
+    if (card_container->isVisible())
+        card_layout->activate();
+    for (const auto &[card, height] : std::as_const(plan))
+        if (card && card->isHidden())
+            card->show();
+}
+
+int ProjectListWidget::_position_of(const ProjectCard *card) const
+{
+    for (int p = 0; p < _shown_at.size(); ++p)
+        if (_cards[_shown_at[p]] == card)
+            return p;
+    return -1;
+}
+
+void ProjectListWidget::_focus_position(int position, Qt::FocusReason reason)
+{
+    _compose_column(position);
+    ProjectCard *card = _cards[_shown_at[position]];
+    if (!card)
+        return;
+    card->setFocus(reason);
+    // The scroll range may not know of a card just added yet.
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(_scroll, &request);
+    _scroll->ensureWidgetVisible(card);
+}
+
+void ProjectListWidget::_move_focus(ProjectCard *from, int step)
+{
+    const int from_at = _position_of(from);
+    if (from_at < 0 || _shown_at.isEmpty())
+        return;
+    const qint64 at = qint64(from_at) + step;
+    // Home and End ask for far steps: they stop at the ends.
+    if (qAbs(step) == 1 && (at < 0 || at >= _shown_at.size()))
+        return;
+    _focus_position(int(qBound<qint64>(0, at, _shown_at.size() - 1)),
+                    step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+bool ProjectListWidget::focusNextPrevChild(bool next)
+{
+    // Tab walks the whole column, built or not, as it walks the cards that show.
+    QWidget *focus = focusWidget();
+    if (focus == search_edit && next && !_shown_at.isEmpty()) {
+        _focus_position(0, Qt::TabFocusReason);
+        return true;
+    }
+    if (auto *card = qobject_cast<ProjectCard *>(focus)) {
+        const int at = _position_of(card) + (next ? 1 : -1);
+        if (at >= 0 && at < _shown_at.size()) {
+            _focus_position(at, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        if (at < 0) {
+            search_edit->setFocus(Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    return QWidget::focusNextPrevChild(next);
+}
 void ProjectListWidget::_update_empty_hint(bool nothing_shown)
 {
     if (!nothing_shown) {
@@ -280,8 +495,17 @@ void ProjectListWidget::_place_empty_hint()
 
 bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == card_container && event->type() == QEvent::Resize && !empty_hint->isHidden())
-        _place_empty_hint();
+    if (watched == card_container && event->type() == QEvent::Resize) {
+        if (!empty_hint->isHidden())
+            _place_empty_hint();
+        const auto *resize = static_cast<QResizeEvent *>(event);
+        if (resize->size().width() != resize->oldSize().width())
+            _compose_column();
+    } else if (watched == card_container && event->type() == QEvent::Show) {
+        _compose_column();
+    } else if (watched == _scroll->viewport() && event->type() == QEvent::Resize) {
+        _compose_column();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -299,15 +523,16 @@ void ProjectListWidget::_on_new_project()
     const int index = _document->index_of(project_id);
     if (index < 0)
         return;
-    if (!_shown.contains(_cards.value(index))) {
+    const int at = int(_shown_at.indexOf(index));
+    if (at < 0) {
         emit new_project_hidden(name);
         return;
     }
-    // Shown: brought into view once the column has laid it out.
-    QTimer::singleShot(0, this, [this, card = QPointer<ProjectCard>(_cards[index])] {
-        if (card)
-            findChild<QScrollArea *>(QStringLiteral("projectScroll"))->ensureWidgetVisible(card);
-    });
+    // Shown: brought into view.
+    _compose_column(at);
+    QEvent request(QEvent::LayoutRequest);
+    QCoreApplication::sendEvent(_scroll, &request);
+    _scroll->ensureWidgetVisible(_cards[index]);
 }
 
 void ProjectListWidget::_on_card_context_menu(const QPoint &pos)

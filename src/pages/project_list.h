@@ -1,18 +1,17 @@
 #pragma once
 
 #include "models/project.h"
-#include "widgets/deferred_show.h"
 
 #include <QList>
 #include <QPointer>
 #include <QWidget>
 
-#include <optional>
 
 class ProjectCard;
 class ProjectDocument;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 class ProjectListWidget : public QWidget
@@ -35,6 +34,8 @@ public:
 
     QLineEdit *search_edit = nullptr;
     QWidget *card_container = nullptr;
+    // The column: the cards in and near the view, each run of cards not built in between stood
+    // for by a spacer of exactly their height, and a stretch at the end.
     QVBoxLayout *card_layout = nullptr;
     QLabel *empty_hint = nullptr; // how to begin, or that the search found nothing
 
@@ -46,6 +47,7 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     void _build_layout();
@@ -58,17 +60,37 @@ private:
     ProjectCard *_card_at(int index);
     void _forget_card(int index);
     void _move_focus(ProjectCard *from, int step);
+    void _focus_position(int position, Qt::FocusReason reason);
     void _on_new_project();
     void _on_card_context_menu(const QPoint &pos);
     void _on_project_mark_complete(ProjectCard *card);
 
+    // Lazily built column.
+    bool _measure();
+    int _card_height(int index);
+    void _compose_column(int must_build = -1);
+    int _position_of(const ProjectCard *card) const;
+
     ProjectDocument *_document;
-    // One entry per matter of the document, in its order: the card, once one was needed. Cards of
-    // matters that the filter hides are kept, hidden and out of the column, for the next keystroke.
+    QScrollArea *_scroll = nullptr;
+    // One entry per matter of the document, in its order: the card, while one is built. A card
+    // that scrolled far away or that the filter hides may be kept hidden for a while.
     QList<ProjectCard *> _cards;
-    QList<ProjectCard *> _shown;
+    QList<int> _shown_at; // the document's index of each matter in the column, in column order
     QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
     int _focus_at = -1; // the place in the column of a focused card that went
-    std::optional<DeferredShow> _deferred_show; // of the cards, once the column exists
+
+    // Sizes of cards not built: a card is as tall as its name label plus a fixed rest.
+    struct NameHeight {
+        int width = -1; // of the label, when `height` was measured
+        int height = 0;
+    };
+    QList<NameHeight> _name_heights; // per matter of the document
+    QLabel *_measure_label = nullptr; // styled as a card's name, never shown
+    int _label_inset = -1;  // card width minus its name label's width
+    int _card_rest = 0;     // card height minus its name label's height
+    int _label_width = -1;  // the name labels' width in the column as it stands
+    QList<int> _tops;       // y of each place in the column, one more for the end
+    bool _holding = false;  // the column is being changed: no layout from the half-changed lists
 };
