@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
@@ -191,6 +192,61 @@ public:
 private:
     QTimer poll;
 };
+
+
+// A long list with names that wrap in every way a name can.
+QList<Project> long_list(int count)
+{
+    const QStringList names = {
+        QStringLiteral("露营"),
+        QStringLiteral("A rather long English name that wraps over more than one line of a card at this width"),
+        QStringLiteral("<b>x</b>"),
+        QStringLiteral("周末带孩子去郊外露营需要提前准备的帐篷睡袋炊具和一些零食以及急救药品清单"),
+        QStringLiteral("x"),
+        QStringLiteral("Ünïcödé 混合 mixed ÅÄÖ 名称 and a few more words"),
+        QStringLiteral("two\nlines"),
+        QStringLiteral("Supercalifragilisticexpialidociousnessandsomemorelettersthatneverbreak"),
+    };
+    QList<Project> projects;
+    for (int i = 0; i < count; ++i)
+        projects.append(Project(names[i % names.size()] + QStringLiteral(" %1").arg(i)));
+    return projects;
+}
+
+// The application's own look, for figures that depend on fonts and borders.
+class AppStyle
+{
+public:
+    AppStyle()
+    {
+        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
+        if (!sheet.open(QIODevice::ReadOnly))
+            qFatal("no style sheet");
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
+    ~AppStyle() { qApp->setStyleSheet(QString()); }
+};
+
+QScrollArea *scroll_of(const ProjectListWidget &page)
+{
+    return page.findChild<QScrollArea *>(QStringLiteral("projectScroll"));
+}
+
+// Cards that a person can see in the scroll area now, top to bottom.
+QList<ProjectCard *> cards_in_view(const ProjectListWidget &page)
+{
+    const QRect view(-page.card_container->pos(), scroll_of(page)->viewport()->size());
+    QList<ProjectCard *> cards;
+    for (ProjectCard *card : column_cards(page))
+        if (card->isVisible() && card->geometry().intersects(view))
+            cards << card;
+    return cards;
+}
+
+ProjectCard *focused_card()
+{
+    return qobject_cast<ProjectCard *>(QApplication::focusWidget());
+}
 
 } // namespace
 
@@ -697,6 +753,99 @@ private slots:
             QVERIFY(rebuilt);
             QCOMPARE(rebuilt->findChild<QProgressBar *>()->styleSheet(), QString());
         }
+    }
+
+    // Scrolled from top to bottom, the column shows every matter where a fully built one has it.
+    void a_long_column_builds_near_the_view_and_shows_what_a_full_one_would()
+    {
+        TempStore store;
+        const AppStyle style;
+        const QList<Project> projects = long_list(400);
+        QVERIFY(save_projects(projects).ok);
+        ProjectListWidget page;
+        page.resize(560, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QVERIFY(page.findChildren<ProjectCard *>().size() < 40);
+
+        // The column of the Parts: every card built, at the same width.
+        QWidget full;
+        auto *column = new QVBoxLayout(&full);
+        column->setSpacing(page.card_layout->spacing());
+        column->setContentsMargins(page.card_layout->contentsMargins());
+        QHash<QString, ProjectCard *> full_cards;
+        for (const Project &project : projects)
+            column->addWidget(full_cards[project.id] = new ProjectCard(project, &full));
+        column->addStretch();
+        const int width = page.card_container->width();
+        full.resize(width, column->totalHeightForWidth(width));
+        column->activate();
+        QCOMPARE(page.card_container->height(), full.height()); // the scroll bar stands for all
+
+        QScrollBar *bar = scroll_of(page)->verticalScrollBar();
+        QStringList seen;
+        for (int value = 0;; value = qMin(value + bar->pageStep() / 2, bar->maximum())) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            const QList<ProjectCard *> in_view = cards_in_view(page);
+            QVERIFY(!in_view.isEmpty());
+            for (ProjectCard *card : in_view) {
+                QCOMPARE(card->geometry(), full_cards[card->project_id]->geometry());
+                if (!seen.contains(card->project_id))
+                    seen << card->project_id;
+            }
+            if (value == bar->maximum())
+                break;
+        }
+        QStringList all;
+        for (const Project &project : projects)
+            all << project.id;
+        QCOMPARE(seen, all);
+    }
+
+    // ↑/↓, Home/End and Tab reach cards that were never built, and bring them into view.
+    void the_keyboard_walks_the_whole_long_column()
+    {
+        TempStore store;
+        const AppStyle style;
+        const QList<Project> projects = long_list(300);
+        QVERIFY(save_projects(projects).ok);
+        ProjectListWidget page;
+        page.resize(560, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QApplication::setActiveWindow(&page);
+
+        page.search_edit->setFocus();
+        QTest::keyClick(page.search_edit, Qt::Key_Tab);
+        QVERIFY(focused_card());
+        QCOMPARE(focused_card()->project_id, projects.first().id);
+
+        const auto expect_focus_in_view = [&](int index) {
+            ProjectCard *card = focused_card();
+            QVERIFY(card);
+            QCOMPARE(card->project_id, projects[index].id);
+            QCoreApplication::processEvents();
+            QVERIFY(cards_in_view(page).contains(card));
+        };
+        QTest::keyClick(focused_card(), Qt::Key_End);
+        expect_focus_in_view(299);
+        QTest::keyClick(focused_card(), Qt::Key_Up);
+        expect_focus_in_view(298);
+        QTest::keyClick(focused_card(), Qt::Key_Home);
+        expect_focus_in_view(0);
+        for (int i = 1; i <= 25; ++i)
+            QTest::keyClick(focused_card(), Qt::Key_Down);
+        expect_focus_in_view(25);
+        for (int i = 26; i <= 40; ++i)
+            QTest::keyClick(focused_card(), Qt::Key_Tab);
+        expect_focus_in_view(40);
+        QTest::keyClick(focused_card(), Qt::Key_Backtab);
+        expect_focus_in_view(39);
+
+        // Its matter deleted far down: the focus takes the next card there.
+        page.document()->delete_project(projects[39].id);
+        expect_focus_in_view(40);
     }
 };
 
