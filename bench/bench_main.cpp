@@ -28,6 +28,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -292,6 +294,27 @@ void child_list(QApplication &app, const QString &kind, int size, const QString 
                 settle();
             }
         }, [key] { key(false); typed = false; });
+    } else if (kind == u"scroll") {
+        // From top to bottom in steps of half a page, as a dragged scroll bar or a fast wheel
+        // moves: each step until the column is laid out and painted.
+        QScrollBar *bar = list->findChild<QScrollArea *>(QStringLiteral("projectScroll"))->verticalScrollBar();
+        std::vector<double> steps;
+        const int step = std::max(bar->pageStep() / 2, 1);
+        for (int value = 0; value < bar->maximum();) {
+            value = std::min(value + step, bar->maximum());
+            QElapsedTimer timer;
+            timer.start();
+            bar->setValue(value);
+            settle();
+            steps.push_back(double(timer.nsecsElapsed()) / 1e6);
+        }
+        if (steps.empty())
+            qFatal("nothing to scroll");
+        std::sort(steps.begin(), steps.end());
+        std::printf("ROW\tlist: scroll half a page (median)\t%.6f\t-1\n", steps[steps.size() / 2]);
+        std::printf("ROW\tlist: scroll to the end, worst step\t%.6f\t-1\n", steps.back());
+        std::fflush(stdout);
+        return;
     } else {
         qFatal("unknown list measurement");
     }
@@ -431,7 +454,7 @@ int child_main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     use_lean_event_loop(); // as the program starts
     QApplication app(argc, argv);
-    if (kind == u"refresh" || kind == u"search")
+    if (kind == u"refresh" || kind == u"search" || kind == u"scroll")
         child_list(app, kind, size, fixture, work, app_dir);
     else if (kind == u"detail")
         child_detail(app, size, fixture, work, app_dir);
@@ -669,7 +692,7 @@ int driver_main(int argc, char **argv)
     }
     if (wanted("list")) {
         for (int size : sizes)
-            for (const char *kind : {"refresh", "search"})
+            for (const char *kind : {"refresh", "search", "scroll"})
                 run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
     }
     if (wanted("detail")) {
