@@ -248,6 +248,38 @@ ProjectCard *focused_card()
     return qobject_cast<ProjectCard *>(QApplication::focusWidget());
 }
 
+// Fails a card that paints anywhere but at its place in the column.
+class PaintWhereLaidOut : public QObject
+{
+public:
+    explicit PaintWhereLaidOut(const ProjectListWidget &page)
+        : _page(page)
+    {
+        qApp->installEventFilter(this);
+    }
+    ~PaintWhereLaidOut() override { qApp->removeEventFilter(this); }
+
+    int paints = 0;
+    QStringList misplaced;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *card = event->type() == QEvent::Paint ? qobject_cast<ProjectCard *>(watched) : nullptr;
+        if (!card)
+            return false;
+        ++paints;
+        QLayout *column = _page.card_layout;
+        for (int i = 0; i < column->count(); ++i)
+            if (column->itemAt(i)->widget() == card && column->itemAt(i)->geometry() == card->geometry())
+                return false;
+        misplaced << card_name(card);
+        return false;
+    }
+
+private:
+    const ProjectListWidget &_page;
+};
+
 } // namespace
 
 class TestProjectList : public QObject
@@ -846,6 +878,30 @@ private slots:
         // Its matter deleted far down: the focus takes the next card there.
         page.document()->delete_project(projects[39].id);
         expect_focus_in_view(40);
+    }
+
+    void cards_paint_only_where_the_column_placed_them()
+    {
+        TempStore store;
+        const AppStyle style;
+        QVERIFY(save_projects(long_list(200)).ok);
+        ProjectListWidget page;
+        PaintWhereLaidOut spy(page);
+        page.resize(560, 700);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QScrollBar *bar = scroll_of(page)->verticalScrollBar();
+        for (int value : {bar->maximum() / 3, bar->maximum(), 0}) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+        }
+        type_text(page.search_edit, QStringLiteral("露营"));
+        QCoreApplication::processEvents();
+        QTest::keyClick(page.search_edit, Qt::Key_Backspace);
+        QTest::keyClick(page.search_edit, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+        QVERIFY(spy.paints > 0);
+        QCOMPARE(spy.misplaced, QStringList());
     }
 };
 
