@@ -878,6 +878,15 @@ private slots:
         // Its matter deleted far down: the focus takes the next card there.
         page.document()->delete_project(projects[39].id);
         expect_focus_in_view(40);
+
+        // Undone from the top of the column: the matter comes back into view.
+        QTest::keyClick(focused_card(), Qt::Key_Home);
+        page.document()->undo();
+        QCoreApplication::processEvents();
+        bool back_in_view = false;
+        for (ProjectCard *card : cards_in_view(page))
+            back_in_view |= card->project_id == projects[39].id;
+        QVERIFY(back_in_view);
     }
 
     void cards_paint_only_where_the_column_placed_them()

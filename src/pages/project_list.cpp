@@ -102,6 +102,12 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         _name_heights[index] = NameHeight{};
         _apply_filter();
     });
+    // An undo or redo brings the matter it concerns into view, wherever the column stood.
+    connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
+        const int at = int(_shown_at.indexOf(_document->index_of(project_id)));
+        if (at >= 0 && isVisible())
+            _reveal(at);
+    });
     _load_projects();
 }
 
@@ -427,17 +433,27 @@ int ProjectListWidget::_position_of(const ProjectCard *card) const
     return -1;
 }
 
-void ProjectListWidget::_focus_position(int position, Qt::FocusReason reason)
+ProjectCard *ProjectListWidget::_reveal(int position)
 {
     _compose_column(position);
     ProjectCard *card = _cards[_shown_at[position]];
     if (!card)
-        return;
-    card->setFocus(reason);
+        return nullptr;
     // The scroll range may not know of a card just added yet.
     QEvent request(QEvent::LayoutRequest);
     QCoreApplication::sendEvent(_scroll, &request);
     _scroll->ensureWidgetVisible(card);
+    return card;
+}
+
+void ProjectListWidget::_focus_position(int position, Qt::FocusReason reason)
+{
+    // Focused first: the column keeps the focused card when the scroll moves the view.
+    _compose_column(position);
+    if (ProjectCard *card = _cards[_shown_at[position]]) {
+        card->setFocus(reason);
+        _reveal(position);
+    }
 }
 
 void ProjectListWidget::_move_focus(ProjectCard *from, int step)
@@ -529,10 +545,7 @@ void ProjectListWidget::_on_new_project()
         return;
     }
     // Shown: brought into view.
-    _compose_column(at);
-    QEvent request(QEvent::LayoutRequest);
-    QCoreApplication::sendEvent(_scroll, &request);
-    _scroll->ensureWidgetVisible(_cards[index]);
+    _reveal(at);
 }
 
 void ProjectListWidget::_on_card_context_menu(const QPoint &pos)

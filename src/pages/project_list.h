@@ -61,6 +61,7 @@ private:
     void _forget_card(int index);
     void _move_focus(ProjectCard *from, int step);
     void _focus_position(int position, Qt::FocusReason reason);
+    ProjectCard *_reveal(int position); // built and scrolled into view
     void _on_new_project();
     void _on_card_context_menu(const QPoint &pos);
     void _on_project_mark_complete(ProjectCard *card);
