@@ -505,6 +505,78 @@ private slots:
         }
     }
 
+    // What the user is told for each save that fails, byte for byte: "<base>" stands for the
+    // store's folder. Every row leaves the projects file as it was (failed_saves_keep_the_old_file).
+    void failed_saves_tell_what_failed_and_where_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("file named data in the way") << QStringLiteral("data-is-file")
+            << QStringLiteral("保存失败：无法创建数据文件夹 <base>/data（路径中有一项不是文件夹）");
+        QTest::newRow("link into a missing folder") << QStringLiteral("link-nowhere")
+            << QStringLiteral("保存失败：无法确定数据文件的实际位置 <base>/data/projects.json（文件或文件夹不存在）");
+        QTest::newRow("FIFO at the file's place") << QStringLiteral("fifo")
+            << QStringLiteral("保存失败：数据文件 <base>/data/projects.json 不是普通文件，不会写入");
+        QTest::newRow("changed by another program") << QStringLiteral("changed")
+            << QStringLiteral("保存失败：数据文件 <base>/data/projects.json 已被其他程序修改");
+        QTest::newRow("temporary name is a folder") << QStringLiteral("tmp-is-folder")
+            << QStringLiteral("保存失败：无法写入临时文件 <base>/data/projects.json.tmp（这是一个文件夹）");
+        QTest::newRow("disk full") << QStringLiteral("full")
+            << QStringLiteral("保存失败：无法写入临时文件 <base>/data/projects.json.tmp（文件太大）");
+        QTest::newRow("damaged file that cannot be kept") << QStringLiteral("damaged-unreadable")
+            << QStringLiteral("保存失败：无法保留无法读取的数据文件 <base>/data/projects.json（没有权限）");
+        QTest::newRow("another's file in a sticky folder") << QStringLiteral("sticky")
+            << QStringLiteral("保存失败：无法替换数据文件 <base>/data/projects.json（不允许此操作）");
+    }
+
+    void failed_saves_tell_what_failed_and_where()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, told);
+        const bool as_another_user = fault == u"damaged-unreadable" || fault == u"sticky";
+        if (as_another_user && ::geteuid() != 0)
+            QSKIP("needs root to make another user's file");
+        if (fault == u"damaged-unreadable" && read_file(QStringLiteral("/proc/sys/fs/protected_hardlinks")).trimmed() != "1")
+            QSKIP("needs protected hard links, so that the damaged file cannot be linked");
+        TempStore store;
+        const QByteArray data = QFile::encodeName(store.data_dir());
+        const QByteArray file = QFile::encodeName(store.file());
+        if (fault == u"data-is-file") {
+            write_file(store.data_dir(), "[]");
+        } else if (fault == u"link-nowhere") {
+            QVERIFY(QDir().mkpath(store.data_dir()));
+            QVERIFY(QFile::link(store.base() + QStringLiteral("/unmounted/tarnwick.json"), store.file()));
+        } else if (fault == u"fifo") {
+            QVERIFY(QDir().mkpath(store.data_dir()));
+            QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+        } else if (fault == u"tmp-is-folder") {
+            store.write("[]");
+            QVERIFY(QDir().mkpath(store.file() + QStringLiteral(".tmp/inner")));
+        } else if (fault == u"damaged-unreadable") {
+            store.write("[{");
+            QVERIFY(::chmod(file.constData(), 0600) == 0 && ::chmod(data.constData(), 0777) == 0);
+        } else if (fault == u"sticky") {
+            store.write("[]");
+            QVERIFY(::chmod(data.constData(), 01777) == 0);
+        } else {
+            store.write("[]");
+        }
+
+        SaveResult result;
+        {
+            std::optional<FileSizeLimit> full;
+            if (fault == u"full")
+                full.emplace(10);
+            std::optional<AsUnprivileged> guard;
+            if (as_another_user)
+                guard.emplace(store.base());
+            load_projects();
+            result = fault == u"changed" ? save_projects_if_unchanged(NEW_LIST, FileStamp{}) : save_projects(NEW_LIST);
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(QStringLiteral("保存失败：") + result.error, QString(told).replace(QStringLiteral("<base>"), store.base()));
+    }
+
     void a_fifo_is_refused_at_once()
     {
         TempStore store;
