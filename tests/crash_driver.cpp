@@ -5,6 +5,7 @@
 // FIRST of each parity write versions that tell which of them wrote a file.
 
 #include "crash_versions.h"
+#include "pages/save_feedback.h"
 #include "store/json_store.h"
 
 #include <cstdio>
@@ -24,6 +25,6 @@ int main(int argc, char *argv[])
         std::fflush(stdout);
         // A failed save is told and the next one tried, as the program does.
         if (const SaveResult result = save_projects(crash_version(n)); !result.ok)
-            std::fprintf(stderr, "%s\n", qPrintable(result.error));
+            std::fprintf(stderr, "%s\n", qPrintable(save_failure_text(result.failure)));
     }
 }

@@ -1,3 +1,4 @@
+#include "pages/save_feedback.h"
 #include "store/json_store.h"
 #include "test_support.h"
 
@@ -486,11 +487,10 @@ private slots:
         }
         QFile::setPermissions(store.data_dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QVERIFY(!result.ok);
-        QVERIFY2(!result.error.isEmpty(), "a failed save gives its reason");
+        QVERIFY2(result.failure.code != FileError::none, "a failed save says what failed");
         if (fault.startsWith(u"full-")) {
-            QVERIFY2(result.error.startsWith(QStringLiteral("无法写入临时文件"))
-                         && result.error.contains(QStringLiteral("（文件太大）")),
-                     qPrintable(result.error));
+            QCOMPARE(result.failure.code, FileError::cannot_write_temporary);
+            QCOMPARE(result.failure.error_number, EFBIG);
         }
         // A failed save takes its temporary file away again: a full disk gets no fuller.
         if (fault != u"data-is-file")
@@ -503,6 +503,88 @@ private slots:
         } else {
             QVERIFY(QFileInfo(store.file()).isDir());
         }
+    }
+
+    // What failed, and what the window tells the user about it, byte for byte: "<base>" stands for
+    // the store's folder. Every row leaves the projects file as it was (failed_saves_keep_the_old_file).
+    void failed_saves_tell_what_failed_and_where_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<FileError>("code");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("file named data in the way") << QStringLiteral("data-is-file") << FileError::cannot_create_folder
+            << QStringLiteral("保存失败：无法创建数据文件夹 <base>/data（路径中有一项不是文件夹）");
+        QTest::newRow("link into a missing folder") << QStringLiteral("link-nowhere") << FileError::cannot_locate_file
+            << QStringLiteral("保存失败：无法确定数据文件的实际位置 <base>/data/projects.json（文件或文件夹不存在）");
+        QTest::newRow("FIFO at the file's place") << QStringLiteral("fifo") << FileError::not_regular_file
+            << QStringLiteral("保存失败：数据文件 <base>/data/projects.json 不是普通文件，不会写入");
+        QTest::newRow("changed by another program") << QStringLiteral("changed") << FileError::changed_outside
+            << QStringLiteral("保存失败：数据文件 <base>/data/projects.json 已被其他程序修改");
+        QTest::newRow("temporary name is a folder") << QStringLiteral("tmp-is-folder") << FileError::cannot_write_temporary
+            << QStringLiteral("保存失败：无法写入临时文件 <base>/data/projects.json.tmp（这是一个文件夹）");
+        QTest::newRow("disk full") << QStringLiteral("full") << FileError::cannot_write_temporary
+            << QStringLiteral("保存失败：无法写入临时文件 <base>/data/projects.json.tmp（文件太大）");
+        QTest::newRow("damaged file that cannot be kept") << QStringLiteral("damaged-unreadable") << FileError::cannot_keep_damaged
+            << QStringLiteral("保存失败：无法保留无法读取的数据文件 <base>/data/projects.json（没有权限）");
+        QTest::newRow("another's file in a sticky folder") << QStringLiteral("sticky") << FileError::cannot_replace_file
+            << QStringLiteral("保存失败：无法替换数据文件 <base>/data/projects.json（不允许此操作）");
+    }
+
+    void failed_saves_tell_what_failed_and_where()
+    {
+        QFETCH(QString, fault);
+        QFETCH(FileError, code);
+        QFETCH(QString, told);
+        const bool as_another_user = fault == u"damaged-unreadable" || fault == u"sticky";
+        if (as_another_user && ::geteuid() != 0)
+            QSKIP("needs root to make another user's file");
+        if (fault == u"damaged-unreadable" && read_file(QStringLiteral("/proc/sys/fs/protected_hardlinks")).trimmed() != "1")
+            QSKIP("needs protected hard links, so that the damaged file cannot be linked");
+        TempStore store;
+        const QByteArray data = QFile::encodeName(store.data_dir());
+        const QByteArray file = QFile::encodeName(store.file());
+        if (fault == u"data-is-file") {
+            write_file(store.data_dir(), "[]");
+        } else if (fault == u"link-nowhere") {
+            QVERIFY(QDir().mkpath(store.data_dir()));
+            QVERIFY(QFile::link(store.base() + QStringLiteral("/unmounted/tarnwick.json"), store.file()));
+        } else if (fault == u"fifo") {
+            QVERIFY(QDir().mkpath(store.data_dir()));
+            QVERIFY(::mkfifo(file.constData(), 0600) == 0);
+        } else if (fault == u"tmp-is-folder") {
+            store.write("[]");
+            QVERIFY(QDir().mkpath(store.file() + QStringLiteral(".tmp/inner")));
+        } else if (fault == u"damaged-unreadable") {
+            store.write("[{");
+            QVERIFY(::chmod(file.constData(), 0600) == 0 && ::chmod(data.constData(), 0777) == 0);
+        } else if (fault == u"sticky") {
+            store.write("[]");
+            QVERIFY(::chmod(data.constData(), 01777) == 0);
+        } else {
+            store.write("[]");
+        }
+
+        SaveResult result;
+        {
+            std::optional<FileSizeLimit> full;
+            if (fault == u"full")
+                full.emplace(10);
+            std::optional<AsUnprivileged> guard;
+            if (as_another_user)
+                guard.emplace(store.base());
+            load_projects();
+            result = fault == u"changed" ? save_projects_if_unchanged(NEW_LIST, FileStamp{}) : save_projects(NEW_LIST);
+        }
+        QVERIFY(!result.ok);
+        QCOMPARE(result.failure.code, code);
+        QCOMPARE(save_failure_text(result.failure), told.replace(QStringLiteral("<base>"), store.base()));
+    }
+
+    void a_failure_without_a_fault_to_show_it_is_worded_too()
+    {
+        // No fault reaches it once the links are resolved. The path goes in whole, "%2" and all.
+        const FileFailure failure{FileError::cannot_examine_file, QStringLiteral("/x/%2/projects.json"), EACCES};
+        QCOMPARE(save_failure_text(failure), QStringLiteral("保存失败：无法读取数据文件 /x/%2/projects.json（没有权限）"));
     }
 
     void a_fifo_is_refused_at_once()
@@ -539,7 +621,7 @@ private slots:
         // Nor does a save put a file in its place.
         const SaveResult result = save_projects(NEW_LIST);
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(QStringLiteral("不是普通文件")), qPrintable(result.error));
+        QCOMPARE(result.failure.code, FileError::not_regular_file);
         QVERIFY(S_ISFIFO(lstat_of(store.file()).st_mode));
         QCOMPARE(temporaries(store), QStringList());
         QVERIFY(damaged_copies(store).isEmpty());
@@ -555,7 +637,7 @@ private slots:
         QCOMPARE(last_load_problem().path, QStringLiteral("/dev/null"));
         const SaveResult result = save_projects(NEW_LIST);
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(QStringLiteral("不是普通文件")), qPrintable(result.error));
+        QCOMPARE(result.failure, (FileFailure{FileError::not_regular_file, QStringLiteral("/dev/null"), 0}));
         QCOMPARE(link_of(store.file()), QStringLiteral("/dev/null"));
         QCOMPARE(temporaries(store), QStringList());
     }
@@ -637,7 +719,7 @@ private slots:
         QVERIFY(load_projects().isEmpty());
         const SaveResult result = save_projects(NEW_LIST);
         QVERIFY(!result.ok);
-        QVERIFY2(result.error.contains(store.file()), qPrintable(result.error));
+        QCOMPARE(result.failure, (FileFailure{FileError::cannot_locate_file, store.file(), ENOENT}));
         QVERIFY(!QFileInfo::exists(store.base() + QStringLiteral("/unmounted")));
         QCOMPARE(link_of(store.file()), nowhere);
     }
@@ -727,8 +809,8 @@ private slots:
             first = save_projects(NEW_LIST);
             second = save_projects(NEWER_LIST);
         }
-        QVERIFY2(first.ok, qPrintable(first.error));
-        QVERIFY2(second.ok, qPrintable(second.error));
+        QVERIFY2(first.ok, qPrintable(save_failure_text(first.failure)));
+        QVERIFY2(second.ok, qPrintable(save_failure_text(second.failure)));
         QCOMPARE(load_projects(), NEWER_LIST);
         QCOMPARE(lstat_of(store.file()).st_uid, uid_t(65534));
         QCOMPARE(read_file(foreign), QByteArray("root's")); // not ours to remove
@@ -780,7 +862,7 @@ private slots:
             result = save_projects(NEW_LIST);
         }
         QVERIFY(::chmod(data.constData(), 0755) == 0);
-        QVERIFY2(result.ok, qPrintable(result.error));
+        QVERIFY2(result.ok, qPrintable(save_failure_text(result.failure)));
         QCOMPARE(store.read(), projects_to_json(NEW_LIST));
         QCOMPARE(read_file(leftover), QByteArray("another save's, perhaps"));
         QCOMPARE(temporaries(store), QStringList{"projects.json.tmp"});
@@ -810,7 +892,7 @@ private slots:
         const SaveResult refused = save_projects_if_unchanged(NEWER_LIST, written);
         QVERIFY(!refused.ok);
         QVERIFY(refused.changed_outside);
-        QVERIFY(!refused.error.isEmpty());
+        QCOMPARE(refused.failure.code, FileError::changed_outside);
         QCOMPARE(store.read(), outside);
         QCOMPARE(temporaries(store), QStringList());
         QCOMPARE(last_file_stamp(), written);

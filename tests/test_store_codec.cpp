@@ -2,7 +2,7 @@
 // same bytes as the library's dump(2), and any bytes must give what reading the library's
 // document tree gives (the same records, or nothing).
 #include "fuzz/load_check.h"
-#include "store/json_store.h"
+#include "store/codec.h"
 
 #include <QRandomGenerator>
 #include <QTest>

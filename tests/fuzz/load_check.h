@@ -5,7 +5,7 @@
 // save-then-load unchanged.
 
 #include "reference_reader.h"
-#include "store/json_store.h"
+#include "store/codec.h"
 
 #include <algorithm>
 #include <cstdio>

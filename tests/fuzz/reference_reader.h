@@ -4,7 +4,7 @@
 // the records. The fuzzer holds the store's own reader to the same answers.
 
 #include "models/project.h"
-#include "store/json_store.h"
+#include "store/codec.h"
 
 #include <QByteArray>
 #include <QList>
