@@ -196,7 +196,15 @@ QStringList shown_state(ProjectDetailWidget &page)
     for (const char *kind : {"task", "personnel", "material", "tool", "other"}) {
         SectionWidget *s = section(page, QString::fromLatin1(kind));
         lines << QStringLiteral("section %1 %2").arg(QLatin1String(kind), s->badge->text());
-        for (QWidget *widget : s->widgets()) {
+        // The entries as they stand on the page, row by row.
+        QList<QWidget *> entries;
+        for (QWidget *widget : s->findChildren<QWidget *>())
+            if ((qobject_cast<TaskCard *>(widget) || qobject_cast<PillWidget *>(widget)) && !widget->isHidden())
+                entries.append(widget);
+        std::sort(entries.begin(), entries.end(), [](QWidget *a, QWidget *b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        for (QWidget *widget : std::as_const(entries)) {
             if (auto *c = qobject_cast<TaskCard *>(widget)) {
                 QStringList parts{c->task_id, c->styleSheet(), c->checkbox->isChecked() ? "done" : "open",
                                   c->name_label->text(), c->name_label->styleSheet()};
@@ -753,11 +761,20 @@ private slots:
         QScrollBar *bar = page.scroll->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 1000);
         bar->setValue(900);
-        QTest::mouseClick(card(page, big.tasks[50].id)->checkbox, Qt::LeftButton);
+        // A card in the middle of what the view shows now.
+        QList<TaskCard *> in_view = cards(page);
+        in_view.removeIf([](TaskCard *c) { return c->visibleRegion().isEmpty(); });
+        QVERIFY(in_view.size() > 3);
+        TaskCard *target = in_view[in_view.size() / 2];
+        const qsizetype at = std::find_if(big.tasks.cbegin(), big.tasks.cend(),
+                                          [&](const Task &t) { return t.id == target->task_id; })
+                             - big.tasks.cbegin();
+        QVERIFY(at > 10);
+        QTest::mouseClick(target->checkbox, Qt::LeftButton);
         QCOMPARE(bar->value(), 900);
         QTest::qWait(50);
         QCOMPARE(bar->value(), 900);
-        QVERIFY(load_projects()[0].tasks[50].completed);
+        QVERIFY(load_projects()[0].tasks[at].completed);
     }
 
     void dragging_near_an_edge_scrolls_the_page()

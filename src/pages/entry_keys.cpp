@@ -52,6 +52,13 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
                 break;
+            case Qt::Key_Home:
+            case Qt::Key_End:
+                if (_actions.jump) {
+                    _actions.jump(key->key() == Qt::Key_End);
+                    return true;
+                }
+                break;
             default:
                 break;
             }
