@@ -280,6 +280,7 @@ void ProjectDetailWidget::_make_areas()
             entries.size = [this](int index, int width) {
                 return QSize(width, _entry_sizes->task_height(_task_shapes[std::size_t(index)], width));
             };
+            entries.min_width = [this](int index) { return _task_shapes[std::size_t(index)].min_width; };
             entries.key = [this](int index) { return _current()->tasks[index].id; };
             entries.build = [this, section](int index, QWidget *parent) {
                 return _build_task_card(section, _current()->tasks[index], parent);
@@ -294,6 +295,7 @@ void ProjectDetailWidget::_make_areas()
             entries.size = [this, kind](int index, int width) {
                 return _entry_sizes->pill_size(_pill_shapes[kind][std::size_t(index)], width);
             };
+            entries.min_width = [this, kind](int index) { return _pill_shapes[kind][std::size_t(index)].min_width; };
             entries.key = [this, kind](int index) { return item_view(*_current(), kind, index).id; };
             entries.build = [this, kind](int index, QWidget *parent) {
                 return _build_pill(kind, index, parent);

@@ -13,8 +13,9 @@
 
 namespace {
 
-// As a label lays out its text: the flags and the room it offers a line that does not wrap.
-constexpr int LABEL_FLAGS = Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs;
+// As a label measures its text: left and top aligned (centring would round), tabs expanded, and
+// the room it offers a line that does not wrap.
+constexpr int LABEL_FLAGS = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
 constexpr int LABEL_ROOM = 2000;
 // The task card's ties: "  name  ✕  " in wrapping lines 4 px apart, as the card builds them.
 constexpr int TIE_SPACING = 4;
@@ -27,10 +28,18 @@ QSize text_box(const QFont &font, const QString &text, int flags = LABEL_FLAGS)
     return QFontMetrics(font).boundingRect(QRect(0, 0, LABEL_ROOM, LABEL_ROOM), flags, text).size();
 }
 
-// What a layout takes from a widget: its size hint, grown to its minimum.
+// What a layout gives a widget: its size hint, grown to its minimum hint, within its own limits.
+QSize item_size(const QWidget *widget)
+{
+    return widget->sizeHint()
+        .expandedTo(widget->minimumSizeHint())
+        .boundedTo(widget->maximumSize())
+        .expandedTo(widget->minimumSize());
+}
+
 int item_width(const QWidget *widget)
 {
-    return std::max(widget->sizeHint().width(), widget->minimumSizeHint().width());
+    return item_size(widget).width();
 }
 
 QString pill_amount(int quantity, const QString &unit)
@@ -54,6 +63,7 @@ void EntrySizes::remeasure()
     for (auto &advances : _advances)
         advances.clear();
     _ties.clear();
+    _name_min_widths.clear();
 }
 
 EntrySizes::PillShape EntrySizes::pill(const QString &name, int quantity, const QString &unit, bool completed)
@@ -100,6 +110,16 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     const QSize name_size = _label_size(Role::name, name);
     shape.name_width = name_size.width();
     shape.name_height = name_size.height();
+    auto name_least = _name_min_widths.constFind(name);
+    if (name_least == _name_min_widths.cend()) {
+        // A wrapping label can be as narrow as its widest word, as it reckons that: wrapped at no room.
+        const int chrome = m.chrome[Role::name].width();
+        const int widest_word = QFontMetrics(m.font[Role::name])
+                                    .boundingRect(QRect(0, 0, -chrome, LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
+                                    .width();
+        name_least = _name_min_widths.insert(name, chrome + widest_word);
+    }
+    shape.min_width = shape.row_width + *name_least;
 
     for (const char *kind : ITEM_KIND_KEYS) {
         for (const AssociationEntry &entry : associations.value(QString::fromLatin1(kind))) {
@@ -112,6 +132,7 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
                 cached = _ties.insert(entry.name, TieShape{std::max(size.width(), least), least, size.height()});
             }
             shape.ties.push_back(*cached);
+            shape.min_width = std::max(shape.min_width, m.card_side + cached->min_width);
         }
     }
     return shape;
@@ -173,7 +194,7 @@ void EntrySizes::_measure()
         m.chrome[role] = chrome_of(pill->name_label);
         m.pill_room[done] = pill->sizeHint().width() - item_width(pill->name_label);
         m.pill_min_room[done] = pill->minimumSizeHint().width() - pill->name_label->minimumSizeHint().width();
-        m.pill_height = pill->sizeHint().height();
+        m.pill_height = item_size(pill).height();
     }
 
     const AssociationMap one_tie{{QStringLiteral("personnel"), {AssociationEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
@@ -195,7 +216,7 @@ void EntrySizes::_measure()
     m.card_ends = frame.top() + frame.bottom() + margins.top() + margins.bottom();
     m.row_spacing = card->first_row->spacing();
     m.row_fixed = item_width(card->checkbox) + item_width(card->del_btn) + 2 * m.row_spacing;
-    m.row_fixed_height = std::max(card->checkbox->sizeHint().height(), card->del_btn->sizeHint().height());
+    m.row_fixed_height = std::max(item_size(card->checkbox).height(), item_size(card->del_btn).height());
     m.ties_gap = card->layout()->spacing();
     _name_probe = card->name_label;
 

@@ -47,6 +47,7 @@ public:
         int row_height = 0; // the first row's height from all but the name
         int name_width = 0; // the name on one line (its explicit breaks kept)
         int name_height = 0;
+        int min_width = 0; // the narrowest the card can be: its longest unbreakable run of the name, its widest tie
         std::vector<TieShape> ties;
     };
     TaskShape task(const QString &name, const QString &deadline, bool completed,
@@ -82,4 +83,5 @@ private:
     QHash<QString, QSize> _sizes[role_count];
     QHash<QString, int> _advances[role_count];
     QHash<QString, TieShape> _ties;
+    QHash<QString, int> _name_min_widths;
 };

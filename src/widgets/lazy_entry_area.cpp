@@ -47,6 +47,9 @@ void LazyEntryArea::reset(int count)
     QMap<int, Built> before;
     before.swap(_built);
     _count = count;
+    _min_width = 0;
+    for (int i = 0; i < count; ++i)
+        _min_width = std::max(_min_width, _entries.min_width(i));
     _placement.width = -1;
     _probe.width = -1;
 
@@ -137,12 +140,12 @@ int LazyEntryArea::heightForWidth(int width) const
 
 QSize LazyEntryArea::sizeHint() const
 {
-    return {0, heightForWidth(width())};
+    return {_min_width, heightForWidth(width())};
 }
 
 QSize LazyEntryArea::minimumSizeHint() const
 {
-    return {0, 0};
+    return {_min_width, 0};
 }
 
 void LazyEntryArea::resizeEvent(QResizeEvent *event)

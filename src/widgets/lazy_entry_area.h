@@ -24,6 +24,8 @@ public:
     struct Entries {
         // The size the entry takes in a column, or in a line, this wide.
         std::function<QSize(int index, int width)> size;
+        // The narrowest the entry can be.
+        std::function<int(int index)> min_width;
         // What a widget stays attached to across changes of the list: the entry's id.
         std::function<QString(int index)> key;
         // A new widget for the entry, a child of `parent`.
@@ -94,6 +96,7 @@ private:
     Entries _entries;
     QScrollArea *_scroll;
     int _count = 0;
+    int _min_width = 0;
     mutable Placement _placement;
     mutable Placement _probe; // another width that a layout asked about
     QMap<int, Built> _built;
