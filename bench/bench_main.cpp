@@ -710,6 +710,9 @@ int driver_main(int argc, char **argv)
         for (int tasks : {100, 500})
             write_file(fixtures_only + QStringLiteral("/detail-%1.json").arg(tasks),
                        projects_to_json(make_matters_with_large_first(20, tasks, tasks)));
+        for (const auto &[tasks, items] : {std::pair{5000, 5000}, std::pair{1000, 100000}})
+            write_file(fixtures_only + QStringLiteral("/large-%1.json").arg(items),
+                       projects_to_json(make_matters_with_large_first(20, tasks, items)));
         return 0;
     }
     if (app_dir.isEmpty() || !QFileInfo::exists(app_dir + QStringLiteral("/tarnwick"))) {

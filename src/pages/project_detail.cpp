@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -76,17 +77,33 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
     connect(_document, &ProjectDocument::projects_reset, this, find_again);
     connect(_document, &ProjectDocument::project_added, this, find_again);
     connect(_document, &ProjectDocument::project_removed, this, find_again);
-    // What a step touched, so that an undo or redo can bring it into view.
-    connect(_document, &ProjectDocument::task_added, this,
-            [this](const QString &, const QString &id) { _note_touched(QStringLiteral("task"), id); });
-    connect(_document, &ProjectDocument::task_changed, this,
-            [this](const QString &, const QString &id) { _note_touched(QStringLiteral("task"), id); });
-    connect(_document, &ProjectDocument::ties_changed, this,
-            [this](const QString &, const QString &id) { _note_touched(QStringLiteral("task"), id); });
-    connect(_document, &ProjectDocument::item_added, this,
-            [this](const QString &, const QString &kind, const QString &id) { _note_touched(kind, id); });
+    // What a step touched: the cards to measure again, and what an undo or redo brings into view.
+    const auto task_touched = [this](const QString &project_id, const QString &id) {
+        if (project_id != _project_id)
+            return;
+        _dirty_tasks.insert(id);
+        _note_touched(QStringLiteral("task"), id);
+    };
+    connect(_document, &ProjectDocument::task_added, this, task_touched);
+    connect(_document, &ProjectDocument::task_changed, this, task_touched);
+    connect(_document, &ProjectDocument::ties_changed, this, task_touched);
+    // An item that comes or goes may be what a task's tie names.
+    const auto item_came_or_went = [this](const QString &project_id, const QString &kind, const QString &id) {
+        if (project_id != _project_id)
+            return;
+        _all_tasks_dirty = true;
+        _note_touched(kind, id);
+    };
+    connect(_document, &ProjectDocument::item_added, this, item_came_or_went);
+    connect(_document, &ProjectDocument::item_removed, this, item_came_or_went);
     connect(_document, &ProjectDocument::item_changed, this,
-            [this](const QString &, const QString &kind, const QString &id) { _note_touched(kind, id); });
+            [this](const QString &project_id, const QString &kind, const QString &id) {
+                if (project_id != _project_id)
+                    return;
+                _changed_items.append({kind, id});
+                _note_touched(kind, id);
+            });
+    connect(_document, &ProjectDocument::projects_reset, this, [this] { _all_tasks_dirty = true; });
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
         const auto [kind, id] = std::exchange(_last_touched, {});
         if (project_id == _project_id && isVisible() && !id.isEmpty())
@@ -171,7 +188,9 @@ void ProjectDetailWidget::load_project(const QString &project_id)
     _project_id = project_id;
     _shown = project;
     project_name_label->setText(project->name);
+    // Measured afresh on every opening: the style may have changed, and "overdue" with the date.
     _entry_sizes->remeasure();
+    _all_tasks_dirty = true;
     _render_all_sections();
 }
 
@@ -248,6 +267,13 @@ struct ItemView {
     QString unit;
     bool completed = false;
 };
+
+std::size_t kind_slot(const QString &kind)
+{
+    const auto found = std::find_if(ITEM_KIND_KEYS.cbegin(), ITEM_KIND_KEYS.cend(),
+                                    [&](const char *key) { return kind == QLatin1String(key); });
+    return std::size_t(found - ITEM_KIND_KEYS.cbegin()) % ITEM_KIND_KEYS.size();
+}
 
 ItemView item_view(const Project &project, const QString &kind, int index)
 {
@@ -370,11 +396,42 @@ PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWi
 
 void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
 {
+    // A card's size changes with its task and with the names of the items tied to it: only the
+    // tasks that the document said changed are measured again, unless a tied item was renamed.
+    for (const auto &[kind, id] : std::as_const(_changed_items)) {
+        const auto shown = _tied_names.constFind(kind + u'\x1f' + id);
+        if (shown == _tied_names.cend())
+            continue;
+        const QString *name = _item_index->names[kind_slot(kind)].value(id);
+        if (!name || *name != *shown)
+            _all_tasks_dirty = true;
+    }
+    _changed_items.clear();
+    if (std::exchange(_all_tasks_dirty, false)) {
+        _task_shape_cache.clear();
+        _tied_names.clear();
+    }
     std::vector<EntrySizes::TaskShape> shapes;
     shapes.reserve(std::size_t(tasks.size()));
-    for (const Task &task : tasks)
-        shapes.push_back(_entry_sizes->task(task.name, task.deadline, task.completed, task.completed_at,
-                                            _build_associations(task, *_item_index)));
+    QSet<QString> seen; // an id that stands twice has a shape of its own each time
+    seen.reserve(tasks.size());
+    for (const Task &task : tasks) {
+        const bool first = !seen.contains(task.id);
+        seen.insert(task.id);
+        auto cached = _task_shape_cache.constFind(task.id);
+        if (first && cached != _task_shape_cache.cend() && !_dirty_tasks.contains(task.id)) {
+            shapes.push_back(*cached);
+            continue;
+        }
+        const AssociationMap ties = _build_associations(task, *_item_index);
+        for (auto kind = ties.cbegin(); kind != ties.cend(); ++kind)
+            for (const AssociationEntry &entry : *kind)
+                _tied_names.insert(kind.key() + u'\x1f' + entry.id, entry.name);
+        shapes.push_back(_entry_sizes->task(task.name, task.deadline, task.completed, task.completed_at, ties));
+        if (first)
+            _task_shape_cache.insert(task.id, shapes.back());
+    }
+    _dirty_tasks.clear();
     _task_shapes = std::move(shapes);
     _areas.value(QStringLiteral("task"))->reset(int(tasks.size()));
     _section_widgets.value(QStringLiteral("task"))->set_count(static_cast<int>(tasks.size()));
@@ -475,6 +532,7 @@ void ProjectDetailWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && _entry_sizes) {
         _entry_sizes->remeasure();
+        _all_tasks_dirty = true;
         if (_current())
             _render_all_sections();
     }

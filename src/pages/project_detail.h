@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
 #include <memory>
@@ -99,6 +100,11 @@ private:
     std::unique_ptr<EntrySizes> _entry_sizes;
     std::unique_ptr<ItemIndex> _item_index;
     std::vector<EntrySizes::TaskShape> _task_shapes;
+    QHash<QString, EntrySizes::TaskShape> _task_shape_cache; // by task id
+    QSet<QString> _dirty_tasks; // changed since the last render
+    QList<std::pair<QString, QString>> _changed_items; // (kind, id), the same
+    bool _all_tasks_dirty = true;
+    QHash<QString, QString> _tied_names; // "kind\x1fid" -> the name its ties show
     QHash<QString, std::vector<EntrySizes::PillShape>> _pill_shapes;
     std::pair<QString, QString> _touched; // the first entry (kind, id) that the step under way changed
     std::pair<QString, QString> _last_touched; // the same for the last step

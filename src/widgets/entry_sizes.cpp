@@ -64,6 +64,7 @@ void EntrySizes::remeasure()
         advances.clear();
     _ties.clear();
     _name_min_widths.clear();
+    _wrapped_heights.clear();
 }
 
 EntrySizes::PillShape EntrySizes::pill(const QString &name, int quantity, const QString &unit, bool completed)
@@ -218,7 +219,6 @@ void EntrySizes::_measure()
     m.row_fixed = item_width(card->checkbox) + item_width(card->del_btn) + 2 * m.row_spacing;
     m.row_fixed_height = std::max(item_size(card->checkbox).height(), item_size(card->del_btn).height());
     m.ties_gap = card->layout()->spacing();
-    _name_probe = card->name_label;
 
     const std::pair<Role, QString> deadlines[] = {{overdue, QStringLiteral("2000-01-01")},
                                                    {due, QStringLiteral("9999-12-31")},
@@ -236,9 +236,6 @@ void EntrySizes::_measure()
     m.font[done_at] = done->completed_label->font();
     m.chrome[done_at] = chrome_of(done->completed_label);
 
-    // The name probe stays for names that wrap; the rest go.
-    card->name_label->setParent(samples->parentWidget());
-    card->name_label->hide();
     samples->deleteLater();
     _m = m;
 }
@@ -269,12 +266,19 @@ int EntrySizes::_advance(Role role, const QString &text)
 
 int EntrySizes::_wrapped_name_height(const QString &name, int name_width)
 {
-    // A name that wraps is rare: the label itself says how tall it gets, with its line breaking.
-    _measured();
-    if (!_name_probe)
-        return 0;
-    _name_probe->setText(name);
+    // As the label reckons its height for a width: its text wrapped in the room inside its margins.
     // The row gives the name no less than its longest unbreakable run.
-    const int room = std::max(name_width, _name_probe->minimumSizeHint().width());
-    return _name_probe->heightForWidth(room);
+    const Measured &m = _measured();
+    const int room = std::max(name_width, _name_min_widths.value(name));
+    const std::pair key(name, room);
+    auto found = _wrapped_heights.constFind(key);
+    if (found != _wrapped_heights.cend())
+        return *found;
+    const QSize chrome = m.chrome[Role::name];
+    const int height = chrome.height()
+        + QFontMetrics(m.font[Role::name])
+              .boundingRect(QRect(0, 0, room - chrome.width(), LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
+              .height();
+    _wrapped_heights.insert(key, height);
+    return height;
 }

@@ -79,9 +79,9 @@ private:
 
     QPointer<QWidget> _host;
     std::optional<Measured> _m;
-    QPointer<QLabel> _name_probe; // a real name label, for names that wrap
     QHash<QString, QSize> _sizes[role_count];
     QHash<QString, int> _advances[role_count];
     QHash<QString, TieShape> _ties;
     QHash<QString, int> _name_min_widths;
+    QHash<std::pair<QString, int>, int> _wrapped_heights; // (name, room) -> its height wrapped there
 };

@@ -77,9 +77,12 @@ void LazyEntryArea::reset(int count)
 
     setVisible(count > 0);
     updateGeometry();
-    const Placement &placement = _current();
-    for (auto it = _built.cbegin(); it != _built.cend(); ++it)
-        it->widget->setGeometry(placement.rects[std::size_t(it.key())]);
+    // Never laid out yet, its width says nothing: the first resize places everything.
+    if (testAttribute(Qt::WA_Resized)) {
+        const Placement &placement = _current();
+        for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+            it->widget->setGeometry(placement.rects[std::size_t(it.key())]);
+    }
     if (focus_at >= 0) {
         if (count > 0)
             ensure_built(std::min(focus_at, count - 1))->setFocus(Qt::OtherFocusReason);
@@ -260,7 +263,7 @@ bool LazyEntryArea::_pinned(int index, const Built &built) const
 
 void LazyEntryArea::_update_built()
 {
-    if (_updating || _count == 0 || !isVisible() || width() <= 0)
+    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
         return;
     _updating = true;
     const QRect view = _view();
@@ -295,9 +298,11 @@ void LazyEntryArea::_update_built()
 
 QWidget *LazyEntryArea::_build(int index)
 {
+    // Placed before it is shown, so it is never painted anywhere but in its own place; an area not
+    // laid out yet places it with everything else when it gets its width.
     QWidget *widget = _entries.build(index, this);
-    // Placed before it is shown: it is never painted anywhere but in its own place.
-    widget->setGeometry(_current().rects[std::size_t(index)]);
+    if (testAttribute(Qt::WA_Resized))
+        widget->setGeometry(_current().rects[std::size_t(index)]);
     widget->show();
     _built.insert(index, Built{widget, _entries.key(index)});
     return widget;
