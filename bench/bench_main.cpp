@@ -27,6 +27,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -52,14 +54,6 @@
 #include <vector>
 
 extern char **environ;
-
-// Reaches the one private step that no public action runs alone: rebuilding the detail page's
-// sections from the held records, without a load or a save around it.
-class ProjectDetailBench
-{
-public:
-    static void render(ProjectDetailWidget &page) { page._render_all_sections(); }
-};
 
 namespace {
 
@@ -416,8 +410,92 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
         const QList<TaskCard *> all = cards();
         target = all[turn++ % all.size()];
     }, [] { target->del_btn->click(); });
+    run_benchmarks();
+}
 
-    add_gui("detail: render alone", tasks, [] {}, [page] { ProjectDetailBench::render(*page); });
+// A large matter: opening it (from another one), a tick and a drop on cards in view, and scrolling
+// the whole page from top to bottom, one step at a time, each step until painted.
+void child_large(QApplication &app, const QString &fixture, const QString &work, const QString &app_dir)
+{
+    set_base_dir(work);
+    write_file(DATA_FILE(), read_all(fixture));
+    MainWindow *window = open_window(app, app_dir);
+    ProjectDetailWidget *page = window->detail_page;
+    const QList<Project> projects = load_projects();
+    const Project matter = projects.first();
+    const QString other = projects.at(1).id;
+    window->stack->setCurrentIndex(1);
+    page->load_project(matter.id);
+    settle();
+    const int size = int(matter.tasks.size());
+    const int fixed_runs = quick ? 1 : 3;
+
+    add_gui("detail: open", size, [page, other] {
+        page->load_project(other);
+        settle();
+    }, [page, id = matter.id] { page->load_project(id); });
+
+    // The cards that show in the view now.
+    auto cards_in_view = [page] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QList<TaskCard *> shown;
+        for (TaskCard *card : page->findChildren<TaskCard *>())
+            if (!card->visibleRegion().isEmpty())
+                shown.append(card);
+        return shown;
+    };
+    static int turn = 0;
+    static TaskCard *target = nullptr;
+    if (size > 0) {
+        add_gui("detail: tick a task", size, [cards_in_view] {
+            const QList<TaskCard *> shown = cards_in_view();
+            target = shown[turn++ % shown.size()];
+        }, [] { target->checkbox->toggle(); });
+        static std::unique_ptr<QMimeData> mime;
+        add_gui("detail: drop an item", size, [cards_in_view, matter] {
+            const QList<TaskCard *> shown = cards_in_view();
+            target = shown[turn++ % shown.size()];
+            const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
+            mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            if (!enter.isAccepted())
+                qFatal("the task card refused the drag");
+        }, [] {
+            QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+        });
+    }
+    // The worst step of a scroll from the top of the page to its bottom: a third of the view per
+    // step, as a few turns of the wheel would go, each step until it is painted.
+    benchmark::RegisterBenchmark("detail: scroll top to bottom, worst step", [page](benchmark::State &state) {
+        for (auto _ : state) {
+            QScrollBar *bar = page->scroll->verticalScrollBar();
+            bar->setValue(0);
+            settle();
+            const int step = std::max(1, page->scroll->viewport()->height() / 3);
+            qint64 worst = 0;
+            qint64 steps = 0;
+            while (bar->value() < bar->maximum()) {
+                QElapsedTimer timer;
+                timer.start();
+                bar->setValue(bar->value() + step);
+                settle();
+                worst = std::max(worst, timer.nsecsElapsed());
+                ++steps;
+            }
+            state.SetIterationTime(double(worst) / 1e9);
+            state.counters["handler_ms"] = double(steps); // here: the number of steps
+        }
+    })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(fixed_runs);
     run_benchmarks();
 }
 
@@ -458,6 +536,8 @@ int child_main(int argc, char **argv)
         child_list(app, kind, size, fixture, work, app_dir);
     else if (kind == u"detail")
         child_detail(app, size, fixture, work, app_dir);
+    else if (kind == u"large")
+        child_large(app, fixture, work, app_dir);
     else
         qFatal("unknown measurement");
     print_peak();
@@ -621,12 +701,18 @@ int driver_main(int argc, char **argv)
     QString fixtures_only; // for profiling one measurement: tarnwick_bench --child KIND SIZE FILE WORKDIR APPDIR
     std::vector<int> sizes{10, 20, 100, 1000, 10000};
     std::vector<int> detail_sizes{10, 100, 500};
+    std::vector<int> large_items; // empty: all
+
     const QStringList args = app.arguments();
     for (qsizetype i = 1; i < args.size(); ++i) {
         if (args[i] == u"--app" && i + 1 < args.size())
             app_dir = QDir(args[++i]).absolutePath();
         else if (args[i] == u"--quick")
             quick = true;
+        else if (args[i] == u"--large-items" && i + 1 < args.size()) {
+            for (const QString &s : args[++i].split(u','))
+                large_items.push_back(s.toInt());
+        }
         else if (args[i] == u"--only" && i + 1 < args.size())
             only = args[++i];
         else if (args[i] == u"--write-fixtures" && i + 1 < args.size())
@@ -647,6 +733,9 @@ int driver_main(int argc, char **argv)
         for (int tasks : {100, 500})
             write_file(fixtures_only + QStringLiteral("/detail-%1.json").arg(tasks),
                        projects_to_json(make_matters_with_large_first(20, tasks, tasks)));
+        for (const auto &[tasks, items] : {std::pair{5000, 5000}, std::pair{1000, 100000}})
+            write_file(fixtures_only + QStringLiteral("/large-%1.json").arg(items),
+                       projects_to_json(make_matters_with_large_first(20, tasks, items)));
         return 0;
     }
     if (app_dir.isEmpty() || !QFileInfo::exists(app_dir + QStringLiteral("/tarnwick"))) {
@@ -707,6 +796,19 @@ int driver_main(int argc, char **argv)
                                            + std::to_string(first.personnel.size() * 2 + first.materials.size() * 2)
                                            + " items";
             run_child(self, "detail", tasks, path, work, app_dir, size_label);
+        }
+    }
+    if (wanted("large")) {
+        // Matters far past the typical size: 5,000 tasks with 5,000 items, and 100,000 items (with
+        // 1,000 tasks). The list of the same file, shown alone, is the memory baseline of the page.
+        for (const auto &[tasks, items] : {std::pair{5000, 5000}, std::pair{1000, 100000}}) {
+            if (!large_items.empty() && std::find(large_items.begin(), large_items.end(), items) == large_items.end())
+                continue;
+            const QString path = work + QStringLiteral("/large-%1.json").arg(items);
+            write_file(path, projects_to_json(make_matters_with_large_first(20, tasks, items)));
+            const std::string size_label = std::to_string(tasks) + " tasks, " + std::to_string(items) + " items";
+            run_child(self, "refresh", items, path, work, app_dir, "list of that file");
+            run_child(self, "large", items, path, work, app_dir, size_label);
         }
     }
     if (wanted("startup")) {

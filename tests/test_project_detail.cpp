@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QDragMoveEvent>
+#include <QFile>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -196,7 +197,15 @@ QStringList shown_state(ProjectDetailWidget &page)
     for (const char *kind : {"task", "personnel", "material", "tool", "other"}) {
         SectionWidget *s = section(page, QString::fromLatin1(kind));
         lines << QStringLiteral("section %1 %2").arg(QLatin1String(kind), s->badge->text());
-        for (QWidget *widget : s->widgets()) {
+        // The entries as they stand on the page, row by row.
+        QList<QWidget *> entries;
+        for (QWidget *widget : s->findChildren<QWidget *>())
+            if ((qobject_cast<TaskCard *>(widget) || qobject_cast<PillWidget *>(widget)) && !widget->isHidden())
+                entries.append(widget);
+        std::sort(entries.begin(), entries.end(), [](QWidget *a, QWidget *b) {
+            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
+        });
+        for (QWidget *widget : std::as_const(entries)) {
             if (auto *c = qobject_cast<TaskCard *>(widget)) {
                 QStringList parts{c->task_id, c->styleSheet(), c->checkbox->isChecked() ? "done" : "open",
                                   c->name_label->text(), c->name_label->styleSheet()};
@@ -261,6 +270,154 @@ Project many_tasks()
         big.tasks.append(Task{.name = QStringLiteral("任务 %1").arg(i + 1), .id = QStringLiteral("t%1").arg(i, 7, 10, QChar(u'0'))});
     big.materials.append(Material{.name = QStringLiteral("绳子"), .id = QStringLiteral("m0000001")});
     return big;
+}
+
+
+// A matter of awkward entries, each many times over, so that most of it lies out of view: names
+// long, short, CJK, Latin, mixed, markup-like, with emoji and line breaks; deadlines overdue, due
+// and not dates; tasks with no ties, some, and so many that they wrap; pills wider than a line.
+Project awkward_matter()
+{
+    const QStringList names{
+        QStringLiteral("短"),
+        QStringLiteral("这是一个非常非常长的任务名称，").repeated(6),
+        QStringLiteral("Prepare the quarterly report for the regional meeting and send it to everyone involved"),
+        QStringLiteral("Pneumonoultramicroscopicsilicovolcanoconiosis"),
+        QStringLiteral("买 3 箱 water 和 snacks"),
+        QStringLiteral("<b>x</b>"),
+        QStringLiteral("准备 🎉🎂 生日"),
+        QStringLiteral("两行\n名字"),
+        QStringLiteral("i"),
+    };
+    Project p{.name = QStringLiteral("古怪的名字"), .id = QStringLiteral("0000000a")};
+    for (int i = 0; i < 27; ++i) {
+        const QString name = names[i % names.size()];
+        p.personnel.append(Personnel{.name = name, .id = QStringLiteral("p%1").arg(i), .completed = i % 4 == 1});
+        p.materials.append(Material{.name = name, .quantity = i % 3, .unit = i % 5 == 0 ? QString() : QStringLiteral("袋"),
+                                    .id = QStringLiteral("m%1").arg(i), .completed = i % 2 == 0});
+        p.tools.append(Tool{.name = name + name, .id = QStringLiteral("x%1").arg(i)});
+        p.others.append(OtherItem{.name = name, .id = QStringLiteral("o%1").arg(i)});
+    }
+    p.personnel.append(Personnel{.name = QStringLiteral("很长的人名").repeated(30), .id = QStringLiteral("p-wide")});
+    const QStringList deadlines{QString(), QStringLiteral("2020-01-01"), QStringLiteral("2099-05-05"),
+                                QStringLiteral("下周五"), QStringLiteral("2099-W10-2")};
+    for (int i = 0; i < 90; ++i) {
+        Task task{.name = names[i % names.size()], .deadline = deadlines[i % deadlines.size()],
+                  .id = QStringLiteral("t%1").arg(i, 3, 10, QChar(u'0'))};
+        if (i % 7 == 3) {
+            task.completed = true;
+            task.completed_at = QStringLiteral("2026-03-04T05:06:07");
+        }
+        const int ties = i % 4 == 0 ? 0 : i % 4 == 1 ? 2 : i % 4 == 2 ? 14 : 1;
+        for (int t = 0; t < ties; ++t) {
+            task.personnel_ids.append(p.personnel[(i + t) % p.personnel.size()].id);
+            if (t % 3 == 0)
+                task.other_ids.append(p.others[(i * t) % p.others.size()].id);
+        }
+        if (i % 4 == 3)
+            task.personnel_ids.append(QStringLiteral("p-wide"));
+        p.tasks.append(task);
+    }
+    return p;
+}
+
+// What a card or a pill shows, in one line.
+QString entry_line(QWidget *widget)
+{
+    if (auto *c = qobject_cast<TaskCard *>(widget)) {
+        QStringList parts{c->task_id, c->objectName(), c->styleSheet(), c->checkbox->isChecked() ? "done" : "open",
+                          c->name_label->text(), c->name_label->styleSheet()};
+        for (auto *label : c->findChildren<QLabel *>())
+            if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
+                parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
+        parts << assoc_texts(c);
+        return parts.join(u' ');
+    }
+    auto *p = qobject_cast<PillWidget *>(widget);
+    return QStringList{p->item_id, p->name_label->objectName(), p->name_label->text(), p->name_label->styleSheet(),
+                       p->circle_btn->styleSheet(), p->styleSheet(), p->toolTip(), p->name_label->toolTip()}
+        .join(u' ');
+}
+
+QString entry_id(QWidget *widget)
+{
+    if (auto *c = qobject_cast<TaskCard *>(widget))
+        return c->task_id;
+    return qobject_cast<PillWidget *>(widget)->item_id;
+}
+
+struct SeenEntry {
+    QRect rect; // in its section
+    QString line;
+};
+
+// A section with a widget for every entry, laid out at this width: the page as it was built before.
+std::unique_ptr<SectionWidget> full_section(const Project &project, const QString &kind, int width)
+{
+    auto section = std::make_unique<SectionWidget>(QStringLiteral("清单"), kind);
+    QHash<QString, QString> names;
+    visit_item_list(project, QStringLiteral("personnel"), [&](const auto &items) {
+        for (const auto &item : items)
+            names.insert(QStringLiteral("personnel") + item.id, item.name);
+    });
+    visit_item_list(project, QStringLiteral("other"), [&](const auto &items) {
+        for (const auto &item : items)
+            names.insert(QStringLiteral("other") + item.id, item.name);
+    });
+    if (kind == u"task") {
+        for (const Task &task : project.tasks) {
+            AssociationMap ties{{QStringLiteral("personnel"), {}}, {QStringLiteral("material"), {}},
+                                {QStringLiteral("tool"), {}}, {QStringLiteral("other"), {}}};
+            for (const char *tie_kind : ITEM_KIND_KEYS)
+                for (const QString &id : *task_id_list(task, QString::fromLatin1(tie_kind)))
+                    ties[QString::fromLatin1(tie_kind)].append(
+                        AssociationEntry{id, names.value(QString::fromLatin1(tie_kind) + id)});
+            section->add_widget(new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
+                                             ties, section.get()));
+        }
+    } else {
+        visit_item_list(project, kind, [&](const auto &items) {
+            for (const auto &item : items) {
+                int quantity = 1;
+                QString unit;
+                if constexpr (requires { item.quantity; }) {
+                    quantity = item.quantity;
+                    unit = item.unit;
+                }
+                section->add_widget(new PillWidget(item.id, item.name, kind, quantity, unit, item.completed,
+                                                   section.get()));
+            }
+        });
+    }
+    section->set_count(int(section->widgets().size()));
+    section->resize(width, section->heightForWidth(width));
+    section->show();
+    QCoreApplication::processEvents();
+    return section;
+}
+
+// The application's own style sheet for as long as the object lives.
+struct AppStyle {
+    AppStyle()
+    {
+        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
+        if (!sheet.open(QIODevice::ReadOnly))
+            qFatal("no style sheet");
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
+    ~AppStyle() { qApp->setStyleSheet(QString()); }
+};
+
+QWidget *focused_entry()
+{
+    QWidget *focus = QApplication::focusWidget();
+    return qobject_cast<TaskCard *>(focus) || qobject_cast<PillWidget *>(focus) ? focus : nullptr;
+}
+
+bool in_view(ProjectDetailWidget &page, QWidget *widget)
+{
+    const QRect view = page.scroll->viewport()->rect();
+    return view.contains(QRect(widget->mapTo(page.scroll->viewport(), QPoint(0, 0)), widget->size()));
 }
 
 struct OpenPage {
@@ -753,11 +910,20 @@ private slots:
         QScrollBar *bar = page.scroll->verticalScrollBar();
         QTRY_VERIFY(bar->maximum() > 1000);
         bar->setValue(900);
-        QTest::mouseClick(card(page, big.tasks[50].id)->checkbox, Qt::LeftButton);
+        // A card in the middle of what the view shows now.
+        QList<TaskCard *> in_view = cards(page);
+        in_view.removeIf([](TaskCard *c) { return c->visibleRegion().isEmpty(); });
+        QVERIFY(in_view.size() > 3);
+        TaskCard *target = in_view[in_view.size() / 2];
+        const qsizetype at = std::find_if(big.tasks.cbegin(), big.tasks.cend(),
+                                          [&](const Task &t) { return t.id == target->task_id; })
+                             - big.tasks.cbegin();
+        QVERIFY(at > 10);
+        QTest::mouseClick(target->checkbox, Qt::LeftButton);
         QCOMPARE(bar->value(), 900);
         QTest::qWait(50);
         QCOMPARE(bar->value(), 900);
-        QVERIFY(load_projects()[0].tasks[50].completed);
+        QVERIFY(load_projects()[0].tasks[at].completed);
     }
 
     void dragging_near_an_edge_scrolls_the_page()
@@ -896,6 +1062,213 @@ private slots:
         QTest::mouseClick(pill(o.page, "tool", "x0000001")->circle_btn, Qt::LeftButton);
         QVERIFY(trip_on_disk().others[0].completed);
         QVERIFY(trip_on_disk().tools[0].completed);
+    }
+
+    void a_lazy_page_shows_what_a_full_one_shows_data()
+    {
+        QTest::addColumn<bool>("styled");
+        QTest::addColumn<int>("page_width");
+        QTest::newRow("plain, narrower than a card can be") << false << 420;
+        QTest::newRow("plain, wide") << false << 1100;
+        QTest::newRow("styled, narrow") << true << 560;
+        QTest::newRow("styled, narrower than a card can be") << true << 380;
+        QTest::newRow("styled, middle") << true << 760;
+        QTest::newRow("styled, wide") << true << 1300;
+    }
+
+    // Scrolled from top to bottom, the page shows every entry once, in its place, as it is on a page
+    // that has a widget for every entry; and it never had them all at once.
+    void a_lazy_page_shows_what_a_full_one_shows()
+    {
+        QFETCH(bool, styled);
+        QFETCH(int, page_width);
+        std::optional<AppStyle> style;
+        if (styled)
+            style.emplace();
+        TempStore store;
+        const Project matter = awkward_matter();
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(page_width, 600);
+        page.show();
+        page.load_project(matter.id);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QCoreApplication::processEvents();
+        QScrollBar *bar = page.scroll->verticalScrollBar();
+        const int entries = int(matter.tasks.size() + matter.personnel.size() + matter.materials.size()
+                                + matter.tools.size() + matter.others.size());
+
+        QHash<QString, QHash<QString, SeenEntry>> seen; // kind -> id -> where and what
+        int most_built = 0;
+        for (int value = 0;; value = std::min(value + page.scroll->viewport()->height() / 3, bar->maximum())) {
+            bar->setValue(value);
+            QCoreApplication::processEvents();
+            flush_deferred_deletes();
+            int built = 0;
+            for (const char *kind : {"task", "personnel", "material", "tool", "other"}) {
+                SectionWidget *s = section(page, QString::fromLatin1(kind));
+                for (QWidget *widget : s->findChildren<QWidget *>()) {
+                    if (!qobject_cast<TaskCard *>(widget) && !qobject_cast<PillWidget *>(widget))
+                        continue;
+                    ++built;
+                    if (widget->visibleRegion().isEmpty())
+                        continue;
+                    const SeenEntry entry{QRect(widget->mapTo(s, QPoint(0, 0)), widget->size()), entry_line(widget)};
+                    const QString id = entry_id(widget);
+                    if (seen[kind].contains(id)) {
+                        QCOMPARE(seen[kind][id].rect, entry.rect);
+                        QCOMPARE(seen[kind][id].line, entry.line);
+                    }
+                    seen[kind].insert(id, entry);
+                }
+            }
+            most_built = std::max(most_built, built);
+            if (value == bar->maximum())
+                break;
+        }
+        QVERIFY2(most_built < entries / 2, qPrintable(QStringLiteral("%1 of %2 built").arg(most_built).arg(entries)));
+
+        for (const char *kind : {"task", "personnel", "material", "tool", "other"}) {
+            SectionWidget *lazy = section(page, QString::fromLatin1(kind));
+            const auto full = full_section(matter, QString::fromLatin1(kind), lazy->width());
+            const QList<QWidget *> widgets = full->widgets();
+            QCOMPARE(seen[kind].size(), widgets.size());
+            for (QWidget *widget : widgets) {
+                const QString id = entry_id(widget);
+                QVERIFY2(seen[kind].contains(id), qPrintable(id));
+                const QRect rect(widget->mapTo(full.get(), QPoint(0, 0)), widget->size());
+                QVERIFY2(seen[kind][id].rect == rect,
+                         qPrintable(QStringLiteral("%1 %2: %3,%4 %5x%6 instead of %7,%8 %9x%10")
+                                        .arg(QLatin1String(kind), id)
+                                        .arg(seen[kind][id].rect.x()).arg(seen[kind][id].rect.y())
+                                        .arg(seen[kind][id].rect.width()).arg(seen[kind][id].rect.height())
+                                        .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+                QCOMPARE(seen[kind][id].line, entry_line(widget));
+            }
+            QCOMPARE(lazy->height(), full->height());
+        }
+    }
+
+    // ↑/↓, Home/End and Tab reach entries that had no widget, and the view follows the focus.
+    void the_keyboard_crosses_into_entries_never_built()
+    {
+        TempStore store;
+        Project matter = awkward_matter();
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 500);
+        page.show();
+        page.load_project(matter.id);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        const auto expect_focus = [&](const QString &id) {
+            QWidget *entry = focused_entry();
+            QVERIFY2(entry && entry_id(entry) == id, qPrintable(entry ? entry_id(entry) : QStringLiteral("none")));
+            QVERIFY(in_view(page, entry));
+        };
+
+        card(page, "t000")->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        expect_focus(QStringLiteral("t089"));
+        QVERIFY(!card(page, "t010")); // the top is far away now
+        for (int i = 88; i >= 70; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+            expect_focus(matter.tasks[i].id);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        expect_focus(QStringLiteral("t000"));
+        for (int i = 1; i <= 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+            expect_focus(matter.tasks[i].id);
+        }
+        for (int i = 21; i <= 40; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            expect_focus(matter.tasks[i].id);
+        }
+        // From the last task on to the next list's add button, then into its pills, and back.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        expect_focus(QStringLiteral("t089"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sectionAddBtn"));
+        for (const Personnel &person : matter.personnel) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            expect_focus(person.id);
+        }
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
+        expect_focus(matter.personnel.first().id);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        expect_focus(QStringLiteral("t089"));
+        for (int i = 88; i >= 60; --i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+            expect_focus(matter.tasks[i].id);
+        }
+
+        // Space ticks the focused entry and the focus stays; Delete hands it to the next one.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(load_projects()[0].tasks[60].completed, !matter.tasks[60].completed);
+        flush_deferred_deletes();
+        expect_focus(matter.tasks[60].id);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
+        flush_deferred_deletes();
+        expect_focus(matter.tasks[61].id);
+    }
+
+    // An undone or redone change to an entry far out of view brings it into view, showing the change.
+    void undo_brings_the_changed_entry_into_view()
+    {
+        TempStore store;
+        Project matter = awkward_matter();
+        matter.tasks[30].name = QStringLiteral("远处的任务");
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 500);
+        page.show();
+        page.load_project(matter.id);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::mouseClick(card(page, "t001")->checkbox, Qt::LeftButton);
+        if (QWidget *focus = QApplication::focusWidget())
+            focus->clearFocus(); // a focused entry is kept, wherever it is
+        QScrollBar *bar = page.scroll->verticalScrollBar();
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        flush_deferred_deletes();
+        QVERIFY(!card(page, "t001"));
+
+        page.document()->undo();
+        flush_deferred_deletes();
+        TaskCard *undone = card(page, "t001");
+        QVERIFY(undone && in_view(page, undone));
+        QVERIFY(!undone->checkbox->isChecked());
+
+        bar->setValue(bar->maximum());
+        QCoreApplication::processEvents();
+        flush_deferred_deletes();
+        page.document()->redo();
+        flush_deferred_deletes();
+        TaskCard *redone = card(page, "t001");
+        QVERIFY(redone && in_view(page, redone));
+        QVERIFY(redone->checkbox->isChecked());
+
+        // A tie made from a pill's menu to a task far away: undone and redone, its card comes into view.
+        page.scroll->ensureWidgetVisible(pill(page, "personnel", "p0"));
+        QCoreApplication::processEvents();
+        flush_deferred_deletes();
+        QVERIFY(!card(page, "t030"));
+        choose_in_menu({QStringLiteral("关联到任务"), QStringLiteral("远处的任务")});
+        right_press(pill(page, "personnel", "p0"));
+        QTRY_VERIFY(load_projects()[0].tasks[30].personnel_ids.contains(QStringLiteral("p0")));
+        const QString tie = QStringLiteral("  %1  \u2715  ").arg(matter.personnel[0].name);
+        page.document()->undo();
+        flush_deferred_deletes();
+        QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
+        const qsizetype before = assoc_texts(card(page, "t030")).count(tie); // other items share the name
+        page.scroll->ensureWidgetVisible(pill(page, "personnel", "p0"));
+        QCoreApplication::processEvents();
+        page.document()->redo();
+        flush_deferred_deletes();
+        QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
+        QCOMPARE(assoc_texts(card(page, "t030")).count(tie), before + 1);
     }
 };
 

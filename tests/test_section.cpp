@@ -208,7 +208,7 @@ private slots:
         QCOMPARE(section.badge->styleSheet(), QString());
     }
 
-    void remove_widget_takes_it_out_later_and_renews_the_badge()
+    void a_widget_left_out_goes_later_and_the_badge_is_renewed()
     {
         SectionWidget section(QStringLiteral("任务"), QStringLiteral("task"));
         QPointer<QLabel> keep = new QLabel(QStringLiteral("keep"));
@@ -218,7 +218,7 @@ private slots:
         section.set_count(5);
         section.badge->setText(QStringLiteral("stale"));
 
-        section.remove_widget(gone);
+        section.set_widgets({keep});
         QCOMPARE(items_of(section), (QList<QWidget *>{keep}));
         QVERIFY(gone);
         QCOMPARE(section.badge->text(), QStringLiteral("5"));

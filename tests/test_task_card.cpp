@@ -495,14 +495,14 @@ private slots:
         QCOMPARE(card_presses.presses, 0); // the press went no further than the pill
     }
 
-    void refresh_associations_rebuilds_the_pills()
+    void changed_associations_rebuild_the_pills()
     {
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt,
                       sample_associations());
         QPointer<QLabel> old_pill = association_pills(card).first();
 
-        card.refresh_associations(
-            {{QStringLiteral("material"), {{QStringLiteral("00000002"), QStringLiteral("水泥")}}}});
+        card.update_task(QStringLiteral("任务"), QString(), false, std::nullopt,
+                         {{QStringLiteral("material"), {{QStringLiteral("00000002"), QStringLiteral("水泥")}}}});
         QVERIFY(old_pill); // deferred: the press that asked may still be running inside it
         QCOMPARE(texts(association_pills(card)), QStringList{QStringLiteral("  水泥  \u2715  ")});
         QCOMPARE(card.pill_area->count(), 1);
@@ -511,7 +511,7 @@ private slots:
         QVERIFY(!old_pill);
         QCOMPARE(card.findChildren<QLabel *>(QStringLiteral("assocPill")).size(), 1);
 
-        card.refresh_associations({});
+        card.update_task(QStringLiteral("任务"), QString(), false, std::nullopt, {});
         flush_deferred_deletes();
         QCOMPARE(card.pill_area->count(), 0);
         QVERIFY(card.findChildren<QLabel *>(QStringLiteral("assocPill")).isEmpty());

@@ -54,8 +54,8 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
                 break;
             case Qt::Key_Home:
             case Qt::Key_End:
-                if (_actions.move) {
-                    _actions.move(key->key() == Qt::Key_Home ? -EntryActions::far : EntryActions::far);
+                if (_actions.jump) {
+                    _actions.jump(key->key() == Qt::Key_End);
                     return true;
                 }
                 break;

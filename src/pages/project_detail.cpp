@@ -8,18 +8,22 @@
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
+#include "widgets/entry_sizes.h"
+#include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
 
 #include <algorithm>
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSet>
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -65,6 +69,46 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
         });
     }
     _build_layout();
+    _make_areas();
+    // The matter's place in the document's list moves with any change of the list: looked up again
+    // before anything else hears of it.
+    const auto find_again = [this] { _shown = _project_id.isEmpty() ? nullptr : _document->find_project(_project_id); };
+    connect(_document, &ProjectDocument::project_changed, this, find_again);
+    connect(_document, &ProjectDocument::projects_reset, this, find_again);
+    connect(_document, &ProjectDocument::project_added, this, find_again);
+    connect(_document, &ProjectDocument::project_removed, this, find_again);
+    // What a step touched: the cards to measure again, and what an undo or redo brings into view.
+    const auto task_touched = [this](const QString &project_id, const QString &id) {
+        if (project_id != _project_id)
+            return;
+        _dirty_tasks.insert(id);
+        _note_touched(QStringLiteral("task"), id);
+    };
+    connect(_document, &ProjectDocument::task_added, this, task_touched);
+    connect(_document, &ProjectDocument::task_changed, this, task_touched);
+    connect(_document, &ProjectDocument::ties_changed, this, task_touched);
+    // An item that comes or goes may be what a task's tie names.
+    const auto item_came_or_went = [this](const QString &project_id, const QString &kind, const QString &id) {
+        if (project_id != _project_id)
+            return;
+        _all_tasks_dirty = true;
+        _note_touched(kind, id);
+    };
+    connect(_document, &ProjectDocument::item_added, this, item_came_or_went);
+    connect(_document, &ProjectDocument::item_removed, this, item_came_or_went);
+    connect(_document, &ProjectDocument::item_changed, this,
+            [this](const QString &project_id, const QString &kind, const QString &id) {
+                if (project_id != _project_id)
+                    return;
+                _changed_items.append({kind, id});
+                _note_touched(kind, id);
+            });
+    connect(_document, &ProjectDocument::projects_reset, this, [this] { _all_tasks_dirty = true; });
+    connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
+        const auto [kind, id] = std::exchange(_last_touched, {});
+        if (project_id == _project_id && isVisible() && !id.isEmpty())
+            _reveal(kind, id);
+    });
     connect(_document, &ProjectDocument::project_changed, this, &ProjectDetailWidget::_on_document_changed);
     connect(_document, &ProjectDocument::projects_reset, this, [this] { _on_document_changed(_project_id); });
     connect(_document, &ProjectDocument::project_added, this,
@@ -142,19 +186,32 @@ void ProjectDetailWidget::load_project(const QString &project_id)
         return; // the page keeps showing what it showed
     }
     _project_id = project_id;
+    _shown = project;
     project_name_label->setText(project->name);
+    // Measured afresh on every opening: the style may have changed, and "overdue" with the date.
+    _entry_sizes->remeasure();
+    _all_tasks_dirty = true;
     _render_all_sections();
 }
 
 const Project *ProjectDetailWidget::_current() const
 {
-    return _project_id.isEmpty() ? nullptr : _document->find_project(_project_id);
+    return _project_id.isEmpty() ? nullptr : _shown;
+}
+
+void ProjectDetailWidget::_note_touched(const QString &kind, const QString &id)
+{
+    if (_touched.second.isEmpty())
+        _touched = {kind, id};
 }
 
 void ProjectDetailWidget::_on_document_changed(const QString &project_id)
 {
-    if (_project_id.isEmpty() || project_id != _project_id)
+    if (_project_id.isEmpty() || project_id != _project_id) {
+        _touched = {};
         return;
+    }
+    _last_touched = std::exchange(_touched, {});
     const Project *project = _current();
     if (!project) {
         // The matter went (an undone creation, a re-read file): nothing here belongs to a record.
@@ -172,6 +229,7 @@ void ProjectDetailWidget::_render_all_sections()
 {
     const Project *project = _current();
     const int scroll_value = scroll->verticalScrollBar()->value();
+    _item_index = std::make_unique<ItemIndex>(*project);
     _render_task_section(project->tasks);
     _render_item_section(QStringLiteral("personnel"), project->personnel);
     _render_item_section(QStringLiteral("material"), project->materials);
@@ -201,161 +259,282 @@ struct ProjectDetailWidget::ItemIndex {
 
 namespace {
 
-// The widgets a section held, by the id of their entry, handed out again in order; an id that
-// stands twice has two widgets.
-template <typename Widget>
-class WidgetPool
-{
-public:
-    WidgetPool(const QList<QWidget *> &widgets, QString Widget::*id)
-    {
-        for (QWidget *widget : widgets)
-            if (auto *typed = qobject_cast<Widget *>(widget))
-                _by_id[typed->*id].append(typed);
-    }
-
-    Widget *take(const QString &id)
-    {
-        auto it = _by_id.find(id);
-        if (it == _by_id.end() || it->isEmpty())
-            return nullptr;
-        return it->takeFirst();
-    }
-
-private:
-    QHash<QString, QList<Widget *>> _by_id;
+// One item of any kind, as its pill shows it.
+struct ItemView {
+    QString id;
+    QString name;
+    int quantity = 1;
+    QString unit;
+    bool completed = false;
 };
+
+std::size_t kind_slot(const QString &kind)
+{
+    const auto found = std::find_if(ITEM_KIND_KEYS.cbegin(), ITEM_KIND_KEYS.cend(),
+                                    [&](const char *key) { return kind == QLatin1String(key); });
+    return std::size_t(found - ITEM_KIND_KEYS.cbegin()) % ITEM_KIND_KEYS.size();
+}
+
+ItemView item_view(const Project &project, const QString &kind, int index)
+{
+    ItemView view;
+    visit_item_list(project, kind, [&](const auto &items) {
+        const auto &item = items[index];
+        view.id = item.id;
+        view.name = item.name;
+        view.completed = item.completed;
+        if constexpr (requires { item.quantity; }) {
+            view.quantity = item.quantity;
+            view.unit = item.unit;
+        }
+    });
+    return view;
+}
 
 } // namespace
 
+void ProjectDetailWidget::_make_areas()
+{
+    QWidget *content = scroll->widget();
+    _entry_sizes = std::make_unique<EntrySizes>(content);
+    for (const SectionEntry &entry : SECTIONS) {
+        const QString kind = QString::fromLatin1(entry.kind);
+        SectionWidget *section = _section_widgets.value(kind);
+        LazyEntryArea::Entries entries;
+        LazyEntryArea *area = nullptr;
+        if (kind == u"task") {
+            entries.size = [this](int index, int width) {
+                return QSize(width, _entry_sizes->task_height(_task_shapes[std::size_t(index)], width));
+            };
+            entries.min_width = [this](int index) { return _task_shapes[std::size_t(index)].min_width; };
+            entries.key = [this](int index) { return _current()->tasks[index].id; };
+            entries.build = [this, section](int index, QWidget *parent) {
+                return _build_task_card(section, _current()->tasks[index], parent);
+            };
+            entries.update = [this](QWidget *widget, int index) {
+                const Task &task = _current()->tasks[index];
+                static_cast<TaskCard *>(widget)->update_task(task.name, task.deadline, task.completed,
+                                                             task.completed_at, _build_associations(task, *_item_index));
+            };
+            area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, 8, std::move(entries), scroll, section);
+        } else {
+            entries.size = [this, kind](int index, int width) {
+                return _entry_sizes->pill_size(_pill_shapes[kind][std::size_t(index)], width);
+            };
+            entries.min_width = [this, kind](int index) { return _pill_shapes[kind][std::size_t(index)].min_width; };
+            entries.key = [this, kind](int index) { return item_view(*_current(), kind, index).id; };
+            entries.build = [this, kind](int index, QWidget *parent) {
+                return _build_pill(kind, index, parent);
+            };
+            entries.update = [this, kind](QWidget *widget, int index) {
+                const ItemView item = item_view(*_current(), kind, index);
+                static_cast<PillWidget *>(widget)->update_item(item.name, item.quantity, item.unit, item.completed);
+            };
+            area = new LazyEntryArea(LazyEntryArea::Arrangement::flow, 8, 8, std::move(entries), scroll, section);
+        }
+        area->hide();
+        connect(area, &LazyEntryArea::built_changed, this, [this] {
+            _tab_order_dirty = true;
+            _update_tab_order();
+        });
+        connect(area, &LazyEntryArea::focus_left_empty, this, [section] {
+            section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))->setFocus(Qt::OtherFocusReason);
+        });
+        section->set_item_area(area);
+        _areas.insert(kind, area);
+    }
+}
+
+TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Task &task, QWidget *parent)
+{
+    auto *card = new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
+                              _build_associations(task, *_item_index), parent);
+    connect(card, &TaskCard::toggled, this, &ProjectDetailWidget::_on_task_toggled);
+    connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
+    connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
+    connect(card, &TaskCard::association_removed, this, &ProjectDetailWidget::_on_association_removed);
+    // The card takes the focus; Space ticks it, Delete deletes it.
+    card->checkbox->setFocusPolicy(Qt::NoFocus);
+    card->del_btn->setFocusPolicy(Qt::NoFocus);
+    const QString kind = section->section_type;
+    EntryKeys::attach(card,
+                      {.activate = [card] { card->checkbox->toggle(); },
+                       .remove = [this, card] { _on_task_deleted(card->task_id); },
+                       .move = [this, kind, card](int step) { _move_focus(kind, card, step); },
+                       .jump = [this, kind, card](bool to_end) { _jump_focus(kind, card, to_end); }},
+                      8);
+    connect(card, &TaskCard::rename_requested, this, [this](const QString &task_id, const QString &name) {
+        if (_current())
+            _document->rename_task(_project_id, task_id, name);
+    });
+    card->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(card, &QWidget::customContextMenuRequested, this,
+            [this, card](const QPoint &pos) { _on_task_menu(card, pos); });
+    return card;
+}
+
+PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWidget *parent)
+{
+    const ItemView item = item_view(*_current(), kind, index);
+    auto *pill = new PillWidget(item.id, item.name, kind, item.quantity, item.unit, item.completed, parent);
+    connect(pill, &PillWidget::toggled, this,
+            [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
+    connect(pill, &PillWidget::deleted, this, [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
+    pill->circle_btn->setFocusPolicy(Qt::NoFocus);
+    pill->del_btn->setFocusPolicy(Qt::NoFocus);
+    EntryKeys::attach(pill,
+                      {.activate = [pill] { pill->circle_btn->click(); },
+                       .remove = [this, kind, pill] { _on_item_deleted(kind, pill->item_id); },
+                       .jump = [this, kind, pill](bool to_end) { _jump_focus(kind, pill, to_end); }},
+                      16);
+    connect(pill, &PillWidget::edit_requested, this, [this, kind](const QString &item_id) { _edit_item(kind, item_id); });
+    pill->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(pill, &QWidget::customContextMenuRequested, this,
+            [this, pill, kind](const QPoint &pos) { _on_pill_menu(pill, kind, pos); });
+    return pill;
+}
+
 void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
 {
-    SectionWidget *section = _section_widgets.value(QStringLiteral("task"));
-    WidgetPool<TaskCard> pool(section->widgets(), &TaskCard::task_id);
-    QList<QWidget *> cards;
-    cards.reserve(tasks.size());
-    const ItemIndex index(*_current());
+    // A card's size changes with its task and with the names of the items tied to it: only the
+    // tasks that the document said changed are measured again, unless a tied item was renamed.
+    for (const auto &[kind, id] : std::as_const(_changed_items)) {
+        const auto shown = _tied_names.constFind(kind + u'\x1f' + id);
+        if (shown == _tied_names.cend())
+            continue;
+        const QString *name = _item_index->names[kind_slot(kind)].value(id);
+        if (!name || *name != *shown)
+            _all_tasks_dirty = true;
+    }
+    _changed_items.clear();
+    if (std::exchange(_all_tasks_dirty, false)) {
+        _task_shape_cache.clear();
+        _tied_names.clear();
+    }
+    std::vector<EntrySizes::TaskShape> shapes;
+    shapes.reserve(std::size_t(tasks.size()));
+    QSet<QString> seen; // an id that stands twice has a shape of its own each time
+    seen.reserve(tasks.size());
     for (const Task &task : tasks) {
-        AssociationMap associations = _build_associations(task, index);
-        if (TaskCard *kept = pool.take(task.id)) {
-            kept->update_task(task.name, task.deadline, task.completed, task.completed_at, associations);
-            cards.append(kept);
+        const bool first = !seen.contains(task.id);
+        seen.insert(task.id);
+        auto cached = _task_shape_cache.constFind(task.id);
+        if (first && cached != _task_shape_cache.cend() && !_dirty_tasks.contains(task.id)) {
+            shapes.push_back(*cached);
             continue;
         }
-        auto *card = new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
-                                  associations, section);
-        connect(card, &TaskCard::toggled, this, &ProjectDetailWidget::_on_task_toggled);
-        connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
-        connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
-        connect(card, &TaskCard::association_removed, this, &ProjectDetailWidget::_on_association_removed);
-        // The card takes the focus; Space ticks it, Delete deletes it.
-        card->checkbox->setFocusPolicy(Qt::NoFocus);
-        card->del_btn->setFocusPolicy(Qt::NoFocus);
-        EntryKeys::attach(card,
-                          {.activate = [card] { card->checkbox->toggle(); },
-                           .remove = [this, card] { _on_task_deleted(card->task_id); },
-                           .move = [this, section, card](int step) { _move_focus(section, card, step); }},
-                          8);
-        connect(card, &TaskCard::rename_requested, this, [this](const QString &task_id, const QString &name) {
-            if (_current())
-                _document->rename_task(_project_id, task_id, name);
-        });
-        card->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(card, &QWidget::customContextMenuRequested, this,
-                [this, card](const QPoint &pos) { _on_task_menu(card, pos); });
-        cards.append(card);
+        const AssociationMap ties = _build_associations(task, *_item_index);
+        for (auto kind = ties.cbegin(); kind != ties.cend(); ++kind)
+            for (const AssociationEntry &entry : *kind)
+                _tied_names.insert(kind.key() + u'\x1f' + entry.id, entry.name);
+        shapes.push_back(_entry_sizes->task(task.name, task.deadline, task.completed, task.completed_at, ties));
+        if (first)
+            _task_shape_cache.insert(task.id, shapes.back());
     }
-    _show_entries(section, cards);
-    section->set_count(static_cast<int>(tasks.size()));
+    _dirty_tasks.clear();
+    _task_shapes = std::move(shapes);
+    _areas.value(QStringLiteral("task"))->reset(int(tasks.size()));
+    _section_widgets.value(QStringLiteral("task"))->set_count(static_cast<int>(tasks.size()));
 }
 
 template <typename Item>
 void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<Item> &items)
 {
-    SectionWidget *section = _section_widgets.value(kind);
-    WidgetPool<PillWidget> pool(section->widgets(), &PillWidget::item_id);
-    QList<QWidget *> pills;
-    pills.reserve(items.size());
+    std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind];
+    shapes.clear();
+    shapes.reserve(std::size_t(items.size()));
     for (const Item &item : items) {
-        int quantity = 1;
-        QString unit;
-        if constexpr (has_quantity<Item>) {
-            quantity = item.quantity;
-            unit = item.unit;
-        }
-        if (PillWidget *kept = pool.take(item.id)) {
-            kept->update_item(item.name, quantity, unit, item.completed);
-            pills.append(kept);
-            continue;
-        }
-        auto *pill = new PillWidget(item.id, item.name, kind, quantity, unit, item.completed, section);
-        connect(pill, &PillWidget::toggled, this,
-                [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
-        connect(pill, &PillWidget::deleted, this,
-                [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
-        pill->circle_btn->setFocusPolicy(Qt::NoFocus);
-        pill->del_btn->setFocusPolicy(Qt::NoFocus);
-        EntryKeys::attach(pill,
-                          {.activate = [pill] { pill->circle_btn->click(); },
-                           .remove = [this, kind, pill] { _on_item_deleted(kind, pill->item_id); }},
-                          16);
-        connect(pill, &PillWidget::edit_requested, this,
-                [this, kind](const QString &item_id) { _edit_item(kind, item_id); });
-        pill->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(pill, &QWidget::customContextMenuRequested, this,
-                [this, pill, kind](const QPoint &pos) { _on_pill_menu(pill, kind, pos); });
-        pills.append(pill);
-    }
-    _show_entries(section, pills);
-    section->set_count(static_cast<int>(items.size()));
-}
-
-void ProjectDetailWidget::_show_entries(SectionWidget *section, const QList<QWidget *> &entries)
-{
-    const QList<QWidget *> before = section->widgets();
-    if (std::ranges::equal(before, entries))
-        return;
-    // A focused entry that goes hands the focus to the one that takes its place, or to the one
-    // before it, or to the section's add button.
-    int focus_at = -1;
-    for (int i = 0; i < before.size(); ++i)
-        if (before[i]->hasFocus() && !entries.contains(before[i]))
-            focus_at = i;
-    section->set_widgets(entries);
-    if (focus_at >= 0) {
-        if (!entries.isEmpty())
-            entries[qMin(focus_at, int(entries.size()) - 1)]->setFocus(Qt::OtherFocusReason);
+        if constexpr (has_quantity<Item>)
+            shapes.push_back(_entry_sizes->pill(item.name, item.quantity, item.unit, item.completed));
         else
-            section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))->setFocus(Qt::OtherFocusReason);
+            shapes.push_back(_entry_sizes->pill(item.name, 1, QString(), item.completed));
     }
-    _tab_order_dirty = true;
+    _areas.value(kind)->reset(int(items.size()));
+    _section_widgets.value(kind)->set_count(static_cast<int>(items.size()));
 }
 
-void ProjectDetailWidget::_move_focus(SectionWidget *section, QWidget *from, int step)
+void ProjectDetailWidget::_move_focus(const QString &kind, QWidget *from, int step)
 {
-    const QList<QWidget *> entries = section->widgets();
-    const int at = int(entries.indexOf(from)) + step;
-    if (at < 0 || at >= entries.size())
+    LazyEntryArea *area = _areas.value(kind);
+    const int at = area->index_of(from) + step;
+    if (at < 0 || at >= area->count())
         return;
-    entries[at]->setFocus(step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-    scroll->ensureWidgetVisible(entries[at]);
+    _focus_entry(area, at, step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+}
+
+void ProjectDetailWidget::_jump_focus(const QString &kind, QWidget *from, bool to_end)
+{
+    LazyEntryArea *area = _areas.value(kind);
+    const int at = to_end ? area->count() - 1 : 0;
+    if (area->index_of(from) == at || at < 0)
+        return;
+    _focus_entry(area, at, to_end ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+void ProjectDetailWidget::_focus_entry(LazyEntryArea *area, int index, Qt::FocusReason reason)
+{
+    QWidget *entry = area->ensure_built(index);
+    scroll->ensureWidgetVisible(entry);
+    entry->setFocus(reason);
+}
+
+void ProjectDetailWidget::_reveal(const QString &kind, const QString &id)
+{
+    const Project *project = _current();
+    LazyEntryArea *area = _areas.value(kind);
+    if (!project || !area)
+        return;
+    int index = -1;
+    if (kind == u"task") {
+        for (int i = 0; i < project->tasks.size() && index < 0; ++i)
+            if (project->tasks[i].id == id)
+                index = i;
+    } else {
+        visit_item_list(*project, kind, [&](const auto &items) {
+            for (int i = 0; i < items.size() && index < 0; ++i)
+                if (items[i].id == id)
+                    index = i;
+        });
+    }
+    if (index >= 0)
+        scroll->ensureWidgetVisible(area->ensure_built(index));
 }
 
 void ProjectDetailWidget::_update_tab_order()
 {
     if (!std::exchange(_tab_order_dirty, false))
         return;
-    // Each section's add button, then its entries in the order they show.
+    // Each section's add button, then its entries in the order they show (those that exist: the
+    // ends of each list and the neighbours of the focused entry always do).
     QWidget *previous = nullptr;
     for (const SectionEntry &entry : SECTIONS) {
-        SectionWidget *section = _section_widgets.value(QString::fromLatin1(entry.kind));
+        const QString kind = QString::fromLatin1(entry.kind);
+        SectionWidget *section = _section_widgets.value(kind);
         QList<QWidget *> chain{section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))};
-        chain += section->widgets();
+        chain += _areas.value(kind)->built();
         for (QWidget *widget : std::as_const(chain)) {
             if (previous)
                 QWidget::setTabOrder(previous, widget);
             previous = widget;
         }
+    }
+}
+
+ProjectDetailWidget::~ProjectDetailWidget()
+{
+    // Hidden, the areas build nothing more while the page's members go.
+    for (LazyEntryArea *area : std::as_const(_areas))
+        area->hide();
+}
+
+void ProjectDetailWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && _entry_sizes) {
+        _entry_sizes->remeasure();
+        _all_tasks_dirty = true;
+        if (_current())
+            _render_all_sections();
     }
 }
 

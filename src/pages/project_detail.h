@@ -1,12 +1,19 @@
 #pragma once
 
 #include "models/project.h"
+#include "widgets/entry_sizes.h"
 
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QWidget>
 
+#include <memory>
+#include <utility>
+#include <vector>
+
 class ClockWidget;
+class LazyEntryArea;
 class PillWidget;
 class ProjectDocument;
 class QLabel;
@@ -25,6 +32,7 @@ public:
     // Alone it keeps a document of its own; in the window it shows the window's.
     explicit ProjectDetailWidget(QWidget *parent = nullptr);
     explicit ProjectDetailWidget(ProjectDocument *document, QWidget *parent = nullptr);
+    ~ProjectDetailWidget() override;
 
     // Re-reads the projects file (unless it is the one last read or written) and shows the project
     // with this id.
@@ -45,10 +53,12 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
-private:
-    friend class ProjectDetailBench; // times the rebuild without a load or save around it
+protected:
+    void changeEvent(QEvent *event) override;
 
+private:
     void _build_layout();
+    void _make_areas();
     const Project *_current() const;
     void _on_document_changed(const QString &project_id);
     void _render_all_sections();
@@ -58,8 +68,13 @@ private:
     struct ItemIndex; // item id -> item, per kind, built once per render
     AssociationMap _build_associations(const Task &task, const ItemIndex &index) const;
     void _update_progress();
-    void _show_entries(SectionWidget *section, const QList<QWidget *> &entries);
-    void _move_focus(SectionWidget *section, QWidget *from, int step);
+    TaskCard *_build_task_card(SectionWidget *section, const Task &task, QWidget *parent);
+    PillWidget *_build_pill(const QString &kind, int index, QWidget *parent);
+    void _move_focus(const QString &kind, QWidget *from, int step);
+    void _jump_focus(const QString &kind, QWidget *from, bool to_end);
+    void _focus_entry(LazyEntryArea *area, int index, Qt::FocusReason reason);
+    void _note_touched(const QString &kind, const QString &id);
+    void _reveal(const QString &kind, const QString &id);
     void _update_tab_order();
 
     void _on_task_toggled(const QString &task_id, bool completed);
@@ -79,6 +94,19 @@ private:
 
     ProjectDocument *_document;
     QString _project_id;
+    const Project *_shown = nullptr; // the document's record of that matter
     QHash<QString, SectionWidget *> _section_widgets;
+    QHash<QString, LazyEntryArea *> _areas;
+    std::unique_ptr<EntrySizes> _entry_sizes;
+    std::unique_ptr<ItemIndex> _item_index;
+    std::vector<EntrySizes::TaskShape> _task_shapes;
+    QHash<QString, EntrySizes::TaskShape> _task_shape_cache; // by task id
+    QSet<QString> _dirty_tasks; // changed since the last render
+    QList<std::pair<QString, QString>> _changed_items; // (kind, id), the same
+    bool _all_tasks_dirty = true;
+    QHash<QString, QString> _tied_names; // "kind\x1fid" -> the name its ties show
+    QHash<QString, std::vector<EntrySizes::PillShape>> _pill_shapes;
+    std::pair<QString, QString> _touched; // the first entry (kind, id) that the step under way changed
+    std::pair<QString, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;
 };

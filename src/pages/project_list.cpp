@@ -225,7 +225,11 @@ ProjectCard *ProjectListWidget::_card_at(int index)
         EntryKeys::attach(card,
                           {.activate = [this, card] { emit project_selected(card->project_id); },
                            .remove = [this, card] { emit project_deleted(card->project_id); },
-                           .move = [this, card](int step) { _move_focus(card, step); }},
+                           .move = [this, card](int step) { _move_focus(card, step); },
+                           .jump = [this](bool to_end) {
+                               if (!_shown_at.isEmpty())
+                                   _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
+                           }},
                           10);
         _cards[index] = card;
     }
@@ -459,14 +463,10 @@ void ProjectListWidget::_focus_position(int position, Qt::FocusReason reason)
 void ProjectListWidget::_move_focus(ProjectCard *from, int step)
 {
     const int from_at = _position_of(from);
-    if (from_at < 0 || _shown_at.isEmpty())
+    const int at = from_at + step;
+    if (from_at < 0 || at < 0 || at >= _shown_at.size())
         return;
-    const qint64 at = qint64(from_at) + step;
-    // Home and End ask for far steps: they stop at the ends.
-    if (qAbs(step) == 1 && (at < 0 || at >= _shown_at.size()))
-        return;
-    _focus_position(int(qBound<qint64>(0, at, _shown_at.size() - 1)),
-                    step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    _focus_position(at, step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
 bool ProjectListWidget::focusNextPrevChild(bool next)

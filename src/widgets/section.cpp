@@ -107,13 +107,11 @@ void SectionWidget::add_widget(QWidget *widget)
     _update_badge();
 }
 
-void SectionWidget::remove_widget(QWidget *widget)
+void SectionWidget::set_item_area(QWidget *area)
 {
-    if (widget) {
-        item_layout->removeWidget(widget);
-        widget->deleteLater();
-    }
-    _update_badge();
+    clear_items();
+    auto *outer = static_cast<QVBoxLayout *>(layout());
+    outer->insertWidget(outer->indexOf(item_layout) + 1, area);
 }
 
 QList<QWidget *> SectionWidget::widgets() const

@@ -19,12 +19,14 @@ public:
 
     void clear_items();
     void add_widget(QWidget *widget);
-    void remove_widget(QWidget *widget);
     void set_count(int count);
     // Makes the item area hold exactly these widgets in this order; the ones it held and no longer
     // does go by deferred deletion, the new ones are added, the others stay as they are.
     void set_widgets(const QList<QWidget *> &widgets);
     QList<QWidget *> widgets() const;
+    // Hands the item area to one widget that places the entries itself, across the section's
+    // width, below the header; the item layout's widgets go.
+    void set_item_area(QWidget *area);
 
     QString title;
     QString section_type;

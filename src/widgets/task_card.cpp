@@ -204,12 +204,6 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
     _apply_style();
 }
 
-void TaskCard::refresh_associations(const AssociationMap &associations)
-{
-    _associations = associations;
-    _rebuild_pill_area();
-}
-
 void TaskCard::update_task(const QString &name, const QString &deadline, bool completed,
                            const std::optional<QString> &completed_at, const AssociationMap &associations)
 {
@@ -253,8 +247,10 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
     }
     if (deadline_label)
         _update_deadline_style();
-    if (associations != _associations)
-        refresh_associations(associations);
+    if (associations != _associations) {
+        _associations = associations;
+        _rebuild_pill_area();
+    }
 }
 
 void TaskCard::start_rename()

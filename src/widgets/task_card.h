@@ -39,7 +39,6 @@ public:
              bool completed = false, const std::optional<QString> &completed_at = std::nullopt,
              const std::optional<AssociationMap> &associations = std::nullopt, QWidget *parent = nullptr);
 
-    void refresh_associations(const AssociationMap &associations);
     // Makes the card show another state of its task, as a card built from it would; parts that
     // stay the same are left alone, so the focus and the mouse's hover stay where they are.
     void update_task(const QString &name, const QString &deadline, bool completed,

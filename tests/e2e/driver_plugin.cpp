@@ -530,18 +530,31 @@ private:
             QWidget *card = project_card(BIG_PROJECT);
             return card ? card->findChild<QLabel *>(QStringLiteral("projectCardName")) : nullptr;
         });
+        // Only the cards in and near the view exist: far fewer than the tasks.
         _wait(QStringLiteral("detail page of the big matter"), [] {
             return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == BIG_PROJECT
-                && visible("TaskCard").size() == BIG_TASKS && pill_label_named(BIG_MATERIAL);
+                && hit_point(task_card_named(big_task_name(0))) && visible("TaskCard").size() < 200;
         });
         _tie_far_down();
         _keyboard_session();
     }
 
-    // The material's pill lies below all the tasks: reached with the wheel, then dragged up to the
-    // first task, the view scrolling by itself while the pointer rests near its top edge.
+    // The material's pill lies below all the tasks: End on the first task's card goes to the last
+    // one, the wheel reaches the pill, which is dragged up to the 4,000th task, the view scrolling by
+    // itself while the pointer rests near its top edge; the card is built as it comes into view.
     void _tie_far_down()
     {
+        _click(QStringLiteral("name of the first task (focuses its card)"), [] {
+            QWidget *card = task_card_named(big_task_name(0));
+            return card ? card->findChild<QLabel *>(QStringLiteral("taskName")) : nullptr;
+        });
+        _wait(QStringLiteral("first task's card focused"),
+            [] { return focused(task_card_named(big_task_name(0))); }, 10000, focus_name);
+        _key(QStringLiteral("End (to the last task)"), XInput::Key::End);
+        _wait(QStringLiteral("last task's card focused and in view"), [] {
+            return focused(task_card_named(big_task_name(BIG_TASKS - 1)))
+                && hit_point(task_card_named(big_task_name(BIG_TASKS - 1)));
+        }, 10000, focus_name);
         _wait(QStringLiteral("view of the big matter ready"), [this] {
             const std::optional<QPoint> centre = hit_point(detail_scroll() ? detail_scroll()->viewport() : nullptr);
             if (centre)
@@ -563,6 +576,8 @@ private:
                 _drag_from = *from;
             return from.has_value();
         });
+        _wait(QStringLiteral("the 4,000th task not built yet"),
+            [] { return !task_card_named(big_task_name(BIG_TARGET)); });
         _act(QStringLiteral("pointer onto the pill"), [this] { _x.move_to(_drag_from); });
         _act(QStringLiteral("press on the pill"), [this] { _x.left_button(true); });
         _act(QStringLiteral("first motion"), [this] { _x.move_to(_drag_from + QPoint(6, 3)); });
@@ -588,39 +603,50 @@ private:
 
         _act(QStringLiteral("pointer near the top edge of the view"), [this] {
             QWidget *view = detail_scroll()->viewport();
-            _drag_from = view->mapToGlobal(QPoint(view->width() / 2, 6));
+            _x.move_to(view->mapToGlobal(QPoint(view->width() / 2, 6)));
+        });
+        // Well inside the view, below the band where it scrolls: there the pointer lets it rest.
+        _wait(
+            QStringLiteral("the 4,000th task scrolled into view"),
+            [] {
+                QWidget *card = task_card_named(big_task_name(BIG_TARGET));
+                QWidget *view = detail_scroll() ? detail_scroll()->viewport() : nullptr;
+                return card && view && card->mapTo(view, QPoint(0, 0)).y() > 80;
+            },
+            30000, [] { return QStringLiteral("view at %1").arg(detail_scroll_value()); });
+        _act(QStringLiteral("pointer to the middle of the view, where it rests"), [this] {
+            QWidget *view = detail_scroll()->viewport();
+            _drag_from = view->mapToGlobal(view->rect().center());
             _x.move_to(_drag_from);
         });
-        _wait(
-            QStringLiteral("view scrolled up to the first task by itself"), [] { return detail_scroll_value() == 0; },
-            20000, [] { return QStringLiteral("view at %1").arg(detail_scroll_value()); });
-        _wait(QStringLiteral("first task card under the drag"), [this] {
-            const std::optional<QPoint> to = hit_point(task_card_named(big_task_name(0)));
+        _wait(QStringLiteral("the 4,000th task's card under the drag"), [this] {
+            const std::optional<QPoint> to = hit_point(task_card_named(big_task_name(BIG_TARGET)));
             if (to)
                 _drag_to = *to;
             return to.has_value();
         });
         constexpr int motions = 6;
         for (int i = 1; i <= motions; ++i)
-            _act(QStringLiteral("drag motion %1 onto the first task").arg(i),
+            _act(QStringLiteral("drag motion %1 onto the 4,000th task").arg(i),
                 [this, i] { _x.move_to(_drag_from + (_drag_to - _drag_from) * i / motions); });
-        _act(QStringLiteral("release over the first task"), [this] { _x.left_button(false); });
+        _act(QStringLiteral("release over the 4,000th task"), [this] { _x.left_button(false); });
         _wait(
-            QStringLiteral("first task shows the material tied to it"),
+            QStringLiteral("the 4,000th task shows the material tied to it"),
             [] {
-                QWidget *pill = only(association_pills(task_card_named(big_task_name(0))));
+                QWidget *pill = only(association_pills(task_card_named(big_task_name(BIG_TARGET))));
                 return pill && qobject_cast<QLabel *>(pill)->text().contains(BIG_MATERIAL);
             },
             10000,
             [] {
                 return QStringLiteral("%1 association pills")
-                    .arg(association_pills(task_card_named(big_task_name(0))).size());
+                    .arg(association_pills(task_card_named(big_task_name(BIG_TARGET))).size());
             });
         _wait(QStringLiteral("drag over"),
             [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
         _wait(QStringLiteral("tie saved"), [] {
             const QJsonArray tasks = saved_project(BIG_PROJECT)[QStringLiteral("tasks")].toArray();
-            return !tasks.isEmpty() && tasks[0][QStringLiteral("material_ids")].toArray() == QJsonArray { BIG_MATERIAL_ID };
+            return tasks.size() == BIG_TASKS
+                && tasks[BIG_TARGET][QStringLiteral("material_ids")].toArray() == QJsonArray { BIG_MATERIAL_ID };
         });
     }
 

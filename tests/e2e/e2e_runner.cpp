@@ -85,12 +85,12 @@ QJsonObject big_task(int index, const QJsonArray &material_ids)
         { QStringLiteral("other_ids"), none } };
 }
 
-// The matter with many tasks; `tied` when its material should be tied to the first task.
+// The matter with many tasks; `tied` when its material should be tied to the target task.
 QJsonObject big_project(bool tied)
 {
     QJsonArray tasks;
     for (int i = 0; i < BIG_TASKS; ++i)
-        tasks.append(big_task(i, i == 0 && tied ? QJsonArray { BIG_MATERIAL_ID } : QJsonArray()));
+        tasks.append(big_task(i, i == BIG_TARGET && tied ? QJsonArray { BIG_MATERIAL_ID } : QJsonArray()));
     const QJsonObject material { { QStringLiteral("name"), BIG_MATERIAL }, { QStringLiteral("quantity"), 1 },
         { QStringLiteral("unit"), QStringLiteral("根") }, { QStringLiteral("id"), BIG_MATERIAL_ID },
         { QStringLiteral("completed"), false } };
@@ -133,14 +133,14 @@ QStringList check_projects_file(const QString &app_dir, const QDateTime &started
         QStringLiteral("the matter another program added is gone"));
     expect(
         projects[0].toObject() == seed_project(), QStringLiteral("the matter that was there before changed"));
-    // The material tied to the first task by the long drag, and nothing else changed.
+    // The material tied to the 4,000th task by the long drag, and nothing else changed.
     if (projects[1].toObject() != big_project(true)) {
         const QJsonArray tasks = projects[1][QStringLiteral("tasks")].toArray();
         QStringList tied;
         for (const QJsonValue &task : tasks)
             if (!task[QStringLiteral("material_ids")].toArray().isEmpty())
                 tied << task[QStringLiteral("name")].toString();
-        problems << QStringLiteral("the big matter should differ by the tie to its first task alone; tasks with "
+        problems << QStringLiteral("the big matter should differ by the tie to its 4,000th task alone; tasks with "
                                    "the material: %1")
                         .arg(tied.join(u", "));
     }

@@ -38,13 +38,15 @@ inline const QString FINAL_PROGRESS = QStringLiteral("任务进度: 1/1  (100%)"
 inline const QString KEYED_TASK = QStringLiteral("布置场地");
 inline const QString KEYED_PROGRESS = QStringLiteral("任务进度: 2/2  (100%)");
 
-// A matter already in the file with so many tasks that its one material's pill lies far below the
-// first task: dragged there, the view scrolls up by itself.
-inline const QString BIG_PROJECT = QStringLiteral("六十个任务");
-inline constexpr int BIG_TASKS = 60;
+// A matter already in the file with so many tasks that the page builds only those in view, and its
+// one material's pill lies far below the task it is dragged to: the view scrolls up by itself, and
+// the task's card is built as it comes into view.
+inline const QString BIG_PROJECT = QStringLiteral("四千多个任务");
+inline constexpr int BIG_TASKS = 4100;
+inline constexpr int BIG_TARGET = 3999; // the 4,000th task
 inline const QString BIG_MATERIAL = QStringLiteral("麻绳");
 inline const QString BIG_MATERIAL_ID = QStringLiteral("5eed0b01");
 inline QString big_task_name(int index) { return QStringLiteral("第%1项任务").arg(index + 1); }
-inline QString big_task_id(int index) { return QStringLiteral("5eed1%1").arg(index, 3, 10, QLatin1Char('0')); }
+inline QString big_task_id(int index) { return QStringLiteral("5ee%1").arg(index, 5, 10, QLatin1Char('0')); }
 
 } // namespace scenario

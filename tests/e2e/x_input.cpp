@@ -33,6 +33,7 @@ constexpr Chord CHORDS[] {
     { XInput::Key::Find, XK_Control_L, XK_f },
     { XInput::Key::New, XK_Control_L, XK_n },
     { XInput::Key::Back, XK_Alt_L, XK_Left },
+    { XInput::Key::End, NoSymbol, XK_End },
 };
 
 } // namespace

@@ -29,6 +29,7 @@ public:
         Find, // Ctrl+F
         New, // Ctrl+N
         Back, // Alt+Left
+        End,
     };
 
     XInput() = default;

@@ -1,0 +1,316 @@
+#include "widgets/lazy_entry_area.h"
+
+#include <QApplication>
+#include <QDrag>
+#include <QEvent>
+#include <QHash>
+#include <QScrollArea>
+#include <QScrollBar>
+
+#include <algorithm>
+
+namespace {
+
+// How far beyond the view entries are built ahead of the scroll, and how far they are kept.
+int build_margin(const QRect &view)
+{
+    return std::max(200, view.height() / 2);
+}
+
+} // namespace
+
+LazyEntryArea::LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spacing, Entries entries,
+                             QScrollArea *scroll, QWidget *parent)
+    : QWidget(parent)
+    , _arrangement(arrangement)
+    , _h_spacing(h_spacing)
+    , _v_spacing(v_spacing)
+    , _entries(std::move(entries))
+    , _scroll(scroll)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyEntryArea::_update_built);
+    _scroll->viewport()->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        const int at = now ? index_of(now) : -1;
+        _focus_entry = at >= 0 ? _built.value(at).widget : nullptr;
+        if (at >= 0)
+            _update_built(); // its neighbours, so that Tab and the arrows find them
+    });
+}
+
+void LazyEntryArea::reset(int count)
+{
+    int focus_at = -1;
+    QMap<int, Built> before;
+    before.swap(_built);
+    _count = count;
+    _min_width = 0;
+    for (int i = 0; i < count; ++i)
+        _min_width = std::max(_min_width, _entries.min_width(i));
+    _placement.width = -1;
+    _probe.width = -1;
+
+    // The widgets stay with their keys, in the order in which the keys come.
+    QHash<QString, QList<int>> by_key;
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        by_key[it->key].append(it.key());
+    if (!by_key.isEmpty()) {
+        for (int i = 0; i < count; ++i) {
+            const QString key = _entries.key(i);
+            auto found = by_key.find(key);
+            if (found == by_key.end() || found->isEmpty())
+                continue;
+            const int old_index = found->takeFirst();
+            _built.insert(i, before.take(old_index));
+        }
+    }
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        if (it->widget == _focus_entry)
+            focus_at = it.key();
+        _release(it->widget);
+    }
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+        _entries.update(it->widget, it.key());
+
+    setVisible(count > 0);
+    updateGeometry();
+    // Never laid out yet, its width says nothing: the first resize places everything.
+    if (testAttribute(Qt::WA_Resized)) {
+        const Placement &placement = _current();
+        for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+            it->widget->setGeometry(placement.rects[std::size_t(it.key())]);
+    }
+    if (focus_at >= 0) {
+        if (count > 0)
+            ensure_built(std::min(focus_at, count - 1))->setFocus(Qt::OtherFocusReason);
+        else
+            emit focus_left_empty();
+    }
+    _update_built();
+    emit built_changed();
+}
+
+QWidget *LazyEntryArea::widget_at(int index) const
+{
+    return _built.value(index).widget;
+}
+
+QWidget *LazyEntryArea::ensure_built(int index)
+{
+    if (index < 0 || index >= _count)
+        return nullptr;
+    if (QWidget *widget = widget_at(index))
+        return widget;
+    QWidget *widget = _build(index);
+    emit built_changed();
+    return widget;
+}
+
+int LazyEntryArea::index_of(const QWidget *widget) const
+{
+    while (widget && widget->parentWidget() != this)
+        widget = widget->parentWidget();
+    if (!widget)
+        return -1;
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+        if (it->widget == widget)
+            return it.key();
+    return -1;
+}
+
+QRect LazyEntryArea::entry_rect(int index) const
+{
+    const Placement &placement = _current();
+    return index >= 0 && index < _count ? placement.rects[std::size_t(index)] : QRect();
+}
+
+QList<QWidget *> LazyEntryArea::built() const
+{
+    QList<QWidget *> widgets;
+    widgets.reserve(_built.size());
+    for (const Built &built : _built)
+        widgets.append(built.widget);
+    return widgets;
+}
+
+int LazyEntryArea::heightForWidth(int width) const
+{
+    return _placement_for(width).height;
+}
+
+QSize LazyEntryArea::sizeHint() const
+{
+    return {_min_width, heightForWidth(width())};
+}
+
+QSize LazyEntryArea::minimumSizeHint() const
+{
+    return {_min_width, 0};
+}
+
+void LazyEntryArea::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const Placement &placement = _current();
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+        it->widget->setGeometry(placement.rects[std::size_t(it.key())]);
+    _update_built();
+}
+
+void LazyEntryArea::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    _update_built(); // a section above grew or shrank: what is in view changed
+}
+
+void LazyEntryArea::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    _update_built();
+}
+
+bool LazyEntryArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _scroll->viewport() && event->type() == QEvent::Resize)
+        _update_built();
+    return QWidget::eventFilter(watched, event);
+}
+
+// Both arrangements as the section's own layouts place widgets: a column of full-width entries,
+// or lines filled left to right, a new one when the next entry would pass the right edge.
+void LazyEntryArea::_place(Placement &placement, int width) const
+{
+    placement.width = width;
+    placement.rects.resize(std::size_t(_count));
+    int x = 0;
+    int y = 0;
+    int line_height = 0;
+    for (int i = 0; i < _count; ++i) {
+        const QSize size = _entries.size(i, width);
+        if (_arrangement == Arrangement::column) {
+            placement.rects[std::size_t(i)] = QRect(0, y, width, size.height());
+            y += size.height() + _v_spacing;
+            continue;
+        }
+        int next_x = x + size.width() + _h_spacing;
+        if (next_x - _h_spacing > width - 1 && line_height > 0) {
+            x = 0;
+            y += line_height + _v_spacing;
+            next_x = size.width() + _h_spacing;
+            line_height = 0;
+        }
+        placement.rects[std::size_t(i)] = QRect(QPoint(x, y), size);
+        x = next_x;
+        line_height = std::max(line_height, size.height());
+    }
+    if (_arrangement == Arrangement::column)
+        placement.height = _count > 0 ? y - _v_spacing : 0;
+    else
+        placement.height = y + line_height;
+}
+
+const LazyEntryArea::Placement &LazyEntryArea::_placement_for(int width) const
+{
+    if (_placement.width == width)
+        return _placement;
+    if (_probe.width != width)
+        _place(_probe, width);
+    return _probe;
+}
+
+const LazyEntryArea::Placement &LazyEntryArea::_current() const
+{
+    if (_placement.width != width()) {
+        if (_probe.width == width())
+            std::swap(_placement, _probe);
+        else
+            _place(_placement, width());
+    }
+    return _placement;
+}
+
+QRect LazyEntryArea::_view() const
+{
+    const QWidget *viewport = _scroll->viewport();
+    return QRect(mapFrom(viewport, QPoint(0, 0)), viewport->size());
+}
+
+std::pair<int, int> LazyEntryArea::_range(const QRect &band) const
+{
+    const std::vector<QRect> &rects = _current().rects;
+    // Places only go down the list, so the first entry that reaches into the band is found by halving.
+    const auto first = std::partition_point(rects.begin(), rects.end(),
+                                            [&](const QRect &rect) { return rect.bottom() < band.top(); });
+    auto last = first;
+    while (last != rects.end() && last->top() <= band.bottom())
+        ++last;
+    return {int(first - rects.begin()), int(last - rects.begin())};
+}
+
+bool LazyEntryArea::_pinned(int index, const Built &built) const
+{
+    // The ends of the list, so that Tab from the sections around reaches them; the focused entry
+    // and its neighbours; a pill whose drag is running.
+    if (index == 0 || index == _count - 1)
+        return true;
+    if (const int focus = _focus_entry ? index_of(_focus_entry) : -1; focus >= 0 && std::abs(index - focus) <= 1)
+        return true;
+    return built.widget->findChild<QDrag *>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
+}
+
+void LazyEntryArea::_update_built()
+{
+    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
+        return;
+    _updating = true;
+    const QRect view = _view();
+    const int margin = build_margin(view);
+    const auto [first, last] = _range(view.adjusted(0, -margin, 0, margin));
+    const auto [keep_first, keep_last] = _range(view.adjusted(0, -3 * margin, 0, 3 * margin));
+    bool changed = false;
+    for (auto it = _built.begin(); it != _built.end();) {
+        if ((it.key() >= keep_first && it.key() < keep_last) || _pinned(it.key(), *it)) {
+            ++it;
+            continue;
+        }
+        _release(it->widget);
+        it = _built.erase(it);
+        changed = true;
+    }
+    QList<int> wanted{0, _count - 1};
+    if (const int focus = _focus_entry ? index_of(_focus_entry) : -1; focus >= 0)
+        wanted += {focus - 1, focus + 1};
+    for (int i = first; i < last; ++i)
+        wanted.append(i);
+    for (int i : std::as_const(wanted)) {
+        if (i >= 0 && i < _count && !_built.contains(i)) {
+            _build(i);
+            changed = true;
+        }
+    }
+    _updating = false;
+    if (changed)
+        emit built_changed();
+}
+
+QWidget *LazyEntryArea::_build(int index)
+{
+    // Placed before it is shown, so it is never painted anywhere but in its own place; an area not
+    // laid out yet places it with everything else when it gets its width.
+    QWidget *widget = _entries.build(index, this);
+    if (testAttribute(Qt::WA_Resized))
+        widget->setGeometry(_current().rects[std::size_t(index)]);
+    widget->show();
+    _built.insert(index, Built{widget, _entries.key(index)});
+    return widget;
+}
+
+void LazyEntryArea::_release(QWidget *widget)
+{
+    // Deferred: a handler may be running inside it (a tick, a drop, a press on a tie).
+    widget->hide();
+    widget->deleteLater();
+}

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <vector>
+
+class QScrollArea;
+
+// The entries of one list, in a column or in wrapping lines, of which only those in and near the
+// scroll area's view exist as widgets; every other entry takes its exact room. The owner gives each
+// entry's size without a widget, so the places, the area's height and the scroll bar are those that
+// a widget for every entry would give, from the first paint on.
+class LazyEntryArea : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Arrangement { column, flow };
+
+    struct Entries {
+        // The size the entry takes in a column, or in a line, this wide.
+        std::function<QSize(int index, int width)> size;
+        // The narrowest the entry can be.
+        std::function<int(int index)> min_width;
+        // What a widget stays attached to across changes of the list: the entry's id.
+        std::function<QString(int index)> key;
+        // A new widget for the entry, a child of `parent`.
+        std::function<QWidget *(int index, QWidget *parent)> build;
+        // A kept widget now stands for the entry at `index`: it shows that entry's state.
+        std::function<void(QWidget *widget, int index)> update;
+    };
+
+    LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spacing, Entries entries, QScrollArea *scroll,
+                  QWidget *parent);
+
+    // The list is now `count` entries long (or their sizes changed): places again, keeps the widgets
+    // whose key is still there (updated), releases the others. A released widget that had the focus
+    // hands it to the entry that takes its place, or to the one before it.
+    void reset(int count);
+    int count() const { return _count; }
+
+    QWidget *widget_at(int index) const;
+    // The entry's widget, built and placed now if it was not.
+    QWidget *ensure_built(int index);
+    // The index of the entry whose widget is or holds `widget`, or -1.
+    int index_of(const QWidget *widget) const;
+    QRect entry_rect(int index) const;
+    // The widgets that exist, in the order of their entries.
+    QList<QWidget *> built() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+signals:
+    // Widgets were built or released (the page's tab order follows them).
+    void built_changed();
+    // The widget that had the focus went with the last entry.
+    void focus_left_empty();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    struct Placement {
+        int width = -1;
+        std::vector<QRect> rects;
+        int height = 0;
+    };
+    struct Built {
+        QWidget *widget;
+        QString key;
+    };
+
+    void _place(Placement &placement, int width) const;
+    const Placement &_placement_for(int width) const;
+    const Placement &_current() const;
+    void _update_built();
+    bool _pinned(int index, const Built &built) const;
+    QWidget *_build(int index);
+    void _release(QWidget *widget);
+    QRect _view() const;
+    std::pair<int, int> _range(const QRect &band) const; // entries that meet the band: [first, last)
+
+    Arrangement _arrangement;
+    int _h_spacing;
+    int _v_spacing;
+    Entries _entries;
+    QScrollArea *_scroll;
+    int _count = 0;
+    int _min_width = 0;
+    mutable Placement _placement;
+    mutable Placement _probe; // another width that a layout asked about
+    QMap<int, Built> _built;
+    QPointer<QWidget> _focus_entry; // the entry that holds the focus, if one of ours does
+    bool _updating = false;
+};
