@@ -12,9 +12,6 @@
 
 namespace {
 
-template <typename Item>
-constexpr bool has_quantity = std::is_same_v<Item, Material> || std::is_same_v<Item, Tool>;
-
 template <typename Record>
 Record *find_by_id(QList<Record> &records, const QString &id)
 {
@@ -35,13 +32,8 @@ const Record *find_by_id(const QList<Record> &records, const QString &id)
 
 QString kind_word(const QString &kind)
 {
-    if (kind == u"personnel")
-        return QStringLiteral("人员");
-    if (kind == u"material")
-        return QStringLiteral("物品");
-    if (kind == u"tool")
-        return QStringLiteral("工具");
-    return QStringLiteral("其他条目");
+    const ItemKind *row = item_kind(kind);
+    return QString::fromUtf16(row && row->id_list ? row->step_word : ITEM_KINDS[4].step_word);
 }
 
 QString quoted(const QString &name)

@@ -54,26 +54,24 @@ ProgressFigure progress_figure(const Project &project)
                          .arg(QString::number(done), QString::number(total), QString::number(percent))};
 }
 
+const ItemKind *item_kind(QStringView key)
+{
+    for (const ItemKind &row : ITEM_KINDS)
+        if (key == QLatin1StringView(row.key))
+            return &row;
+    return nullptr;
+}
+
 bool is_item_kind(QStringView kind)
 {
-    for (const char *key : ITEM_KIND_KEYS)
-        if (kind == QLatin1StringView(key))
-            return true;
-    return false;
+    const ItemKind *row = item_kind(kind);
+    return row && row->id_list;
 }
 
 QStringList *task_id_list(Task &task, QStringView kind)
 {
-    static constexpr std::array<std::pair<const char *, QStringList Task::*>, 4> id_lists{{
-        {"personnel", &Task::personnel_ids},
-        {"material", &Task::material_ids},
-        {"tool", &Task::tool_ids},
-        {"other", &Task::other_ids},
-    }};
-    for (const auto &[key, member] : id_lists)
-        if (kind == QLatin1StringView(key))
-            return &(task.*member);
-    return nullptr;
+    const ItemKind *row = item_kind(kind);
+    return row && row->id_list ? &(task.*(row->id_list)) : nullptr;
 }
 
 const QStringList *task_id_list(const Task &task, QStringView kind)

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 // Eight lowercase hex digits: the first 32 (random) bits of a v4 UUID.
@@ -111,23 +112,49 @@ struct ProgressFigure {
 };
 ProgressFigure progress_figure(const Project &project);
 
-// The one place where a kind key meets its list field and its id-list field.
+// Everything that tells the kinds of entry apart, in the one table that every other place reads.
+// The keys are the strings that signals and the file use.
 struct ItemKind {
     const char *key;
-    const char *list_field;
-    const char *id_field; // nullptr for tasks
+    const char *list_field;      // the matter's list in the file
+    const char *id_field;        // a task's id list in the file; nullptr for tasks
+    QStringList Task::*id_list;  // the same list in the record; nullptr for tasks
+    const char16_t *title;       // heading of the list on the page and on paper
+    const char16_t *word;        // one such entry, in menus, dialogs and the list page's figures
+    const char16_t *step_word;   // the same, where an undo step names the entry
+    const char *colour;          // the section's count badge and the list page's figure
+    const char *tie_background;  // its pill, not done, and a tied entry's pill on a task card; nullptr for tasks
+    const char *tie_text;
+    const char *done_background; // its pill, done; nullptr for tasks
+    const char *done_text;
+    bool has_quantity;
 };
 
 inline constexpr std::array<ItemKind, 5> ITEM_KINDS{{
-    {"task", "tasks", nullptr},
-    {"personnel", "personnel", "personnel_ids"},
-    {"material", "materials", "material_ids"},
-    {"tool", "tools", "tool_ids"},
-    {"other", "others", "other_ids"},
+    {"task", "tasks", nullptr, nullptr, u"任务清单", u"任务", u"任务", "#3498DB", nullptr, nullptr, nullptr, nullptr,
+     false},
+    {"personnel", "personnel", "personnel_ids", &Task::personnel_ids, u"人员清单", u"人员", u"人员", "#2980B9",
+     "#D6EAF8", "#1A5276", "#D5F5E3", "#1E8449", false},
+    {"material", "materials", "material_ids", &Task::material_ids, u"物品清单", u"物品", u"物品", "#F39C12",
+     "#FCF3CF", "#7D6608", "#D5F5E3", "#1E8449", true},
+    {"tool", "tools", "tool_ids", &Task::tool_ids, u"工具清单", u"工具", u"工具", "#27AE60", "#D5F5E3", "#1E8449",
+     "#ABEBC6", "#1E8449", true},
+    {"other", "others", "other_ids", &Task::other_ids, u"其他清单", u"其他", u"其他条目", "#8E44AD", "#E8DAEF",
+     "#6C3483", "#D5F5E3", "#1E8449", false},
 }};
 
-// The four kinds that can be tied to a task, in their fixed order.
-inline constexpr std::array<const char *, 4> ITEM_KIND_KEYS{"personnel", "material", "tool", "other"};
+// The kinds that can be tied to a task (all but tasks), in their fixed order.
+inline constexpr std::array<const char *, 4> ITEM_KIND_KEYS{ITEM_KINDS[1].key, ITEM_KINDS[2].key, ITEM_KINDS[3].key,
+                                                            ITEM_KINDS[4].key};
+
+// The row of a kind key; nullptr for a key that names no kind.
+const ItemKind *item_kind(QStringView key);
+
+// The item records that carry a quantity and a unit; the table says the same of their kinds.
+template <typename Item>
+inline constexpr bool has_quantity = std::is_same_v<Item, Material> || std::is_same_v<Item, Tool>;
+static_assert(has_quantity<Material> == ITEM_KINDS[2].has_quantity && has_quantity<Tool> == ITEM_KINDS[3].has_quantity
+              && has_quantity<Personnel> == ITEM_KINDS[1].has_quantity && has_quantity<OtherItem> == ITEM_KINDS[4].has_quantity);
 
 bool is_item_kind(QStringView kind);
 
@@ -140,17 +167,14 @@ const QStringList *task_id_list(const Task &task, QStringView kind);
 template <typename Proj, typename F>
 bool visit_item_list(Proj &project, QStringView kind, F &&f)
 {
-    if (kind == u"personnel")
-        f(project.personnel);
-    else if (kind == u"material")
-        f(project.materials);
-    else if (kind == u"tool")
-        f(project.tools);
-    else if (kind == u"other")
-        f(project.others);
-    else
-        return false;
-    return true;
+    const ItemKind *row = item_kind(kind);
+    switch (row ? row - ITEM_KINDS.data() : 0) {
+    case 1: f(project.personnel); return true;
+    case 2: f(project.materials); return true;
+    case 3: f(project.tools); return true;
+    case 4: f(project.others); return true;
+    default: return false;
+    }
 }
 
 // What one task card shows of the items tied to its task: for each item kind key,

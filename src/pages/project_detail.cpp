@@ -32,26 +32,6 @@
 #include <functional>
 #include <type_traits>
 
-namespace {
-
-struct SectionEntry {
-    const char *title;
-    const char *kind;
-};
-
-constexpr std::array<SectionEntry, 5> SECTIONS{{
-    {"任务清单", "task"},
-    {"人员清单", "personnel"},
-    {"物品清单", "material"},
-    {"工具清单", "tool"},
-    {"其他清单", "other"},
-}};
-
-template <typename Item>
-constexpr bool has_quantity = std::is_same_v<Item, Material> || std::is_same_v<Item, Tool>;
-
-} // namespace
-
 ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
     : ProjectDetailWidget(nullptr, parent)
 {
@@ -154,9 +134,9 @@ void ProjectDetailWidget::_build_layout()
     auto *content = new QWidget(scroll);
     auto *content_layout = new QVBoxLayout(content);
     content_layout->setSpacing(20);
-    for (const SectionEntry &entry : SECTIONS) {
-        const QString kind = QString::fromLatin1(entry.kind);
-        auto *section = new SectionWidget(QString::fromUtf8(entry.title), kind, content);
+    for (const ItemKind &entry : ITEM_KINDS) {
+        const QString kind = QString::fromLatin1(entry.key);
+        auto *section = new SectionWidget(QString::fromUtf16(entry.title), kind, content);
         connect(section, &SectionWidget::add_clicked, this, [this, kind] { _on_add_item(kind); });
         content_layout->addWidget(section);
         _section_widgets.insert(kind, section);
@@ -297,8 +277,8 @@ void ProjectDetailWidget::_make_areas()
 {
     QWidget *content = scroll->widget();
     _entry_sizes = std::make_unique<EntrySizes>(content);
-    for (const SectionEntry &entry : SECTIONS) {
-        const QString kind = QString::fromLatin1(entry.kind);
+    for (const ItemKind &entry : ITEM_KINDS) {
+        const QString kind = QString::fromLatin1(entry.key);
         SectionWidget *section = _section_widgets.value(kind);
         LazyEntryArea::Entries entries;
         LazyEntryArea *area = nullptr;
@@ -507,8 +487,8 @@ void ProjectDetailWidget::_update_tab_order()
     // Each section's add button, then its entries in the order they show (those that exist: the
     // ends of each list and the neighbours of the focused entry always do).
     QWidget *previous = nullptr;
-    for (const SectionEntry &entry : SECTIONS) {
-        const QString kind = QString::fromLatin1(entry.kind);
+    for (const ItemKind &entry : ITEM_KINDS) {
+        const QString kind = QString::fromLatin1(entry.key);
         SectionWidget *section = _section_widgets.value(kind);
         QList<QWidget *> chain{section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))};
         chain += _areas.value(kind)->built();

@@ -8,18 +8,6 @@
 
 namespace {
 
-struct KindMenu {
-    const char *kind;
-    const char16_t *title;
-};
-
-constexpr std::array<KindMenu, 4> KIND_MENUS{{
-    {"personnel", u"人员"},
-    {"material", u"物品"},
-    {"tool", u"工具"},
-    {"other", u"其他"},
-}};
-
 // A name as a menu shows it: "&" is no shortcut mark here, and a very long name is cut.
 QString entry_text(const QMenu *menu, QString name)
 {
@@ -50,9 +38,9 @@ void add_task_tie_menu(QMenu *menu, const Project &project, const QString &kind,
 void add_item_tie_menu(QMenu *menu, const Project &project, const Task &task)
 {
     QMenu *kinds = menu->addMenu(QStringLiteral("关联物品"));
-    for (const KindMenu &entry : KIND_MENUS) {
-        const QString kind = QString::fromLatin1(entry.kind);
-        QMenu *items = kinds->addMenu(QString::fromUtf16(entry.title));
+    for (const char *key : ITEM_KIND_KEYS) {
+        const QString kind = QString::fromLatin1(key);
+        QMenu *items = kinds->addMenu(QString::fromUtf16(item_kind(kind)->word));
         const QStringList &ids = *task_id_list(task, kind);
         bool any = false;
         visit_item_list(project, kind, [&](const auto &list) {

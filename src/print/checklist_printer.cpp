@@ -21,18 +21,8 @@ constexpr QRgb FAINT = 0xFF8A8A8A;
 constexpr QRgb OVERDUE = 0xFFC0392B;
 constexpr QRgb RULE = 0xFFB0B0B0;
 
-struct ItemSection {
-    const char *kind;
-    const char *title;     // heading of the item list
-    const char *tie_label; // before the items of that kind under a task
-};
-
-constexpr std::array<ItemSection, 4> ITEM_SECTIONS{{
-    {"personnel", "人员清单", "人员"},
-    {"material", "物品清单", "物品"},
-    {"tool", "工具清单", "工具"},
-    {"other", "其他清单", "其他"},
-}};
+// The lists printed after the tasks, in their fixed order.
+constexpr std::array<const ItemKind *, 4> ITEM_SECTIONS{&ITEM_KINDS[1], &ITEM_KINDS[2], &ITEM_KINDS[3], &ITEM_KINDS[4]};
 
 // Sizes and fonts, in the device's own pixels: a PDF writer and a printer differ in resolution.
 struct Style {
@@ -180,7 +170,7 @@ ItemLabels item_labels(const Project &project)
 {
     ItemLabels labels;
     for (std::size_t k = 0; k < ITEM_SECTIONS.size(); ++k)
-        visit_item_list(project, QString::fromLatin1(ITEM_SECTIONS[k].kind), [&](const auto &items) {
+        visit_item_list(project, QString::fromLatin1(ITEM_SECTIONS[k]->key), [&](const auto &items) {
             for (const auto &item : items)
                 if (!labels[k].contains(item.id))
                     labels[k].insert(item.id, label_of(item));
@@ -275,7 +265,7 @@ Block task_block(const Task &task, const ItemLabels &labels, const Style &style,
     for (std::size_t k = 0; k < ITEM_SECTIONS.size(); ++k) {
         QStringList tied;
         // Every id on its own, as the task card shows them; ids of items that are gone are skipped.
-        for (const QString &id : *task_id_list(task, QString::fromLatin1(ITEM_SECTIONS[k].kind))) {
+        for (const QString &id : *task_id_list(task, QString::fromLatin1(ITEM_SECTIONS[k]->key))) {
             const auto found = labels[k].constFind(id);
             if (found == labels[k].cend())
                 continue;
@@ -283,7 +273,7 @@ Block task_block(const Task &task, const ItemLabels &labels, const Style &style,
         }
         if (tied.isEmpty())
             continue;
-        const QString line = QString::fromUtf8(ITEM_SECTIONS[k].tie_label) + QStringLiteral("：") +
+        const QString line = QString::fromUtf16(ITEM_SECTIONS[k]->word) + QStringLiteral("：") +
                              tied.join(QStringLiteral("、"));
         block.rows.append(text_row(style, line, style.detail, MUTED, style.indent()));
     }
@@ -302,10 +292,10 @@ QList<Block> measure(const Project &project, const Style &style, QDate today)
     if (project.tasks.isEmpty())
         blocks.append(nothing_block(style));
 
-    for (const ItemSection &section : ITEM_SECTIONS) {
-        blocks.append(heading_block(style, QString::fromUtf8(section.title)));
+    for (const ItemKind *section : ITEM_SECTIONS) {
+        blocks.append(heading_block(style, QString::fromUtf16(section->title)));
         bool any = false;
-        visit_item_list(project, QString::fromLatin1(section.kind), [&](const auto &items) {
+        visit_item_list(project, QString::fromLatin1(section->key), [&](const auto &items) {
             any = !items.isEmpty();
             for (const auto &item : items) {
                 const ItemLabel label = label_of(item);

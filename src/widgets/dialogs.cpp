@@ -1,5 +1,6 @@
 #include "widgets/dialogs.h"
 
+#include "models/project.h"
 #include "widgets/date_edit.h"
 
 #include <QCheckBox>
@@ -32,9 +33,19 @@ QLineEdit *name_field(const QString &placeholder, QDialog *dialog)
     return edit;
 }
 
-bool has_quantity(const QString &item_type)
+bool kind_has_quantity(const QString &item_type)
 {
-    return item_type == u"material" || item_type == u"tool";
+    const ItemKind *kind = item_kind(item_type);
+    return kind && kind->has_quantity;
+}
+
+QMap<QString, QString> type_labels()
+{
+    QMap<QString, QString> labels;
+    for (const ItemKind &kind : ITEM_KINDS)
+        if (kind.id_list)
+            labels.insert(QString::fromLatin1(kind.key), QString::fromUtf16(kind.word));
+    return labels;
 }
 
 const QStringList UNITS = {
@@ -143,19 +154,14 @@ QString DeadlineDialog::get_deadline() const
     return _touched ? DeadlineFields{no_deadline_cb, deadline_edit}.deadline() : _deadline;
 }
 
-const QMap<QString, QString> AddItemDialog::TYPE_LABELS = {
-    {QStringLiteral("personnel"), QStringLiteral("人员")},
-    {QStringLiteral("material"), QStringLiteral("物品")},
-    {QStringLiteral("tool"), QStringLiteral("工具")},
-    {QStringLiteral("other"), QStringLiteral("其他")},
-};
+const QMap<QString, QString> AddItemDialog::TYPE_LABELS = type_labels();
 
 AddItemDialog::AddItemDialog(const QString &item_type, QWidget *parent)
     : QDialog(parent)
     , item_type(item_type)
 {
     setWindowTitle(QStringLiteral("添加") + TYPE_LABELS.value(item_type, QStringLiteral("条目")));
-    setFixedSize(360, has_quantity(item_type) ? 180 : 140);
+    setFixedSize(360, kind_has_quantity(item_type) ? 180 : 140);
 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(10);
@@ -163,7 +169,7 @@ AddItemDialog::AddItemDialog(const QString &item_type, QWidget *parent)
     name_edit = name_field(QStringLiteral("输入名称..."), this);
     layout->addWidget(name_edit);
 
-    if (has_quantity(item_type)) {
+    if (kind_has_quantity(item_type)) {
         auto *amount_row = new QHBoxLayout;
         amount_row->addWidget(new QLabel(QStringLiteral("数量:"), this));
         qty_spin = new QSpinBox(this);

@@ -1,5 +1,6 @@
 #include "widgets/pill.h"
 
+#include "models/project.h"
 #include "widgets/elided_label.h"
 
 #include <QDrag>
@@ -10,6 +11,25 @@
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
+
+namespace {
+
+QMap<QString, QMap<QString, QPair<QString, QString>>> colour_map()
+{
+    QMap<QString, QMap<QString, QPair<QString, QString>>> map;
+    for (const ItemKind &kind : ITEM_KINDS) {
+        if (!kind.id_list)
+            continue; // tasks have cards, not pills
+        map.insert(QString::fromLatin1(kind.key),
+                   {{QStringLiteral("incomplete"), {QLatin1String(kind.tie_background), QLatin1String(kind.tie_text)}},
+                    {QStringLiteral("complete"), {QLatin1String(kind.done_background), QLatin1String(kind.done_text)}}});
+    }
+    return map;
+}
+
+} // namespace
+
+const QMap<QString, QMap<QString, QPair<QString, QString>>> COLOR_MAP = colour_map();
 
 std::unique_ptr<QMimeData> make_pill_mime_data(const QString &item_id, const QString &item_type)
 {

@@ -15,21 +15,8 @@ class QMouseEvent;
 class QPushButton;
 
 // Kind key -> state ("incomplete" or "complete") -> (background, text colour).
-// A kind key that the table lacks takes the "other" row.
-inline const QMap<QString, QMap<QString, QPair<QString, QString>>> COLOR_MAP{
-    {QStringLiteral("personnel"),
-     {{QStringLiteral("incomplete"), {QStringLiteral("#D6EAF8"), QStringLiteral("#1A5276")}},
-      {QStringLiteral("complete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}}}},
-    {QStringLiteral("material"),
-     {{QStringLiteral("incomplete"), {QStringLiteral("#FCF3CF"), QStringLiteral("#7D6608")}},
-      {QStringLiteral("complete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}}}},
-    {QStringLiteral("tool"),
-     {{QStringLiteral("incomplete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}},
-      {QStringLiteral("complete"), {QStringLiteral("#ABEBC6"), QStringLiteral("#1E8449")}}}},
-    {QStringLiteral("other"),
-     {{QStringLiteral("incomplete"), {QStringLiteral("#E8DAEF"), QStringLiteral("#6C3483")}},
-      {QStringLiteral("complete"), {QStringLiteral("#D5F5E3"), QStringLiteral("#1E8449")}}}},
-};
+// A kind key that the table lacks takes the "other" row. Made from the kinds table of the model.
+extern const QMap<QString, QMap<QString, QPair<QString, QString>>> COLOR_MAP;
 
 // MIME format of the kind key in a pill's drag payload; the payload's text is the item id.
 inline constexpr char ITEM_TYPE_MIME[] = "application/x-item-type";

@@ -11,22 +11,11 @@
 
 namespace {
 
-struct StatColumn {
-    const char16_t *caption;
-    qsizetype (*count)(const Project &);
-    const char16_t *color;
-};
-
-constexpr StatColumn STAT_COLUMNS[] = {
-    {u"人员", [](const Project &p) { return p.personnel.size(); }, u"#2980B9"},
-    {u"物品", [](const Project &p) { return p.materials.size(); }, u"#F39C12"},
-    {u"工具", [](const Project &p) { return p.tools.size(); }, u"#27AE60"},
-    {u"其他", [](const Project &p) { return p.others.size(); }, u"#8E44AD"},
-};
-
-QString stat_text(const StatColumn &column, const Project &project)
+QString stat_text(const ItemKind &kind, const Project &project)
 {
-    return QStringLiteral("%1: %2").arg(QString::fromUtf16(column.caption)).arg(column.count(project));
+    qsizetype count = 0;
+    visit_item_list(project, QString::fromLatin1(kind.key), [&](const auto &items) { count = items.size(); });
+    return QStringLiteral("%1: %2").arg(QString::fromUtf16(kind.word)).arg(count);
 }
 
 } // namespace
@@ -63,11 +52,13 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(12);
-    for (const StatColumn &column : STAT_COLUMNS) {
-        auto *stat = new QLabel(stat_text(column, project), this);
+    for (const ItemKind &kind : ITEM_KINDS) {
+        if (!kind.id_list)
+            continue; // the bar stands for the tasks
+        auto *stat = new QLabel(stat_text(kind, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
         stat->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;")
-                                .arg(QString::fromUtf16(column.color)));
+                                .arg(QLatin1StringView(kind.colour)));
         stats->addWidget(stat);
         _stats.append(stat);
     }
@@ -87,7 +78,7 @@ void ProjectCard::update_project(const Project &project)
     _bar->setValue(progress.percent);
     _bar->setFormat(progress.text);
     for (qsizetype i = 0; i < _stats.size(); ++i)
-        _stats[i]->setText(stat_text(STAT_COLUMNS[i], project));
+        _stats[i]->setText(stat_text(ITEM_KINDS[i + 1], project));
 }
 
 void ProjectCard::start_rename()

@@ -1,5 +1,7 @@
 #include "widgets/section.h"
 
+#include "models/project.h"
+
 #include "widgets/flow_layout.h"
 
 #include <algorithm>
@@ -13,29 +15,11 @@
 
 namespace {
 
-struct BadgeColours {
-    const char *section_type;
-    const char *bg;
-    const char *fg;
-};
-
-constexpr std::array<BadgeColours, 5> BADGE_COLOURS{{
-    {"task", "#3498DB", "white"},
-    {"personnel", "#2980B9", "white"},
-    {"material", "#F39C12", "white"},
-    {"tool", "#27AE60", "white"},
-    {"other", "#8E44AD", "white"},
-}};
-
-constexpr BadgeColours OTHER_KEY_COLOURS{nullptr, "#95A5A6", "white"};
-
-const BadgeColours &badge_colours(const QString &section_type)
+// A section of a key that names no kind (none is built) gets a grey badge.
+const char *badge_colour(const QString &section_type)
 {
-    for (const BadgeColours &row : BADGE_COLOURS) {
-        if (section_type == QLatin1String(row.section_type))
-            return row;
-    }
-    return OTHER_KEY_COLOURS;
+    const ItemKind *kind = item_kind(section_type);
+    return kind ? kind->colour : "#95A5A6";
 }
 
 } // namespace
@@ -164,11 +148,11 @@ void SectionWidget::_update_badge()
 {
     // Hidden explicitly, so that it stays hidden when the section is shown.
     empty_label->setVisible(_count == 0);
-    const BadgeColours &colours = badge_colours(section_type);
+    const char *colour = badge_colour(section_type);
     badge->setText(QString::number(_count));
     const QString sheet = QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "
                                          "font-weight: bold;")
-                              .arg(QLatin1String(colours.bg), QLatin1String(colours.fg));
+                              .arg(QLatin1String(colour), QLatin1String("white"));
     // Setting even the same sheet repolishes the badge, once for every widget a rebuild adds.
     if (badge->styleSheet() != sheet)
         badge->setStyleSheet(sheet);

@@ -25,20 +25,6 @@
 
 namespace {
 
-// The association pills' colours, a table of the card's own (the "incomplete" pairs of the pill).
-struct AssociationColours {
-    const char *kind;
-    const char *bg;
-    const char *fg;
-};
-
-constexpr std::array<AssociationColours, 4> ASSOCIATION_COLOURS{{
-    {"personnel", "#D6EAF8", "#1A5276"},
-    {"material", "#FCF3CF", "#7D6608"},
-    {"tool", "#D5F5E3", "#1E8449"},
-    {"other", "#E8DAEF", "#6C3483"},
-}};
-
 const QString DRAG_HOVER_STYLE
     = QStringLiteral("TaskCard { background: #EBF5FB; border: 2px dashed #3498DB; border-radius: 8px; }");
 const QString COMPLETED_STYLE
@@ -403,11 +389,14 @@ void TaskCard::_rebuild_pill_area()
         delete item;
     }
 
-    for (const AssociationColours &colours : ASSOCIATION_COLOURS) {
-        const QString kind = QString::fromLatin1(colours.kind);
+    for (const ItemKind &row : ITEM_KINDS) {
+        if (!row.tie_background)
+            continue; // tasks are not tied to tasks
+        const QString kind = QString::fromLatin1(row.key);
         for (const AssociationEntry &entry : _associations.value(kind)) {
             auto *label = new AssociationPill(
-                entry.name, ASSOCIATION_STYLE.arg(QLatin1String(colours.bg), QLatin1String(colours.fg)), this);
+                entry.name, ASSOCIATION_STYLE.arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text)),
+                this);
             label->setObjectName(QStringLiteral("assocPill"));
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &AssociationPill::pressed, this,
