@@ -470,32 +470,36 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
             QCoreApplication::sendEvent(target, &drop);
         });
     }
-    // The worst step of a scroll from the top of the page to its bottom: a third of the view per
-    // step, as a few turns of the wheel would go, each step until it is painted.
-    benchmark::RegisterBenchmark("detail: scroll top to bottom, worst step", [page](benchmark::State &state) {
-        for (auto _ : state) {
-            QScrollBar *bar = page->scroll->verticalScrollBar();
-            bar->setValue(0);
-            settle();
-            const int step = std::max(1, page->scroll->viewport()->height() / 3);
-            qint64 worst = 0;
-            qint64 steps = 0;
-            while (bar->value() < bar->maximum()) {
-                QElapsedTimer timer;
-                timer.start();
-                bar->setValue(bar->value() + step);
+    // The worst step of a scroll from the top of the page to its bottom, each step until painted:
+    // by turns of the wheel (three lines each), and by pages (Page Down).
+    const auto scroll_through = [page, fixed_runs](const char *name, bool by_pages) {
+        benchmark::RegisterBenchmark(name, [page, by_pages](benchmark::State &state) {
+            for (auto _ : state) {
+                QScrollBar *bar = page->scroll->verticalScrollBar();
+                bar->setValue(0);
                 settle();
-                worst = std::max(worst, timer.nsecsElapsed());
-                ++steps;
+                const int step = by_pages ? bar->pageStep() : QApplication::wheelScrollLines() * bar->singleStep();
+                qint64 worst = 0;
+                qint64 steps = 0;
+                while (bar->value() < bar->maximum()) {
+                    QElapsedTimer timer;
+                    timer.start();
+                    bar->setValue(bar->value() + step);
+                    settle();
+                    worst = std::max(worst, timer.nsecsElapsed());
+                    ++steps;
+                }
+                state.SetIterationTime(double(worst) / 1e9);
+                state.counters["handler_ms"] = double(steps); // here: the number of steps
             }
-            state.SetIterationTime(double(worst) / 1e9);
-            state.counters["handler_ms"] = double(steps); // here: the number of steps
-        }
-    })
-        ->Unit(benchmark::kMillisecond)
-        ->UseManualTime()
-        ->Iterations(1)
-        ->Repetitions(fixed_runs);
+        })
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(fixed_runs);
+    };
+    scroll_through("detail: scroll by wheel turns, worst", false);
+    scroll_through("detail: scroll by pages, worst", true);
     run_benchmarks();
 }
 

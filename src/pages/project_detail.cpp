@@ -32,6 +32,17 @@
 #include <functional>
 #include <type_traits>
 
+namespace {
+
+std::size_t kind_slot(const QString &kind)
+{
+    const auto found = std::find_if(ITEM_KIND_KEYS.cbegin(), ITEM_KIND_KEYS.cend(),
+                                    [&](const char *key) { return kind == QLatin1String(key); });
+    return std::size_t(found - ITEM_KIND_KEYS.cbegin()) % ITEM_KIND_KEYS.size();
+}
+
+} // namespace
+
 ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
     : ProjectDetailWidget(nullptr, parent)
 {
@@ -61,10 +72,12 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
     const auto task_touched = [this](const QString &project_id, const QString &id) {
         if (project_id != _project_id)
             return;
+        _tasks_dirty = true;
         _dirty_tasks.insert(id);
         _note_touched(QStringLiteral("task"), id);
     };
     connect(_document, &ProjectDocument::task_added, this, task_touched);
+    connect(_document, &ProjectDocument::task_removed, this, task_touched);
     connect(_document, &ProjectDocument::task_changed, this, task_touched);
     connect(_document, &ProjectDocument::ties_changed, this, task_touched);
     // An item that comes or goes may be what a task's tie names.
@@ -72,6 +85,7 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
         if (project_id != _project_id)
             return;
         _all_tasks_dirty = true;
+        _dirty_kinds.insert(kind);
         _note_touched(kind, id);
     };
     connect(_document, &ProjectDocument::item_added, this, item_came_or_went);
@@ -81,9 +95,10 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
                 if (project_id != _project_id)
                     return;
                 _changed_items.append({kind, id});
+                _dirty_kinds.insert(kind);
                 _note_touched(kind, id);
             });
-    connect(_document, &ProjectDocument::projects_reset, this, [this] { _all_tasks_dirty = true; });
+    connect(_document, &ProjectDocument::projects_reset, this, [this] { _everything_dirty = true; });
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
         const auto [kind, id] = std::exchange(_last_touched, {});
         if (project_id == _project_id && isVisible() && !id.isEmpty())
@@ -170,7 +185,7 @@ void ProjectDetailWidget::load_project(const QString &project_id)
     project_name_label->setText(project->name);
     // Measured afresh on every opening: the style may have changed, and "overdue" with the date.
     _entry_sizes->remeasure();
-    _all_tasks_dirty = true;
+    _everything_dirty = true;
     _render_all_sections();
 }
 
@@ -205,37 +220,53 @@ void ProjectDetailWidget::_on_document_changed(const QString &project_id)
     _render_all_sections();
 }
 
+struct ProjectDetailWidget::ItemIndex {
+    // The first item with an id wins, as a scan of the list from the front would find it.
+    std::array<QHash<QString, QString>, ITEM_KIND_KEYS.size()> names;
+
+    void index(const Project &project, const QString &kind)
+    {
+        visit_item_list(project, kind, [&](const auto &items) {
+            QHash<QString, QString> &slot = names[kind_slot(kind)];
+            slot.clear();
+            slot.reserve(items.size());
+            for (const auto &item : items)
+                slot.emplace(item.id, item.name); // emplace keeps the first
+        });
+    }
+};
+
 void ProjectDetailWidget::_render_all_sections()
 {
     const Project *project = _current();
     const int scroll_value = scroll->verticalScrollBar()->value();
-    _item_index = std::make_unique<ItemIndex>(*project);
-    _render_task_section(project->tasks);
-    _render_item_section(QStringLiteral("personnel"), project->personnel);
-    _render_item_section(QStringLiteral("material"), project->materials);
-    _render_item_section(QStringLiteral("tool"), project->tools);
-    _render_item_section(QStringLiteral("other"), project->others);
+    // Only the lists that the document said changed are gone through again.
+    if (std::exchange(_everything_dirty, false)) {
+        _tasks_dirty = true;
+        _all_tasks_dirty = true;
+        for (const char *kind : ITEM_KIND_KEYS)
+            _dirty_kinds.insert(QString::fromLatin1(kind));
+    }
+    if (!_item_index)
+        _item_index = std::make_unique<ItemIndex>();
+    for (const QString &kind : std::as_const(_dirty_kinds))
+        _item_index->index(*project, kind);
+    if (std::exchange(_tasks_dirty, false) || !_dirty_kinds.isEmpty())
+        _render_task_section(project->tasks);
+    const QSet<QString> dirty_kinds = std::exchange(_dirty_kinds, {});
+    if (dirty_kinds.contains(QStringLiteral("personnel")))
+        _render_item_section(QStringLiteral("personnel"), project->personnel);
+    if (dirty_kinds.contains(QStringLiteral("material")))
+        _render_item_section(QStringLiteral("material"), project->materials);
+    if (dirty_kinds.contains(QStringLiteral("tool")))
+        _render_item_section(QStringLiteral("tool"), project->tools);
+    if (dirty_kinds.contains(QStringLiteral("other")))
+        _render_item_section(QStringLiteral("other"), project->others);
     _update_progress();
     _update_tab_order();
     scroll->verticalScrollBar()->setValue(scroll_value);
 }
 
-struct ProjectDetailWidget::ItemIndex {
-    // The first item with an id wins, as a scan of the list from the front would find it.
-    std::array<QHash<QString, const QString *>, ITEM_KIND_KEYS.size()> names;
-
-    explicit ItemIndex(const Project &project)
-    {
-        for (std::size_t k = 0; k < ITEM_KIND_KEYS.size(); ++k) {
-            visit_item_list(project, QString::fromLatin1(ITEM_KIND_KEYS[k]), [&](const auto &items) {
-                names[k].reserve(items.size());
-                for (const auto &item : items)
-                    if (!names[k].contains(item.id))
-                        names[k].insert(item.id, &item.name);
-            });
-        }
-    }
-};
 
 namespace {
 
@@ -247,13 +278,6 @@ struct ItemView {
     QString unit;
     bool completed = false;
 };
-
-std::size_t kind_slot(const QString &kind)
-{
-    const auto found = std::find_if(ITEM_KIND_KEYS.cbegin(), ITEM_KIND_KEYS.cend(),
-                                    [&](const char *key) { return kind == QLatin1String(key); });
-    return std::size_t(found - ITEM_KIND_KEYS.cbegin()) % ITEM_KIND_KEYS.size();
-}
 
 ItemView item_view(const Project &project, const QString &kind, int index)
 {
@@ -298,11 +322,16 @@ void ProjectDetailWidget::_make_areas()
             };
             area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, 8, std::move(entries), scroll, section);
         } else {
-            entries.size = [this, kind](int index, int width) {
-                return _entry_sizes->pill_size(_pill_shapes[kind][std::size_t(index)], width);
+            const std::vector<EntrySizes::PillShape> *shapes = &_pill_shapes[kind_slot(kind)];
+            entries.size = [this, shapes](int index, int width) {
+                return _entry_sizes->pill_size((*shapes)[std::size_t(index)], width);
             };
-            entries.min_width = [this, kind](int index) { return _pill_shapes[kind][std::size_t(index)].min_width; };
-            entries.key = [this, kind](int index) { return item_view(*_current(), kind, index).id; };
+            entries.min_width = [shapes](int index) { return (*shapes)[std::size_t(index)].min_width; };
+            entries.key = [this, kind](int index) {
+                QString id;
+                visit_item_list(*_current(), kind, [&](const auto &items) { id = items[index].id; });
+                return id;
+            };
             entries.build = [this, kind](int index, QWidget *parent) {
                 return _build_pill(kind, index, parent);
             };
@@ -382,8 +411,8 @@ void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
         const auto shown = _tied_names.constFind(kind + u'\x1f' + id);
         if (shown == _tied_names.cend())
             continue;
-        const QString *name = _item_index->names[kind_slot(kind)].value(id);
-        if (!name || *name != *shown)
+        const auto name = _item_index->names[kind_slot(kind)].constFind(id);
+        if (name == _item_index->names[kind_slot(kind)].cend() || *name != *shown)
             _all_tasks_dirty = true;
     }
     _changed_items.clear();
@@ -420,7 +449,7 @@ void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
 template <typename Item>
 void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<Item> &items)
 {
-    std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind];
+    std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
     shapes.clear();
     shapes.reserve(std::size_t(items.size()));
     for (const Item &item : items) {
@@ -512,7 +541,7 @@ void ProjectDetailWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && _entry_sizes) {
         _entry_sizes->remeasure();
-        _all_tasks_dirty = true;
+        _everything_dirty = true;
         if (_current())
             _render_all_sections();
     }
@@ -526,7 +555,7 @@ AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const 
         QList<AssociationEntry> &entries = associations[kind];
         // Stale ids are skipped here but stay in the task's list.
         for (const QString &id : *task_id_list(task, kind))
-            if (const QString *name = index.names[k].value(id))
+            if (const auto name = index.names[k].constFind(id); name != index.names[k].cend())
                 entries.append(AssociationEntry{id, *name});
     }
     return associations;

@@ -8,6 +8,7 @@
 #include <QSet>
 #include <QWidget>
 
+#include <array>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -104,8 +105,11 @@ private:
     QSet<QString> _dirty_tasks; // changed since the last render
     QList<std::pair<QString, QString>> _changed_items; // (kind, id), the same
     bool _all_tasks_dirty = true;
+    bool _tasks_dirty = true; // a task came, went or changed since the last render
+    QSet<QString> _dirty_kinds; // item kinds whose list changed since then
+    bool _everything_dirty = true; // a new matter, a re-read file, a new style
     QHash<QString, QString> _tied_names; // "kind\x1fid" -> the name its ties show
-    QHash<QString, std::vector<EntrySizes::PillShape>> _pill_shapes;
+    std::array<std::vector<EntrySizes::PillShape>, ITEM_KIND_KEYS.size()> _pill_shapes; // by kind, in list order
     std::pair<QString, QString> _touched; // the first entry (kind, id) that the step under way changed
     std::pair<QString, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;

@@ -63,22 +63,31 @@ void EntrySizes::remeasure()
     for (auto &advances : _advances)
         advances.clear();
     _ties.clear();
+    for (auto &pills : _pills)
+        pills.clear();
     _name_min_widths.clear();
     _wrapped_heights.clear();
 }
 
 EntrySizes::PillShape EntrySizes::pill(const QString &name, int quantity, const QString &unit, bool completed)
 {
+    const QString amount = pill_amount(quantity, unit);
+    // Many items share a name: one reckoning for each name and amount.
+    const QString key = name + u'\x1f' + amount;
+    QHash<QString, PillShape> &cache = _pills[completed];
+    if (const auto found = cache.constFind(key); found != cache.cend())
+        return *found;
     const Measured &m = _measured();
     const Role role = completed ? pill_done : pill_open;
-    const QString amount = pill_amount(quantity, unit);
     const QString text = name + amount;
     // As the name label reckons: its hint from the whole text, its minimum from "…" and the amount.
     const int hint = _label_size(role, text).width();
     const int least = hint - _advance(role, text) + _advance(role, name.isEmpty() ? amount : CUT + amount);
     const int pill_hint = m.pill_room[completed] + std::max(hint, least);
     const int pill_least = m.pill_min_room[completed] + least;
-    return PillShape{std::max(pill_hint, pill_least), pill_least};
+    const PillShape shape{std::max(pill_hint, pill_least), pill_least};
+    cache.insert(key, shape);
+    return shape;
 }
 
 QSize EntrySizes::pill_size(const PillShape &shape, int line_width)

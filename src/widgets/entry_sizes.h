@@ -82,6 +82,7 @@ private:
     QHash<QString, QSize> _sizes[role_count];
     QHash<QString, int> _advances[role_count];
     QHash<QString, TieShape> _ties;
+    QHash<QString, PillShape> _pills[2]; // by "name\x1famount", open and done
     QHash<QString, int> _name_min_widths;
     QHash<std::pair<QString, int>, int> _wrapped_heights; // (name, room) -> its height wrapped there
 };
