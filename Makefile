@@ -11,7 +11,7 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CRASH_KILLS  ?= 1000
 
-.PHONY: all deps configure build install run test test-sanitize fuzz crash-long install-desktop clean
+.PHONY: all deps configure build install run test test-sanitize format format-check fuzz crash-long install-desktop clean
 
 all: build
 
@@ -45,6 +45,17 @@ run: install
 
 test: build
 	cd $(BUILD_DIR) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
+
+# The house style is .clang-format; `make format` applies it, `make format-check` (run by CI) fails on
+# any file that differs from it.
+CLANG_FORMAT ?= clang-format-14
+FORMAT_FILES  = $(shell git ls-files '*.cpp' '*.h')
+
+format: deps
+	$(CLANG_FORMAT) -i $(FORMAT_FILES)
+
+format-check: deps
+	$(CLANG_FORMAT) --dry-run --Werror $(FORMAT_FILES)
 
 $(SANITIZE_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(SANITIZE_DIR) -DCMAKE_BUILD_TYPE=Debug -DTARNWICK_SANITIZE=ON
