@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Tarnwick: `make run` and `make test` do all the set-up on a fresh Debian 12 machine.
 
 BUILD_DIR    ?= build

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Times every user action of Tarnwick from 10 to 10,000 matters and prints one table of median
 // times and peak resident memory.
 //

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The start-up floor: a Qt Widgets program that shows an empty main window and nothing else.
 #include <QApplication>
 #include <QMainWindow>

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Preloaded into a Qt program by the start-up benchmark: ends the process as soon as its first
 // top-level window has been painted, so the parent can time exec-to-first-paint from outside
 // without the program under test knowing.

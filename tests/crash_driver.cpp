@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Saves crash_version(FIRST), (FIRST + STEP), ... into <base>/data/projects.json until it is
 // killed (FIRST 0 and STEP 1 when not given). Before each save it prints the version it is about
 // to write, so the test knows the newest one that may be on disk, and the reason of any save

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // The lists that the crash driver saves one after another; version n is rebuilt by the test to

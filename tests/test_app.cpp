@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app.h"
 #include "widgets/dialogs.h"
 #include "widgets/notice_bar.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "app.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"

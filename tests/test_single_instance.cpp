@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "single_instance.h"
 #include "test_support.h"
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
 #include "test_support.h"

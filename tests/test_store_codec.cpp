@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // The store's own reader and writer against the JSON library's: the same records must give the
 // same bytes as the library's dump(2), and any bytes must give what reading the library's
 // document tree gives (the same records, or nothing).

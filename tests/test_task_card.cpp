@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "test_support.h"
 #include "widgets/flow_layout.h"
 #include "widgets/pill.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // What the detail page lets the user do to entries that exist: names edited in place, deadlines
 // and items through their dialogs, ties through the context menus of cards and pills.
 

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pages/save_feedback.h"
 
 #include "system_error.h"

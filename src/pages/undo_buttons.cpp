@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "pages/undo_buttons.h"
 
 #include "document/project_document.h"

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "print/pdf_text_map.h"
 
 #include <QFont>

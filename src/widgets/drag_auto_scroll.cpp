@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "widgets/drag_auto_scroll.h"
 
 #include "widgets/pill.h"

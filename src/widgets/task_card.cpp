@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "widgets/task_card.h"
 
 #include "widgets/elided_label.h"

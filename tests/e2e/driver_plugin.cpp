@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // A generic plugin that `tarnwick -plugin tarnwick-e2e-driver:<output folder>` loads into the
 // installed program: it plays one user's session with real X input events and writes the outcome
 // into the output folder. It knows the program only through Qt's public API (object names, class

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 // Installs Tarnwick into a fresh app folder, starts it in a private Xvfb with the driver plugin,
 // and checks the projects file that the driven session leaves behind.
 //

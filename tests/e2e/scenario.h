@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // What the end-to-end run does, shared by the driver inside the app and the runner that checks

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #include "x_input.h"
 
 #include <X11/Xlib.h>

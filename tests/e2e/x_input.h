@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // Real input through the X server (XTest), on a connection of its own. X11's headers stay in

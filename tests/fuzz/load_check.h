@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // What must hold for any bytes offered as the projects file: no crash, no exception, the same

@@ -1,3 +1,5 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
 #pragma once
 
 // A second reader of the projects file, the plain way: the JSON library's document tree, then
