@@ -430,7 +430,7 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
     page->load_project(matter.id);
     settle();
     const int size = int(matter.tasks.size());
-    const int fixed_runs = quick ? 1 : 3;
+    const int fixed_runs = quick ? 2 : 3; // a median needs two at least
 
     add_gui("detail: open", size, [page, other] {
         page->load_project(other);
@@ -500,8 +500,11 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
             ->Iterations(1)
             ->Repetitions(fixed_runs);
     };
-    scroll_through("detail: scroll by wheel turns, worst", false);
-    scroll_through("detail: scroll by pages, worst", true);
+    // A page with a widget for every entry scrolls for many minutes at these sizes: left out on request.
+    if (qEnvironmentVariableIsEmpty("TARNWICK_BENCH_NO_SCROLL")) {
+        scroll_through("detail: scroll by wheel turns, worst", false);
+        scroll_through("detail: scroll by pages, worst", true);
+    }
     run_benchmarks();
 }
 
@@ -520,6 +523,7 @@ void print_peak()
 int child_main(int argc, char **argv)
 {
     // --child KIND SIZE FIXTURE WORKDIR APPDIR
+    quick = !qEnvironmentVariableIsEmpty("TARNWICK_BENCH_QUICK");
     const QString kind = QString::fromLocal8Bit(argv[2]);
     const int size = std::atoi(argv[3]);
     const QString fixture = QString::fromLocal8Bit(argv[4]);
@@ -638,7 +642,8 @@ void run_child(const std::string &self, const std::string &kind, int size, const
     QDir().mkpath(work);
     const ChildResult r = spawn({self, "--child", kind, std::to_string(size), fixture.toStdString(),
                                  work.toStdString(), app_dir.toStdString()},
-                                {});
+                                // The measuring process repeats as few times as the driver was asked to.
+                                {quick ? "TARNWICK_BENCH_QUICK=1" : "TARNWICK_BENCH_QUICK="});
     if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
         std::fprintf(stderr, "measurement %s %d failed (status %d)\n", kind.c_str(), size, r.status);
     size_t pos = 0;
