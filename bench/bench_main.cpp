@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDragMoveEvent>
@@ -25,18 +26,15 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
-#include <QTimer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
@@ -116,10 +114,11 @@ void run_benchmarks()
 // A store action timed by Google Benchmark's own loop.
 void add_plain(const char *name, int size, std::function<void()> body)
 {
-    benchmark::RegisterBenchmark(name, [body](benchmark::State &state) {
-        for (auto _ : state)
-            body();
-    })
+    benchmark::RegisterBenchmark(name,
+                                 [body](benchmark::State &state) {
+                                     for (auto _ : state)
+                                         body();
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->MinTime(quick ? 0.05 : 0.2)
@@ -168,23 +167,24 @@ qint64 user_event_ns = -1;
 void add_gui(const char *name, int size, std::function<void()> prepare, std::function<void()> handler,
              bool then_settle = true)
 {
-    benchmark::RegisterBenchmark(name, [prepare, handler, then_settle](benchmark::State &state) {
-        for (auto _ : state) {
-            prepare();
-            QElapsedTimer timer;
-            action_timer = &timer;
-            user_event_ns = -1;
-            timer.start();
-            handler();
-            const qint64 start_ns = std::max<qint64>(user_event_ns, 0);
-            const qint64 handler_ns = timer.nsecsElapsed() - start_ns;
-            if (then_settle)
-                settle();
-            const qint64 total_ns = timer.nsecsElapsed() - start_ns;
-            state.SetIterationTime(double(total_ns) / 1e9);
-            state.counters["handler_ms"] = double(handler_ns) / 1e6;
-        }
-    })
+    benchmark::RegisterBenchmark(name,
+                                 [prepare, handler, then_settle](benchmark::State &state) {
+                                     for (auto _ : state) {
+                                         prepare();
+                                         QElapsedTimer timer;
+                                         action_timer = &timer;
+                                         user_event_ns = -1;
+                                         timer.start();
+                                         handler();
+                                         const qint64 start_ns = std::max<qint64>(user_event_ns, 0);
+                                         const qint64 handler_ns = timer.nsecsElapsed() - start_ns;
+                                         if (then_settle)
+                                             settle();
+                                         const qint64 total_ns = timer.nsecsElapsed() - start_ns;
+                                         state.SetIterationTime(double(total_ns) / 1e9);
+                                         state.counters["handler_ms"] = double(handler_ns) / 1e6;
+                                     }
+                                 })
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1)
@@ -211,9 +211,8 @@ void child_store(const QString &kind, int size, const QString &fixture, const QS
                 qFatal("save failed");
         });
     } else if (kind == u"parse") {
-        add_plain("floor: json parse", size, [bytes] {
-            benchmark::DoNotOptimize(nlohmann::json::parse(bytes.cbegin(), bytes.cend()));
-        });
+        add_plain("floor: json parse", size,
+                  [bytes] { benchmark::DoNotOptimize(nlohmann::json::parse(bytes.cbegin(), bytes.cend())); });
     } else if (kind == u"dump") {
         document = nlohmann::ordered_json::parse(bytes.cbegin(), bytes.cend());
         if (document.dump(2) != bytes.toStdString())
@@ -266,7 +265,8 @@ void child_list(QApplication &app, const QString &kind, int size, const QString 
     ProjectListWidget *list = window->list_page;
 
     if (kind == u"refresh") {
-        add_gui("list: refresh", size, [] {}, [list] { list->refresh(); });
+        add_gui(
+            "list: refresh", size, [] {}, [list] { list->refresh(); });
     } else if (kind == u"search") {
         // Typing one character that leaves a part of the matters, then deleting it again, which
         // brings back all of them: the two kinds of keystroke.
@@ -278,18 +278,30 @@ void child_list(QApplication &app, const QString &kind, int size, const QString 
             else
                 QTest::keyClick(list->search_edit, Qt::Key_Backspace);
         };
-        add_gui("list: search, type a char", size, [key] {
-            if (typed) {
-                key(false);
-                settle();
-            }
-        }, [key] { key(true); typed = true; });
-        add_gui("list: search, delete the char", size, [key] {
-            if (!typed) {
+        add_gui(
+            "list: search, type a char", size,
+            [key] {
+                if (typed) {
+                    key(false);
+                    settle();
+                }
+            },
+            [key] {
                 key(true);
-                settle();
-            }
-        }, [key] { key(false); typed = false; });
+                typed = true;
+            });
+        add_gui(
+            "list: search, delete the char", size,
+            [key] {
+                if (!typed) {
+                    key(true);
+                    settle();
+                }
+            },
+            [key] {
+                key(false);
+                typed = false;
+            });
     } else if (kind == u"scroll") {
         // From top to bottom in steps of half a page, as a dragged scroll bar or a fast wheel
         // moves: each step until the column is laid out and painted.
@@ -337,81 +349,96 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
     static int turn = 0;
     static TaskCard *target = nullptr;
 
-    add_gui("detail: load_project", tasks, [] {}, [page, id = matter.id] { page->load_project(id); });
-    add_gui("detail: toggle a task", tasks, [cards] {
-        const QList<TaskCard *> all = cards();
-        target = all[turn++ % all.size()];
-    }, [] { target->checkbox->toggle(); });
+    add_gui(
+        "detail: load_project", tasks, [] {}, [page, id = matter.id] { page->load_project(id); });
+    add_gui(
+        "detail: toggle a task", tasks,
+        [cards] {
+            const QList<TaskCard *> all = cards();
+            target = all[turn++ % all.size()];
+        },
+        [] { target->checkbox->toggle(); });
     // A drag brings the pill of a personnel item over a task card (untimed: entering and moving
     // come before the drop); the drop itself is what is timed.
     static std::unique_ptr<QMimeData> mime;
-    add_gui("detail: drop an item", tasks, [cards, matter] {
-        const QList<TaskCard *> all = cards();
-        target = all[turn++ % all.size()];
-        const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
-        mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
-        const QPoint at = target->rect().center();
-        QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &enter);
-        QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &move);
-        if (!enter.isAccepted())
-            qFatal("the task card refused the drag");
-    }, [] {
-        QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
-                        Qt::NoModifier);
-        QCoreApplication::sendEvent(target, &drop);
-    });
-    // Untying: a press on the first association pill of a card that has one (tied untimed first).
-    static QLabel *tie_label = nullptr;
-    add_gui("detail: untie an item", tasks, [cards, matter, page] {
-        const QList<TaskCard *> all = cards();
-        target = all[turn++ % all.size()];
-        if (target->findChildren<QLabel *>(QStringLiteral("assocPill")).isEmpty()) {
-            const Personnel &item = matter.personnel[turn % matter.personnel.size()];
+    add_gui(
+        "detail: drop an item", tasks,
+        [cards, matter] {
+            const QList<TaskCard *> all = cards();
+            target = all[turn++ % all.size()];
+            const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
             mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
             const QPoint at = target->rect().center();
             QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
             QCoreApplication::sendEvent(target, &enter);
-            QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            if (!enter.isAccepted())
+                qFatal("the task card refused the drag");
+        },
+        [] {
+            QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
+                            Qt::NoModifier);
             QCoreApplication::sendEvent(target, &drop);
-            settle();
-            const QString task_id = target->task_id;
-            for (TaskCard *card : page->findChildren<TaskCard *>())
-                if (card->task_id == task_id && card->isVisible())
-                    target = card;
-        }
-        tie_label = target->findChildren<QLabel *>(QStringLiteral("assocPill")).value(0);
-        if (!tie_label)
-            qFatal("no association to untie");
-    }, [] { QTest::mousePress(tie_label, Qt::LeftButton); });
+        });
+    // Untying: a press on the first association pill of a card that has one (tied untimed first).
+    static QLabel *tie_label = nullptr;
+    add_gui(
+        "detail: untie an item", tasks,
+        [cards, matter, page] {
+            const QList<TaskCard *> all = cards();
+            target = all[turn++ % all.size()];
+            if (target->findChildren<QLabel *>(QStringLiteral("assocPill")).isEmpty()) {
+                const Personnel &item = matter.personnel[turn % matter.personnel.size()];
+                mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
+                const QPoint at = target->rect().center();
+                QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                QDropEvent drop(QPointF(at), Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &drop);
+                settle();
+                const QString task_id = target->task_id;
+                for (TaskCard *card : page->findChildren<TaskCard *>())
+                    if (card->task_id == task_id && card->isVisible())
+                        target = card;
+            }
+            tie_label = target->findChildren<QLabel *>(QStringLiteral("assocPill")).value(0);
+            if (!tie_label)
+                qFatal("no association to untie");
+        },
+        [] { QTest::mousePress(tie_label, Qt::LeftButton); });
 
     // Adding a task through the dialog, timed from its OK.
-    add_gui("detail: add a task", tasks, [] {}, [page] {
-        QTimer::singleShot(0, page, [] {
-            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-            if (!dialog)
-                qFatal("no add-task dialog");
-            dialog->findChild<QLineEdit *>()->setText(QStringLiteral("新任务"));
-            user_event_ns = action_timer->nsecsElapsed();
-            dialog->accept();
+    add_gui(
+        "detail: add a task", tasks, [] {},
+        [page] {
+            QTimer::singleShot(0, page, [] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                if (!dialog)
+                    qFatal("no add-task dialog");
+                dialog->findChild<QLineEdit *>()->setText(QStringLiteral("新任务"));
+                user_event_ns = action_timer->nsecsElapsed();
+                dialog->accept();
+            });
+            for (QPushButton *button : page->findChildren<QPushButton *>(QStringLiteral("sectionAddBtn"))) {
+                button->click(); // the first one is the task list's
+                break;
+            }
         });
-        for (QPushButton *button : page->findChildren<QPushButton *>(QStringLiteral("sectionAddBtn"))) {
-            button->click(); // the first one is the task list's
-            break;
-        }
-    });
 
     // Deleting a task; the matter is read back from the fixture (untimed) when half of it is gone.
-    add_gui("detail: delete a task", tasks, [cards, page, fixture, matter] {
-        if (cards().size() < std::max<qsizetype>(matter.tasks.size() / 2, 1)) {
-            write_file(DATA_FILE(), read_all(fixture));
-            page->load_project(matter.id);
-            settle();
-        }
-        const QList<TaskCard *> all = cards();
-        target = all[turn++ % all.size()];
-    }, [] { target->del_btn->click(); });
+    add_gui(
+        "detail: delete a task", tasks,
+        [cards, page, fixture, matter] {
+            if (cards().size() < std::max<qsizetype>(matter.tasks.size() / 2, 1)) {
+                write_file(DATA_FILE(), read_all(fixture));
+                page->load_project(matter.id);
+                settle();
+            }
+            const QList<TaskCard *> all = cards();
+            target = all[turn++ % all.size()];
+        },
+        [] { target->del_btn->click(); });
     run_benchmarks();
 }
 
@@ -432,10 +459,13 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
     const int size = int(matter.tasks.size());
     const int fixed_runs = quick ? 2 : 3; // a median needs two at least
 
-    add_gui("detail: open", size, [page, other] {
-        page->load_project(other);
-        settle();
-    }, [page, id = matter.id] { page->load_project(id); });
+    add_gui(
+        "detail: open", size,
+        [page, other] {
+            page->load_project(other);
+            settle();
+        },
+        [page, id = matter.id] { page->load_project(id); });
 
     // The cards that show in the view now.
     auto cards_in_view = [page] {
@@ -449,52 +479,60 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
     static int turn = 0;
     static TaskCard *target = nullptr;
     if (size > 0) {
-        add_gui("detail: tick a task", size, [cards_in_view] {
-            const QList<TaskCard *> shown = cards_in_view();
-            target = shown[turn++ % shown.size()];
-        }, [] { target->checkbox->toggle(); });
+        add_gui(
+            "detail: tick a task", size,
+            [cards_in_view] {
+                const QList<TaskCard *> shown = cards_in_view();
+                target = shown[turn++ % shown.size()];
+            },
+            [] { target->checkbox->toggle(); });
         static std::unique_ptr<QMimeData> mime;
-        add_gui("detail: drop an item", size, [cards_in_view, matter] {
-            const QList<TaskCard *> shown = cards_in_view();
-            target = shown[turn++ % shown.size()];
-            const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
-            mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
-            const QPoint at = target->rect().center();
-            QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &enter);
-            QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &move);
-            if (!enter.isAccepted())
-                qFatal("the task card refused the drag");
-        }, [] {
-            QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
-                            Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &drop);
-        });
+        add_gui(
+            "detail: drop an item", size,
+            [cards_in_view, matter] {
+                const QList<TaskCard *> shown = cards_in_view();
+                target = shown[turn++ % shown.size()];
+                const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
+                mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
+                const QPoint at = target->rect().center();
+                QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &enter);
+                QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &move);
+                if (!enter.isAccepted())
+                    qFatal("the task card refused the drag");
+            },
+            [] {
+                QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
+                                Qt::NoModifier);
+                QCoreApplication::sendEvent(target, &drop);
+            });
     }
     // The worst step of a scroll from the top of the page to its bottom, each step until painted:
     // by turns of the wheel (three lines each), and by pages (Page Down).
     const auto scroll_through = [page, fixed_runs](const char *name, bool by_pages) {
-        benchmark::RegisterBenchmark(name, [page, by_pages](benchmark::State &state) {
-            for (auto _ : state) {
-                QScrollBar *bar = page->scroll->verticalScrollBar();
-                bar->setValue(0);
-                settle();
-                const int step = by_pages ? bar->pageStep() : QApplication::wheelScrollLines() * bar->singleStep();
-                qint64 worst = 0;
-                qint64 steps = 0;
-                while (bar->value() < bar->maximum()) {
-                    QElapsedTimer timer;
-                    timer.start();
-                    bar->setValue(bar->value() + step);
+        benchmark::RegisterBenchmark(
+            name,
+            [page, by_pages](benchmark::State &state) {
+                for (auto _ : state) {
+                    QScrollBar *bar = page->scroll->verticalScrollBar();
+                    bar->setValue(0);
                     settle();
-                    worst = std::max(worst, timer.nsecsElapsed());
-                    ++steps;
+                    const int step = by_pages ? bar->pageStep() : QApplication::wheelScrollLines() * bar->singleStep();
+                    qint64 worst = 0;
+                    qint64 steps = 0;
+                    while (bar->value() < bar->maximum()) {
+                        QElapsedTimer timer;
+                        timer.start();
+                        bar->setValue(bar->value() + step);
+                        settle();
+                        worst = std::max(worst, timer.nsecsElapsed());
+                        ++steps;
+                    }
+                    state.SetIterationTime(double(worst) / 1e9);
+                    state.counters["handler_ms"] = double(steps); // here: the number of steps
                 }
-                state.SetIterationTime(double(worst) / 1e9);
-                state.counters["handler_ms"] = double(steps); // here: the number of steps
-            }
-        })
+            })
             ->Unit(benchmark::kMillisecond)
             ->UseManualTime()
             ->Iterations(1)
@@ -640,10 +678,10 @@ void run_child(const std::string &self, const std::string &kind, int size, const
     const QString work = work_root + QStringLiteral("/%1-%2").arg(QString::fromStdString(kind)).arg(size);
     QDir(work).removeRecursively();
     QDir().mkpath(work);
-    const ChildResult r = spawn({self, "--child", kind, std::to_string(size), fixture.toStdString(),
-                                 work.toStdString(), app_dir.toStdString()},
-                                // The measuring process repeats as few times as the driver was asked to.
-                                {quick ? "TARNWICK_BENCH_QUICK=1" : "TARNWICK_BENCH_QUICK="});
+    const ChildResult r = spawn(
+        {self, "--child", kind, std::to_string(size), fixture.toStdString(), work.toStdString(), app_dir.toStdString()},
+        // The measuring process repeats as few times as the driver was asked to.
+        {quick ? "TARNWICK_BENCH_QUICK=1" : "TARNWICK_BENCH_QUICK="});
     if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
         std::fprintf(stderr, "measurement %s %d failed (status %d)\n", kind.c_str(), size, r.status);
     size_t pos = 0;
@@ -680,7 +718,8 @@ Row startup(const std::string &action, const std::string &size_label, const std:
         peak = std::max(peak, r.peak_kib);
     }
     std::sort(times.begin(), times.end());
-    Row row{.action = action, .size = size_label, .median_ms = times[times.size() / 2], .peak_mib = double(peak) / 1024};
+    Row row{
+        .action = action, .size = size_label, .median_ms = times[times.size() / 2], .peak_mib = double(peak) / 1024};
     rows.push_back(row);
     print_row(row);
     return row;
@@ -700,8 +739,8 @@ std::string machine_line()
     utsname u{};
     ::uname(&u);
     const long mem_mib = long(sysconf(_SC_PHYS_PAGES)) * long(sysconf(_SC_PAGESIZE)) / (1024 * 1024);
-    return cpu + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + std::to_string(mem_mib)
-           + " MiB, " + u.sysname + " " + u.release + ", Qt " + qVersion();
+    return cpu + ", " + std::to_string(sysconf(_SC_NPROCESSORS_ONLN)) + " cores, " + std::to_string(mem_mib) + " MiB, "
+           + u.sysname + " " + u.release + ", Qt " + qVersion();
 }
 
 int driver_main(int argc, char **argv)
@@ -723,8 +762,7 @@ int driver_main(int argc, char **argv)
         else if (args[i] == u"--large-items" && i + 1 < args.size()) {
             for (const QString &s : args[++i].split(u','))
                 large_items.push_back(s.toInt());
-        }
-        else if (args[i] == u"--only" && i + 1 < args.size())
+        } else if (args[i] == u"--only" && i + 1 < args.size())
             only = args[++i];
         else if (args[i] == u"--write-fixtures" && i + 1 < args.size())
             fixtures_only = args[++i];
@@ -733,14 +771,17 @@ int driver_main(int argc, char **argv)
             for (const QString &s : args[++i].split(u','))
                 sizes.push_back(s.toInt());
         } else {
-            std::fprintf(stderr, "usage: %s --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]\n"
-                                 "       %s --write-fixtures DIR [--sizes 10,20,...]\n", argv[0], argv[0]);
+            std::fprintf(stderr,
+                         "usage: %s --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]\n"
+                         "       %s --write-fixtures DIR [--sizes 10,20,...]\n",
+                         argv[0], argv[0]);
             return 2;
         }
     }
     if (!fixtures_only.isEmpty()) {
         for (int size : sizes)
-            write_file(fixtures_only + QStringLiteral("/fixture-%1.json").arg(size), projects_to_json(make_matters(size)));
+            write_file(fixtures_only + QStringLiteral("/fixture-%1.json").arg(size),
+                       projects_to_json(make_matters(size)));
         for (int tasks : {100, 500})
             write_file(fixtures_only + QStringLiteral("/detail-%1.json").arg(tasks),
                        projects_to_json(make_matters_with_large_first(20, tasks, tasks)));
@@ -832,10 +873,12 @@ int driver_main(int argc, char **argv)
             const QString folder = work + QStringLiteral("/app-%1").arg(size);
             QDir().mkpath(folder + QStringLiteral("/resources"));
             QFile::copy(app_dir + QStringLiteral("/tarnwick"), folder + QStringLiteral("/tarnwick"));
-            QFile::copy(app_dir + QStringLiteral("/resources/style.qss"), folder + QStringLiteral("/resources/style.qss"));
+            QFile::copy(app_dir + QStringLiteral("/resources/style.qss"),
+                        folder + QStringLiteral("/resources/style.qss"));
             write_file(folder + QStringLiteral("/data/projects.json"), read_all(list_fixtures[size]));
-            startup("start-up: tarnwick to first paint", label(size), (folder + QStringLiteral("/tarnwick")).toStdString(),
-                    probe, size >= 10000 ? (quick ? 1 : 5) : runs);
+            startup("start-up: tarnwick to first paint", label(size),
+                    (folder + QStringLiteral("/tarnwick")).toStdString(), probe,
+                    size >= 10000 ? (quick ? 1 : 5) : runs);
         }
     }
     std::printf("\nmedian ms: the action and the event loop until the page is laid out and painted "

@@ -40,10 +40,13 @@ public:
             && static_cast<QWidget *>(watched)->isWindow()) {
             _seen = true;
             // Queued: runs once the whole window has been painted and flushed.
-            QMetaObject::invokeMethod(qApp, [] {
-                report_peak();
-                ::_exit(0);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    report_peak();
+                    ::_exit(0);
+                },
+                Qt::QueuedConnection);
         }
         return false;
     }

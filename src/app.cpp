@@ -14,15 +14,15 @@
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
-#include <QTranslator>
 #include <QScreen>
+#include <QSettings>
 #include <QShortcut>
-#include <QTimer>
 #include <QStackedWidget>
+#include <QTimer>
+#include <QTranslator>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -67,8 +67,8 @@ MainWindow::MainWindow(QWidget *parent)
     connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
     connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
     connect(list_page, &ProjectListWidget::new_project_hidden, this, [this](const QString &name) {
-        notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name), QStringLiteral("清除搜索"),
-                                     [this] { list_page->clear_search(); });
+        notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name),
+                                     QStringLiteral("清除搜索"), [this] { list_page->clear_search(); });
     });
 
     const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
@@ -171,8 +171,7 @@ void report_unreadable_file_at_start(QWidget *parent)
     const LoadReport report = last_load_problem();
     QString text;
     switch (report.problem) {
-    case LoadProblem::none:
-        return;
+    case LoadProblem::none: return;
     case LoadProblem::damaged:
         text = QStringLiteral("数据文件无法读取：\n%1\n\n文件保持原样；第一次修改时，它会被另存为 "
                               "%2.damaged-<日期>-<时间>，再写入新的数据。")

@@ -106,8 +106,7 @@ void SingleInstance::_on_new_connection()
 
 void show_already_running(const QString &data_dir)
 {
-    const QString text
-        = QStringLiteral("Tarnwick 已在运行（数据文件夹：%1）").arg(QDir::toNativeSeparators(data_dir));
+    const QString text = QStringLiteral("Tarnwick 已在运行（数据文件夹：%1）").arg(QDir::toNativeSeparators(data_dir));
     // Also for a start from a terminal, or a launcher's log, where no one may see the box.
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     QMessageBox::warning(nullptr, QStringLiteral("提示"), text);

@@ -19,9 +19,9 @@ class SingleInstance : public QObject
 
 public:
     enum class Claim {
-        Held, // this program is the one for the folder and listens for later starts
+        Held,      // this program is the one for the folder and listens for later starts
         Unguarded, // no lock can be made there (a read-only folder): run without one
-        Taken, // a running program holds the folder
+        Taken,     // a running program holds the folder
     };
 
     // Makes the data folder if missing: the lock lives in it.

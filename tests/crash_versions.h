@@ -21,7 +21,8 @@ inline QList<Project> crash_version(int n)
                                 .id = QStringLiteral("t%1").arg(t, 7, 10, QLatin1Char('0')),
                                 .completed = (n + t) % 3 == 0,
                                 .material_ids = {QStringLiteral("m0000001")}});
-        p.materials.append(Material{.name = QStringLiteral("矿泉水 \"大瓶\""), .quantity = n, .id = QStringLiteral("m0000001")});
+        p.materials.append(
+            Material{.name = QStringLiteral("矿泉水 \"大瓶\""), .quantity = n, .id = QStringLiteral("m0000001")});
         projects.append(p);
     }
     return projects;

@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app.h"
-#include "widgets/dialogs.h"
-#include "widgets/notice_bar.h"
 #include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "test_support.h"
+#include "widgets/dialogs.h"
+#include "widgets/notice_bar.h"
 #include "widgets/pill.h"
 #include "widgets/project_card.h"
 #include "widgets/task_card.h"
@@ -15,14 +15,13 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QLabel>
-#include <QPushButton>
 #include <QLineEdit>
 #include <QPointer>
 #include <QProgressBar>
+#include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QStackedWidget>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QTest>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -67,7 +66,8 @@ private slots:
         QCOMPARE(window.minimumSize(), QSize(800, 600));
         const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
         QVERIFY2((window.frameGeometry().center() - centre).manhattanLength() <= 1,
-                 qPrintable(QStringLiteral("window centre %1,%2").arg(window.frameGeometry().center().x())
+                 qPrintable(QStringLiteral("window centre %1,%2")
+                                .arg(window.frameGeometry().center().x())
                                 .arg(window.frameGeometry().center().y())));
         QCOMPARE(window.stack->count(), 2);
         QCOMPARE(window.stack->widget(0), window.list_page);

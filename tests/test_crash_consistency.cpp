@@ -79,11 +79,15 @@ private slots:
             }
             const QByteArray bytes = store.read();
             const std::optional<QList<Project>> loaded = projects_from_json(bytes);
-            QVERIFY2(loaded.has_value(), qPrintable(QStringLiteral("kill %1 left a file that does not load").arg(kill)));
+            QVERIFY2(loaded.has_value(),
+                     qPrintable(QStringLiteral("kill %1 left a file that does not load").arg(kill)));
             const int version = crash_version_of(*loaded);
             QVERIFY2(version >= newest_on_disk && version <= newest_started,
                      qPrintable(QStringLiteral("kill %1: version %2 outside [%3, %4]")
-                                    .arg(kill).arg(version).arg(newest_on_disk).arg(newest_started)));
+                                    .arg(kill)
+                                    .arg(version)
+                                    .arg(newest_on_disk)
+                                    .arg(newest_started)));
             QCOMPARE(bytes, projects_to_json(crash_version(version)));
             // Loading through the store ignores any leftover temporary file.
             QCOMPARE(load_projects(), crash_version(version));
@@ -147,17 +151,21 @@ private slots:
             } else {
                 const QByteArray bytes = store.read();
                 const std::optional<QList<Project>> loaded = projects_from_json(bytes);
-                QVERIFY2(loaded.has_value(),
-                         qPrintable(where + QStringLiteral(": a file of %1 bytes that does not load").arg(bytes.size())));
+                QVERIFY2(
+                    loaded.has_value(),
+                    qPrintable(where + QStringLiteral(": a file of %1 bytes that does not load").arg(bytes.size())));
                 const int version = crash_version_of(*loaded);
                 QVERIFY2(version >= 0, qPrintable(where));
                 QCOMPARE(bytes, projects_to_json(crash_version(version)));
                 const QList<int> &writer = versions[version % 2];
                 const bool written_this_round = writer.contains(version);
                 QVERIFY2(written_this_round || (version == on_disk && !saved_this_round),
-                         qPrintable(where + QStringLiteral(": version %1 (before: %2; announced %3 and %4)")
-                                                .arg(version).arg(on_disk)
-                                                .arg(versions[0].size()).arg(versions[1].size())));
+                         qPrintable(where
+                                    + QStringLiteral(": version %1 (before: %2; announced %3 and %4)")
+                                          .arg(version)
+                                          .arg(on_disk)
+                                          .arg(versions[0].size())
+                                          .arg(versions[1].size())));
                 QCOMPARE(load_projects(), crash_version(version));
                 on_disk = version;
             }

@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "widgets/dialogs.h"
 
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
@@ -12,7 +13,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
-#include <QCalendarWidget>
 #include <QTest>
 
 #include <memory>
@@ -56,8 +56,8 @@ QString name_answer(QDialog *dialog)
 }
 
 const QStringList ALL_DIALOGS = {
-    QStringLiteral("project"),       QStringLiteral("task"),          QStringLiteral("item:personnel"),
-    QStringLiteral("item:material"), QStringLiteral("item:tool"),     QStringLiteral("item:other"),
+    QStringLiteral("project"),       QStringLiteral("task"),      QStringLiteral("item:personnel"),
+    QStringLiteral("item:material"), QStringLiteral("item:tool"), QStringLiteral("item:other"),
 };
 
 } // namespace
@@ -74,20 +74,24 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QString>("placeholder");
-        QTest::newRow("new project") << "project" << "新建待办事情" << QSize(360, 150)
-                                     << QStringList{"待办事情名称:"} << "输入待办事情名称...";
-        QTest::newRow("add task") << "task" << "添加任务" << QSize(380, 220)
-                                  << QStringList{"任务名称:", "截止日期:"} << "输入任务名称...";
-        QTest::newRow("personnel") << "item:personnel" << "添加人员" << QSize(360, 140) << QStringList{"名称:"}
-                                   << "输入名称...";
-        QTest::newRow("material") << "item:material" << "添加物品" << QSize(360, 180)
-                                  << QStringList{"名称:", "数量:", "单位:"} << "输入名称...";
-        QTest::newRow("tool") << "item:tool" << "添加工具" << QSize(360, 180)
-                              << QStringList{"名称:", "数量:", "单位:"} << "输入名称...";
-        QTest::newRow("other") << "item:other" << "添加其他" << QSize(360, 140) << QStringList{"名称:"}
-                               << "输入名称...";
-        QTest::newRow("unknown kind") << "item:task" << "添加条目" << QSize(360, 140) << QStringList{"名称:"}
-                                      << "输入名称...";
+        QTest::newRow("new project") << "project"
+                                     << "新建待办事情" << QSize(360, 150) << QStringList{"待办事情名称:"}
+                                     << "输入待办事情名称...";
+        QTest::newRow("add task") << "task"
+                                  << "添加任务" << QSize(380, 220) << QStringList{"任务名称:", "截止日期:"}
+                                  << "输入任务名称...";
+        QTest::newRow("personnel") << "item:personnel"
+                                   << "添加人员" << QSize(360, 140) << QStringList{"名称:"} << "输入名称...";
+        QTest::newRow("material") << "item:material"
+                                  << "添加物品" << QSize(360, 180) << QStringList{"名称:", "数量:", "单位:"}
+                                  << "输入名称...";
+        QTest::newRow("tool") << "item:tool"
+                              << "添加工具" << QSize(360, 180) << QStringList{"名称:", "数量:", "单位:"}
+                              << "输入名称...";
+        QTest::newRow("other") << "item:other"
+                               << "添加其他" << QSize(360, 140) << QStringList{"名称:"} << "输入名称...";
+        QTest::newRow("unknown kind") << "item:task"
+                                      << "添加条目" << QSize(360, 140) << QStringList{"名称:"} << "输入名称...";
     }
 
     void layout_of_each_dialog()
@@ -128,12 +132,15 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("spaces around") << "  搬家 计划  " << "搬家 计划";
-        QTest::newRow("only spaces") << "    " << "";
+        QTest::newRow("spaces around") << "  搬家 计划  "
+                                       << "搬家 计划";
+        QTest::newRow("only spaces") << "    "
+                                     << "";
         QTest::newRow("ideographic spaces around") << QStringLiteral("\u3000名字\u3000") << "名字";
         QTest::newRow("only ideographic spaces") << QStringLiteral("\u3000\u3000") << "";
         QTest::newRow("no-break and em space") << QStringLiteral("\u00a0x y\u2003") << "x y";
-        QTest::newRow("markup kept") << "<b>x</b>" << "<b>x</b>";
+        QTest::newRow("markup kept") << "<b>x</b>"
+                                     << "<b>x</b>";
     }
 
     void names_come_back_trimmed()
@@ -228,11 +235,16 @@ private slots:
     {
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("deadline");
-        QTest::newRow("slashes, leading zeros") << "2027/03/05" << "2027-03-05";
-        QTest::newRow("dashes, no zeros") << "2027-3-5" << "2027-03-05";
-        QTest::newRow("dots") << "2027.12.31" << "2027-12-31";
-        QTest::newRow("Chinese") << "2027年3月5日" << "2027-03-05";
-        QTest::newRow("a digit that makes it impossible is refused") << "2027-2-30" << "2027-02-03";
+        QTest::newRow("slashes, leading zeros") << "2027/03/05"
+                                                << "2027-03-05";
+        QTest::newRow("dashes, no zeros") << "2027-3-5"
+                                          << "2027-03-05";
+        QTest::newRow("dots") << "2027.12.31"
+                              << "2027-12-31";
+        QTest::newRow("Chinese") << "2027年3月5日"
+                                 << "2027-03-05";
+        QTest::newRow("a digit that makes it impossible is refused") << "2027-2-30"
+                                                                     << "2027-02-03";
     }
 
     void typed_dates_with_separators()
@@ -323,12 +335,18 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<int>("quantity");
         QTest::addColumn<QString>("unit");
-        QTest::newRow("personnel") << "personnel" << "编辑人员" << 0 << QString();
-        QTest::newRow("material") << "material" << "编辑物品" << 3 << "箱";
-        QTest::newRow("tool, unit not in the list") << "tool" << "编辑工具" << 2 << "顶";
-        QTest::newRow("other") << "other" << "编辑其他" << 0 << QString();
-        QTest::newRow("material, quantity 0 from the file") << "material" << "编辑物品" << 0 << "";
-        QTest::newRow("tool, quantity past 9999") << "tool" << "编辑工具" << 12000 << "个";
+        QTest::newRow("personnel") << "personnel"
+                                   << "编辑人员" << 0 << QString();
+        QTest::newRow("material") << "material"
+                                  << "编辑物品" << 3 << "箱";
+        QTest::newRow("tool, unit not in the list") << "tool"
+                                                    << "编辑工具" << 2 << "顶";
+        QTest::newRow("other") << "other"
+                               << "编辑其他" << 0 << QString();
+        QTest::newRow("material, quantity 0 from the file") << "material"
+                                                            << "编辑物品" << 0 << "";
+        QTest::newRow("tool, quantity past 9999") << "tool"
+                                                  << "编辑工具" << 12000 << "个";
     }
 
     void editing_an_item_fills_the_dialog()
@@ -386,12 +404,13 @@ private slots:
 
     void unit_is_returned_as_chosen_or_typed_data()
     {
-        QTest::addColumn<int>("pick");      // index to choose, or -1 to type instead
+        QTest::addColumn<int>("pick"); // index to choose, or -1 to type instead
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("unit");
         QTest::newRow("untouched") << -2 << QString() << "个";
         QTest::newRow("picked from the list") << 7 << QString() << "千克";
-        QTest::newRow("typed, not in the list") << -1 << "打" << "打";
+        QTest::newRow("typed, not in the list") << -1 << "打"
+                                                << "打";
         QTest::newRow("typed with spaces") << -1 << QStringLiteral(" 盒\u3000") << QStringLiteral(" 盒\u3000");
         QTest::newRow("emptied") << -1 << QString() << QString();
     }

@@ -42,7 +42,8 @@ void make_step(ProjectDocument &document, const QString &step)
     else if (step == u"untick task")
         document.set_task_completed(TRIP, QStringLiteral("t0000002"), false);
     else if (step == u"add material")
-        document.add_item(TRIP, QStringLiteral("material"), ItemFields{QStringLiteral("木炭"), 3, QStringLiteral("箱")});
+        document.add_item(TRIP, QStringLiteral("material"),
+                          ItemFields{QStringLiteral("木炭"), 3, QStringLiteral("箱")});
     else if (step == u"add personnel")
         document.add_item(TRIP, QStringLiteral("personnel"), ItemFields{QStringLiteral("李四"), {}, {}});
     else if (step == u"delete tied item")
@@ -79,14 +80,14 @@ void make_step(ProjectDocument &document, const QString &step)
         qFatal("no step %s", qPrintable(step));
 }
 
-const QStringList EDIT_STEPS{"rename matter",      "rename task",      "change deadline", "remove deadline",
-                             "edit material",      "edit tool quantity", "rename personnel", "rename other"};
+const QStringList EDIT_STEPS{"rename matter", "rename task",        "change deadline",  "remove deadline",
+                             "edit material", "edit tool quantity", "rename personnel", "rename other"};
 
-const QStringList ALL_STEPS = QStringList{"new matter",   "delete matter", "add task",      "delete task",
-                                          "tick task",    "untick task",   "add material",  "add personnel",
-                                          "delete tied item", "tick item", "untick item",   "tie",
-                                          "untie"}
-                              + EDIT_STEPS;
+const QStringList ALL_STEPS
+    = QStringList{"new matter",  "delete matter", "add task",      "delete task",      "tick task",
+                  "untick task", "add material",  "add personnel", "delete tied item", "tick item",
+                  "untick item", "tie",           "untie"}
+      + EDIT_STEPS;
 
 } // namespace
 
@@ -133,10 +134,10 @@ private slots:
         ProjectDocument document;
         QList<QByteArray> versions{store.read()};
         // Each step still finds what it changes, so each one is a step of its own.
-        for (const char *step : {"new matter", "add task", "tick task", "untick task", "add material", "add personnel",
-                                 "tick item", "untick item", "tie", "untie", "rename task", "change deadline",
-                                 "edit material", "rename personnel", "rename matter", "delete task",
-                                 "delete tied item", "delete matter"}) {
+        for (const char *step :
+             {"new matter", "add task", "tick task", "untick task", "add material", "add personnel", "tick item",
+              "untick item", "tie", "untie", "rename task", "change deadline", "edit material", "rename personnel",
+              "rename matter", "delete task", "delete tied item", "delete matter"}) {
             make_step(document, QString::fromLatin1(step));
             versions << store.read();
             QCOMPARE(document.undo_stack()->count(), versions.size() - 1);
@@ -170,19 +171,15 @@ private slots:
         QTest::newRow("remove deadline") << "remove deadline"
                                          << QStringList{"\"deadline\": \"2000-01-01\"", "\"deadline\": \"\""}
                                          << "修改任务「买票」的截止日期";
-        QTest::newRow("edit material") << "edit material"
-                                       << QStringList{"\"name\": \"矿泉水\"", "\"name\": \"纯净水\"",
-                                                      "\"quantity\": 3", "\"quantity\": 5",
-                                                      "\"unit\": \"箱\"", "\"unit\": \"个\""}
+        QTest::newRow("edit material") << "edit material" << QStringList{"\"name\": \"矿泉水\"", "\"name\": \"纯净水\"",
+                                                                         "\"quantity\": 3",      "\"quantity\": 5",
+                                                                         "\"unit\": \"箱\"",     "\"unit\": \"个\""}
                                        << "编辑物品「矿泉水」";
-        QTest::newRow("edit tool quantity") << "edit tool quantity"
-                                            << QStringList{"\"quantity\": 1", "\"quantity\": 2"}
-                                            << "编辑工具「帐篷」";
-        QTest::newRow("rename personnel") << "rename personnel"
-                                          << QStringList{"\"name\": \"张三\"", "\"name\": \"张三丰\""}
-                                          << "编辑人员「张三」";
-        QTest::newRow("rename other") << "rename other"
-                                      << QStringList{"\"name\": \"护照\"", "\"name\": \"身份证\""}
+        QTest::newRow("edit tool quantity")
+            << "edit tool quantity" << QStringList{"\"quantity\": 1", "\"quantity\": 2"} << "编辑工具「帐篷」";
+        QTest::newRow("rename personnel")
+            << "rename personnel" << QStringList{"\"name\": \"张三\"", "\"name\": \"张三丰\""} << "编辑人员「张三」";
+        QTest::newRow("rename other") << "rename other" << QStringList{"\"name\": \"护照\"", "\"name\": \"身份证\""}
                                       << "编辑其他条目「护照」";
     }
 
@@ -263,8 +260,10 @@ private slots:
         document.edit_item(TRIP, QStringLiteral("personnel"), QStringLiteral("p0000001"),
                            ItemFields{QStringLiteral("李四"), 7, QStringLiteral("个")});
         const Project *trip = document.find_project(TRIP);
-        QCOMPARE(trip->materials[0], (Material{.name = QStringLiteral("纯净水"), .quantity = 3,
-                                               .unit = QStringLiteral("箱"), .id = QStringLiteral("m0000001")}));
+        QCOMPARE(trip->materials[0], (Material{.name = QStringLiteral("纯净水"),
+                                               .quantity = 3,
+                                               .unit = QStringLiteral("箱"),
+                                               .id = QStringLiteral("m0000001")}));
         QCOMPARE(trip->personnel[0], (Personnel{.name = QStringLiteral("李四"), .id = QStringLiteral("p0000001")}));
         QCOMPARE(projects_to_json(document.projects()), store.read());
     }

@@ -27,10 +27,11 @@
 
 namespace {
 
-const QByteArray FIXTURE = "[\n"
-                           "  {\"id\": \"aaaa0001\", \"name\": \"露营\", \"tasks\": [{\"id\": \"t1\", \"name\": \"买票\"}]},\n"
-                           "  {\"id\": \"bbbb0002\", \"name\": \"搬家\"}\n"
-                           "]";
+const QByteArray FIXTURE
+    = "[\n"
+      "  {\"id\": \"aaaa0001\", \"name\": \"露营\", \"tasks\": [{\"id\": \"t1\", \"name\": \"买票\"}]},\n"
+      "  {\"id\": \"bbbb0002\", \"name\": \"搬家\"}\n"
+      "]";
 
 void inject(const TempStore &store, const QString &fault)
 {
@@ -103,8 +104,8 @@ private slots:
                 QTest::newRow(qPrintable(fault + QStringLiteral(" / ") + QLatin1String(flow))) << fault << flow;
         // The detail page saves what it loaded earlier; faults that only spoil reading are no fault for it.
         for (const char *fault : {"read-only data folder", "projects file is a folder", "temporary file is a folder"})
-            QTest::newRow(qPrintable(QLatin1String(fault) + QStringLiteral(" / task toggle"))) << fault
-                                                                                                 << "task toggle";
+            QTest::newRow(qPrintable(QLatin1String(fault) + QStringLiteral(" / task toggle")))
+                << fault << "task toggle";
     }
 
     void faults_are_survived_and_reported()

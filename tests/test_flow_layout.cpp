@@ -78,11 +78,9 @@ private slots:
 
         const QRect width100(0, 0, 100, 0);
         QTest::newRow("ends one pixel short of the width: same line")
-            << 0 << 8 << QList<QSize>{{45, 38}, {45, 38}} << -1 << width100 << QList<QPoint>{{0, 0}, {53, 0}}
-            << 38;
+            << 0 << 8 << QList<QSize>{{45, 38}, {45, 38}} << -1 << width100 << QList<QPoint>{{0, 0}, {53, 0}} << 38;
         QTest::newRow("ends exactly at the width: wraps")
-            << 0 << 8 << QList<QSize>{{46, 38}, {46, 38}} << -1 << width100 << QList<QPoint>{{0, 0}, {0, 46}}
-            << 84;
+            << 0 << 8 << QList<QSize>{{46, 38}, {46, 38}} << -1 << width100 << QList<QPoint>{{0, 0}, {0, 46}} << 84;
         QTest::newRow("first item wider than the line stays on it")
             << 0 << 8 << QList<QSize>{{150, 38}} << -1 << width100 << QList<QPoint>{{0, 0}} << 38;
         QTest::newRow("no items, margin 0") << 0 << 8 << QList<QSize>{} << -1 << width100 << QList<QPoint>{} << 0;
@@ -154,7 +152,7 @@ private slots:
             return widget;
         };
         QWidget *small = add({40, 20}, 40);
-        QWidget *wide = add({300, 20}, 30); // narrowed to the line, on a line of its own
+        QWidget *wide = add({300, 20}, 30);      // narrowed to the line, on a line of its own
         QWidget *stubborn = add({150, 20}, 150); // no narrower than its minimum: sticks out
 
         QCOMPARE(layout.heightForWidth(100), 80);
@@ -198,8 +196,7 @@ private slots:
 
         FlowLayout layout(nullptr, margin, 6, 6);
         for (const QSize &minimum : minimums)
-            layout.addItem(new QSpacerItem(minimum.width(), minimum.height(), QSizePolicy::Fixed,
-                                           QSizePolicy::Fixed));
+            layout.addItem(new QSpacerItem(minimum.width(), minimum.height(), QSizePolicy::Fixed, QSizePolicy::Fixed));
         QCOMPARE(layout.minimumSize(), expected);
         QCOMPARE(layout.sizeHint(), expected);
     }

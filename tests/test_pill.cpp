@@ -62,7 +62,8 @@ class TestPill : public QObject
 private slots:
     void the_delete_button_has_its_room_before_it_shows()
     {
-        PillWidget pill(QStringLiteral("m1"), QStringLiteral("木炭"), QStringLiteral("material"), 3, QStringLiteral("箱"));
+        PillWidget pill(QStringLiteral("m1"), QStringLiteral("木炭"), QStringLiteral("material"), 3,
+                        QStringLiteral("箱"));
         pill.show();
         const QSize hidden = pill.sizeHint();
         pill.del_btn->show();
@@ -126,8 +127,7 @@ private slots:
         QFETCH(QString, unit);
         QFETCH(QString, expected);
 
-        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("水泥"), QStringLiteral("material"), quantity,
-                        unit);
+        PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("水泥"), QStringLiteral("material"), quantity, unit);
         QCOMPARE(pill.name_label->text(), expected);
     }
 
@@ -160,16 +160,26 @@ private slots:
         QTest::addColumn<QString>("bg");
         QTest::addColumn<QString>("fg");
 
-        QTest::newRow("personnel open") << "personnel" << false << "#D6EAF8" << "#1A5276";
-        QTest::newRow("personnel done") << "personnel" << true << "#D5F5E3" << "#1E8449";
-        QTest::newRow("material open") << "material" << false << "#FCF3CF" << "#7D6608";
-        QTest::newRow("material done") << "material" << true << "#D5F5E3" << "#1E8449";
-        QTest::newRow("tool open") << "tool" << false << "#D5F5E3" << "#1E8449";
-        QTest::newRow("tool done: darker green") << "tool" << true << "#ABEBC6" << "#1E8449";
-        QTest::newRow("other open") << "other" << false << "#E8DAEF" << "#6C3483";
-        QTest::newRow("other done") << "other" << true << "#D5F5E3" << "#1E8449";
-        QTest::newRow("unknown kind: other's purple") << "vehicle" << false << "#E8DAEF" << "#6C3483";
-        QTest::newRow("unknown kind done") << "vehicle" << true << "#D5F5E3" << "#1E8449";
+        QTest::newRow("personnel open") << "personnel" << false << "#D6EAF8"
+                                        << "#1A5276";
+        QTest::newRow("personnel done") << "personnel" << true << "#D5F5E3"
+                                        << "#1E8449";
+        QTest::newRow("material open") << "material" << false << "#FCF3CF"
+                                       << "#7D6608";
+        QTest::newRow("material done") << "material" << true << "#D5F5E3"
+                                       << "#1E8449";
+        QTest::newRow("tool open") << "tool" << false << "#D5F5E3"
+                                   << "#1E8449";
+        QTest::newRow("tool done: darker green") << "tool" << true << "#ABEBC6"
+                                                 << "#1E8449";
+        QTest::newRow("other open") << "other" << false << "#E8DAEF"
+                                    << "#6C3483";
+        QTest::newRow("other done") << "other" << true << "#D5F5E3"
+                                    << "#1E8449";
+        QTest::newRow("unknown kind: other's purple") << "vehicle" << false << "#E8DAEF"
+                                                      << "#6C3483";
+        QTest::newRow("unknown kind done") << "vehicle" << true << "#D5F5E3"
+                                           << "#1E8449";
     }
 
     void style_follows_kind_and_state()
@@ -323,7 +333,7 @@ private slots:
         const QImage without_delete = pill->grab().toImage();
         pill->del_btn->show();
 
-        send_move(pill, buttons); // the first move, with no travel at all
+        send_move(pill, buttons);  // the first move, with no travel at all
         QCOMPARE(parent.moves, 0); // never handed on, drag or not
 
         const QList<QDrag *> started = pill->findChildren<QDrag *>();

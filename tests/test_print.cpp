@@ -49,8 +49,8 @@ QString without_spaces(QString text)
 // The pages of the PDF as text, line by line, without spaces.
 QStringList pdf_pages(const QString &path)
 {
-    const QString text =
-        without_spaces(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
+    const QString text
+        = without_spaces(run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")}));
     QStringList pages = text.split(QLatin1Char('\f'));
     if (!pages.isEmpty() && pages.last().trimmed().isEmpty())
         pages.removeLast();
@@ -86,8 +86,8 @@ Project long_matter()
     project.personnel.append(Personnel{.name = QStringLiteral("李四"), .id = QStringLiteral("p-li")});
     for (int i = 1; i <= 120; ++i) {
         Task task{.name = QStringLiteral("任务%1").arg(i, 3, 10, QLatin1Char('0')),
-                  .deadline = i % 7 == 0 ? QStringLiteral("2027-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0'))
-                                         : QString(),
+                  .deadline
+                  = i % 7 == 0 ? QStringLiteral("2027-01-%1").arg(i % 28 + 1, 2, 10, QLatin1Char('0')) : QString(),
                   .completed = i % 3 == 0};
         if (i % 11 == 0)
             task.name += QStringLiteral("：把档案柜里的旧文件按年份装箱，贴上标签，写明存放位置和负责人，"
@@ -242,12 +242,29 @@ void TestPrint::every_entry_prints_in_order()
     const QString page = pages.first();
     // The name as typed, not as markup; stale ids (gone0001) leave no trace; a tie named twice
     // prints twice, as the task card shows it.
-    const QString missing = first_out_of_order(
-        page, {"<b>周末露营</b>", "打印日期：2026-12-16", "任务进度: 2/3 (66%)",
-               "任务清单", "买票", "截止：2000-01-01", "人员：张三", "物品：矿泉水 ×3 箱、矿泉水 ×3 箱",
-               "订营地", "物品：矿泉水 ×3 箱", "工具：帐篷 ×1 顶", "收拾行李", "其他：护照",
-               "人员清单", "张三", "物品清单", "矿泉水 ×3 箱", "零食 ×2\n", "工具清单", "帐篷 ×1 顶",
-               "其他清单", "护照", "第 1 页 / 共 1 页"});
+    const QString missing = first_out_of_order(page, {"<b>周末露营</b>",
+                                                      "打印日期：2026-12-16",
+                                                      "任务进度: 2/3 (66%)",
+                                                      "任务清单",
+                                                      "买票",
+                                                      "截止：2000-01-01",
+                                                      "人员：张三",
+                                                      "物品：矿泉水 ×3 箱、矿泉水 ×3 箱",
+                                                      "订营地",
+                                                      "物品：矿泉水 ×3 箱",
+                                                      "工具：帐篷 ×1 顶",
+                                                      "收拾行李",
+                                                      "其他：护照",
+                                                      "人员清单",
+                                                      "张三",
+                                                      "物品清单",
+                                                      "矿泉水 ×3 箱",
+                                                      "零食 ×2\n",
+                                                      "工具清单",
+                                                      "帐篷 ×1 顶",
+                                                      "其他清单",
+                                                      "护照",
+                                                      "第 1 页 / 共 1 页"});
     QVERIFY2(missing.isEmpty(), qPrintable(QStringLiteral("missing or out of order: %1\n%2").arg(missing, page)));
     QVERIFY(!page.contains(QStringLiteral("gone")));
 }
@@ -280,7 +297,8 @@ void TestPrint::a_long_matter_flows_over_pages_without_cutting_a_task()
     const QStringList pages = pdf_pages(path);
     const auto count = pages.size();
     QVERIFY2(count >= 4, qPrintable(QString::number(count)));
-    QVERIFY(run(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(count))));
+    QVERIFY(
+        run(QStringLiteral("pdfinfo"), {path}).contains(QRegularExpression(QStringLiteral("Pages: +%1\n").arg(count))));
     for (qsizetype i = 0; i < count; ++i) {
         const QString footer = QStringLiteral("第%1页/共%2页").arg(i + 1).arg(count);
         const QStringList lines = pages[i].trimmed().split(QLatin1Char('\n'));
@@ -301,8 +319,8 @@ void TestPrint::a_long_matter_flows_over_pages_without_cutting_a_task()
                 on = i;
         QVERIFY2(on >= 0, qPrintable(task.name));
         for (const QString &line : tie_lines(project, task))
-            QVERIFY2(pages[on].contains(without_spaces(line)), qPrintable(QStringLiteral("%1: %2 not on page %3")
-                                                              .arg(task.name.left(6), line).arg(on + 1)));
+            QVERIFY2(pages[on].contains(without_spaces(line)),
+                     qPrintable(QStringLiteral("%1: %2 not on page %3").arg(task.name.left(6), line).arg(on + 1)));
         page_of_previous = on;
         task_names << first_words;
     }
@@ -315,10 +333,14 @@ void TestPrint::failed_export_leaves_nothing_behind_data()
 {
     QTest::addColumn<QString>("fault");
     QTest::addColumn<QString>("named"); // the path that the message names
-    QTest::newRow("read-only folder") << "read-only folder" << "out";
-    QTest::newRow("missing folder") << "missing folder" << "out/gone";
-    QTest::newRow("disk fills up while writing") << "disk full" << "out/old.pdf";
-    QTest::newRow("a folder under the chosen name") << "name is a folder" << "out/old.pdf";
+    QTest::newRow("read-only folder") << "read-only folder"
+                                      << "out";
+    QTest::newRow("missing folder") << "missing folder"
+                                    << "out/gone";
+    QTest::newRow("disk fills up while writing") << "disk full"
+                                                 << "out/old.pdf";
+    QTest::newRow("a folder under the chosen name") << "name is a folder"
+                                                    << "out/old.pdf";
 }
 
 void TestPrint::failed_export_leaves_nothing_behind()
@@ -347,8 +369,8 @@ void TestPrint::failed_export_leaves_nothing_behind()
 
     ExportResult result;
     if (fault == u"read-only folder") {
-        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther |
-                                                  QFileDevice::ExeOther));
+        QVERIFY(QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
         AsUnprivileged nobody(base.path());
         result = export_pdf(long_matter(), target, TODAY);
     } else if (fault == u"disk full") {
@@ -424,8 +446,8 @@ void TestPrint::a_failed_export_says_why()
     QVERIFY(QTest::qWaitForWindowActive(&page));
     page.load_project(QStringLiteral("00000001"));
 
-    QVERIFY(QFile::setPermissions(documents(), QFileDevice::ReadOwner | QFileDevice::ExeOwner |
-                                                   QFileDevice::ReadOther | QFileDevice::ExeOther));
+    QVERIFY(QFile::setPermissions(documents(), QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                   | QFileDevice::ExeOther));
     std::shared_ptr<ExportSeen> seen;
     {
         AsUnprivileged nobody(_home.path());

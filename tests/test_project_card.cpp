@@ -66,9 +66,9 @@ private slots:
         project.materials = {Material{.name = QStringLiteral("m1")}, Material{.name = QStringLiteral("m2")}};
         project.tools = {Tool{.name = QStringLiteral("t1")}, Tool{.name = QStringLiteral("t2")},
                          Tool{.name = QStringLiteral("t3")}};
-        project.others = {OtherItem{.name = QStringLiteral("o1"), .completed = true},
-                          OtherItem{.name = QStringLiteral("o2")}, OtherItem{.name = QStringLiteral("o3")},
-                          OtherItem{.name = QStringLiteral("o4")}};
+        project.others
+            = {OtherItem{.name = QStringLiteral("o1"), .completed = true}, OtherItem{.name = QStringLiteral("o2")},
+               OtherItem{.name = QStringLiteral("o3")}, OtherItem{.name = QStringLiteral("o4")}};
         ProjectCard card(project);
 
         QCOMPARE(card.project_id, QStringLiteral("12345678"));
@@ -86,8 +86,8 @@ private slots:
             texts << stat->text();
             sheets << stat->styleSheet();
         }
-        QCOMPARE(texts, (QStringList{QStringLiteral("人员: 1"), QStringLiteral("物品: 2"),
-                                     QStringLiteral("工具: 3"), QStringLiteral("其他: 4")}));
+        QCOMPARE(texts, (QStringList{QStringLiteral("人员: 1"), QStringLiteral("物品: 2"), QStringLiteral("工具: 3"),
+                                     QStringLiteral("其他: 4")}));
         QCOMPARE(sheets, (QStringList{
                              QStringLiteral("color: #2980B9; font-size: 12px; font-weight: bold;"),
                              QStringLiteral("color: #F39C12; font-size: 12px; font-weight: bold;"),
@@ -103,8 +103,8 @@ private slots:
         QStringList texts;
         for (QLabel *stat : card.findChildren<QLabel *>(QStringLiteral("projectCardStat")))
             texts << stat->text();
-        QCOMPARE(texts, (QStringList{QStringLiteral("人员: 0"), QStringLiteral("物品: 0"),
-                                     QStringLiteral("工具: 0"), QStringLiteral("其他: 0")}));
+        QCOMPARE(texts, (QStringList{QStringLiteral("人员: 0"), QStringLiteral("物品: 0"), QStringLiteral("工具: 0"),
+                                     QStringLiteral("其他: 0")}));
     }
 
     void left_press_emits_clicked_once_data()
@@ -127,12 +127,15 @@ private slots:
 
         QWidget parent;
         int presses_reaching_parent = 0;
-        auto *card = new ProjectCard(
-            Project{.name = QStringLiteral("卡"), .id = QStringLiteral("feedf00d")}, &parent);
+        auto *card = new ProjectCard(Project{.name = QStringLiteral("卡"), .id = QStringLiteral("feedf00d")}, &parent);
         card->resize(300, 120);
         struct PressCounter : QObject {
             int *count;
-            explicit PressCounter(int *c, QObject *owner) : QObject(owner), count(c) {}
+            explicit PressCounter(int *c, QObject *owner)
+                : QObject(owner)
+                , count(c)
+            {
+            }
             bool eventFilter(QObject *, QEvent *event) override
             {
                 if (event->type() == QEvent::MouseButtonPress)

@@ -13,10 +13,10 @@
 #include <QDateEdit>
 #include <QDeadlineTimer>
 #include <QDialogButtonBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QDragMoveEvent>
 #include <QFile>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -115,8 +115,7 @@ void right_press(QWidget *widget)
     QWidget *window = widget->window();
     QVERIFY(QTest::qWaitForWindowExposed(window));
     QCoreApplication::processEvents(); // laid out where a user would see it
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {},
-                      widget->mapTo(window, widget->rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
 struct MenuSeen {
@@ -204,9 +203,8 @@ QStringList shown_state(ProjectDetailWidget &page)
         for (QWidget *widget : s->findChildren<QWidget *>())
             if ((qobject_cast<TaskCard *>(widget) || qobject_cast<PillWidget *>(widget)) && !widget->isHidden())
                 entries.append(widget);
-        std::sort(entries.begin(), entries.end(), [](QWidget *a, QWidget *b) {
-            return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x());
-        });
+        std::sort(entries.begin(), entries.end(),
+                  [](QWidget *a, QWidget *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
         for (QWidget *widget : std::as_const(entries)) {
             if (auto *c = qobject_cast<TaskCard *>(widget)) {
                 QStringList parts{c->task_id, c->styleSheet(), c->checkbox->isChecked() ? "done" : "open",
@@ -258,8 +256,8 @@ struct WindowDrag {
     void wheel(QWidget *over, QPoint at, int notches)
     {
         const QPointF local(over->mapTo(over->window(), at));
-        QWheelEvent event(local, over->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches),
-                          Qt::LeftButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QWheelEvent event(local, over->mapToGlobal(QPointF(at)), QPoint(), QPoint(0, 120 * notches), Qt::LeftButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(window, &event);
     }
 };
@@ -269,11 +267,11 @@ Project many_tasks()
 {
     Project big{.name = QStringLiteral("很多任务"), .id = QStringLiteral("00000009")};
     for (int i = 0; i < 60; ++i)
-        big.tasks.append(Task{.name = QStringLiteral("任务 %1").arg(i + 1), .id = QStringLiteral("t%1").arg(i, 7, 10, QChar(u'0'))});
+        big.tasks.append(
+            Task{.name = QStringLiteral("任务 %1").arg(i + 1), .id = QStringLiteral("t%1").arg(i, 7, 10, QChar(u'0'))});
     big.materials.append(Material{.name = QStringLiteral("绳子"), .id = QStringLiteral("m0000001")});
     return big;
 }
-
 
 // A matter of awkward entries, each many times over, so that most of it lies out of view: names
 // long, short, CJK, Latin, mixed, markup-like, with emoji and line breaks; deadlines overdue, due
@@ -295,8 +293,11 @@ Project awkward_matter()
     for (int i = 0; i < 27; ++i) {
         const QString name = names[i % names.size()];
         p.personnel.append(Personnel{.name = name, .id = QStringLiteral("p%1").arg(i), .completed = i % 4 == 1});
-        p.materials.append(Material{.name = name, .quantity = i % 3, .unit = i % 5 == 0 ? QString() : QStringLiteral("袋"),
-                                    .id = QStringLiteral("m%1").arg(i), .completed = i % 2 == 0});
+        p.materials.append(Material{.name = name,
+                                    .quantity = i % 3,
+                                    .unit = i % 5 == 0 ? QString() : QStringLiteral("袋"),
+                                    .id = QStringLiteral("m%1").arg(i),
+                                    .completed = i % 2 == 0});
         p.tools.append(Tool{.name = name + name, .id = QStringLiteral("x%1").arg(i)});
         p.others.append(OtherItem{.name = name, .id = QStringLiteral("o%1").arg(i)});
     }
@@ -304,7 +305,8 @@ Project awkward_matter()
     const QStringList deadlines{QString(), QStringLiteral("2020-01-01"), QStringLiteral("2099-05-05"),
                                 QStringLiteral("下周五"), QStringLiteral("2099-W10-2")};
     for (int i = 0; i < 90; ++i) {
-        Task task{.name = names[i % names.size()], .deadline = deadlines[i % deadlines.size()],
+        Task task{.name = names[i % names.size()],
+                  .deadline = deadlines[i % deadlines.size()],
                   .id = QStringLiteral("t%1").arg(i, 3, 10, QChar(u'0'))};
         if (i % 7 == 3) {
             task.completed = true;
@@ -327,8 +329,12 @@ Project awkward_matter()
 QString entry_line(QWidget *widget)
 {
     if (auto *c = qobject_cast<TaskCard *>(widget)) {
-        QStringList parts{c->task_id, c->objectName(), c->styleSheet(), c->checkbox->isChecked() ? "done" : "open",
-                          c->name_label->text(), c->name_label->styleSheet()};
+        QStringList parts{c->task_id,
+                          c->objectName(),
+                          c->styleSheet(),
+                          c->checkbox->isChecked() ? "done" : "open",
+                          c->name_label->text(),
+                          c->name_label->styleSheet()};
         for (auto *label : c->findChildren<QLabel *>())
             if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
                 parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
@@ -336,8 +342,14 @@ QString entry_line(QWidget *widget)
         return parts.join(u' ');
     }
     auto *p = qobject_cast<PillWidget *>(widget);
-    return QStringList{p->item_id, p->name_label->objectName(), p->name_label->text(), p->name_label->styleSheet(),
-                       p->circle_btn->styleSheet(), p->styleSheet(), p->toolTip(), p->name_label->toolTip()}
+    return QStringList{p->item_id,
+                       p->name_label->objectName(),
+                       p->name_label->text(),
+                       p->name_label->styleSheet(),
+                       p->circle_btn->styleSheet(),
+                       p->styleSheet(),
+                       p->toolTip(),
+                       p->name_label->toolTip()}
         .join(u' ');
 }
 
@@ -368,14 +380,16 @@ std::unique_ptr<SectionWidget> full_section(const Project &project, const QStrin
     });
     if (kind == u"task") {
         for (const Task &task : project.tasks) {
-            AssociationMap ties{{QStringLiteral("personnel"), {}}, {QStringLiteral("material"), {}},
-                                {QStringLiteral("tool"), {}}, {QStringLiteral("other"), {}}};
+            AssociationMap ties{{QStringLiteral("personnel"), {}},
+                                {QStringLiteral("material"), {}},
+                                {QStringLiteral("tool"), {}},
+                                {QStringLiteral("other"), {}}};
             for (const char *tie_kind : ITEM_KIND_KEYS)
                 for (const QString &id : *task_id_list(task, QString::fromLatin1(tie_kind)))
                     ties[QString::fromLatin1(tie_kind)].append(
                         AssociationEntry{id, names.value(QString::fromLatin1(tie_kind) + id)});
-            section->add_widget(new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
-                                             ties, section.get()));
+            section->add_widget(new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at, ties,
+                                             section.get()));
         }
     } else {
         visit_item_list(project, kind, [&](const auto &items) {
@@ -386,8 +400,8 @@ std::unique_ptr<SectionWidget> full_section(const Project &project, const QStrin
                     quantity = item.quantity;
                     unit = item.unit;
                 }
-                section->add_widget(new PillWidget(item.id, item.name, kind, quantity, unit, item.completed,
-                                                   section.get()));
+                section->add_widget(
+                    new PillWidget(item.id, item.name, kind, quantity, unit, item.completed, section.get()));
             }
         });
     }
@@ -450,8 +464,8 @@ private slots:
         QCOMPARE(o.page.progress_bar->format(), QStringLiteral("任务进度: 2/3  (66%)"));
         QCOMPARE(o.page.progress_bar->text(), QStringLiteral("任务进度: 2/3  (66%)"));
 
-        const QList<std::pair<QString, QString>> sections{{"task", "3"}, {"personnel", "1"}, {"material", "2"},
-                                                          {"tool", "1"}, {"other", "1"}};
+        const QList<std::pair<QString, QString>> sections{
+            {"task", "3"}, {"personnel", "1"}, {"material", "2"}, {"tool", "1"}, {"other", "1"}};
         for (const auto &[kind, count] : sections)
             QCOMPARE(section(o.page, kind)->badge->text(), count);
 
@@ -459,8 +473,7 @@ private slots:
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0]->task_id, QStringLiteral("t0000001"));
         // Duplicates give two pills; the stale id gives none; kinds in their fixed order.
-        QCOMPARE(assoc_texts(shown[0]),
-                 (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
+        QCOMPARE(assoc_texts(shown[0]), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
         QCOMPARE(assoc_texts(shown[1]), (QStringList{"  矿泉水  ✕  ", "  帐篷  ✕  "}));
 
         // A pill's name is cut to its room once laid out; it has room enough here.
@@ -574,7 +587,8 @@ private slots:
         const WriteWatch watch;
         TaskCard *c = card(o.page, "t0000001");
         emit c->item_dropped(QStringLiteral("nope0000"), QStringLiteral("x0000001"), QStringLiteral("tool"));
-        emit c->association_removed(QStringLiteral("nope0000"), QStringLiteral("p0000001"), QStringLiteral("personnel"));
+        emit c->association_removed(QStringLiteral("nope0000"), QStringLiteral("p0000001"),
+                                    QStringLiteral("personnel"));
         QVERIFY(!watch.written());
 
         // Other handlers still write the held list when nothing matches.
@@ -611,12 +625,18 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("accept");
         QTest::addColumn<bool>("written");
-        QTest::newRow("task") << "task" << "  生火  " << true << true;
-        QTest::newRow("task cancelled") << "task" << "生火" << false << false;
-        QTest::newRow("task blank name") << "task" << "\u3000 " << true << false;
-        QTest::newRow("material") << "material" << "木炭" << true << true;
-        QTest::newRow("personnel") << "personnel" << "李四" << true << true;
-        QTest::newRow("other blank name") << "other" << "   " << true << false;
+        QTest::newRow("task") << "task"
+                              << "  生火  " << true << true;
+        QTest::newRow("task cancelled") << "task"
+                                        << "生火" << false << false;
+        QTest::newRow("task blank name") << "task"
+                                         << "\u3000 " << true << false;
+        QTest::newRow("material") << "material"
+                                  << "木炭" << true << true;
+        QTest::newRow("personnel") << "personnel"
+                                   << "李四" << true << true;
+        QTest::newRow("other blank name") << "other"
+                                          << "   " << true << false;
     }
 
     void adding_through_the_dialogs()
@@ -681,10 +701,26 @@ private slots:
     void changes_touch_only_their_entries_and_show_what_a_fresh_page_shows_data()
     {
         QTest::addColumn<QString>("step");
-        for (const char *step : {"tick task", "untick task", "delete task", "add task", "tick item", "delete tied item",
-                                 "add item", "tie", "untie", "undo a deletion", "rename matter", "rename task",
-                                 "rename task by menu", "change deadline", "remove deadline", "edit material",
-                                 "edit other by menu", "tie by menu", "untie by menu", "tie by the task's menu"})
+        for (const char *step : {"tick task",
+                                 "untick task",
+                                 "delete task",
+                                 "add task",
+                                 "tick item",
+                                 "delete tied item",
+                                 "add item",
+                                 "tie",
+                                 "untie",
+                                 "undo a deletion",
+                                 "rename matter",
+                                 "rename task",
+                                 "rename task by menu",
+                                 "change deadline",
+                                 "remove deadline",
+                                 "edit material",
+                                 "edit other by menu",
+                                 "tie by menu",
+                                 "untie by menu",
+                                 "tie by the task's menu"})
             QTest::newRow(step) << QString::fromLatin1(step);
     }
 
@@ -917,9 +953,9 @@ private slots:
         in_view.removeIf([](TaskCard *c) { return c->visibleRegion().isEmpty(); });
         QVERIFY(in_view.size() > 3);
         TaskCard *target = in_view[in_view.size() / 2];
-        const qsizetype at = std::find_if(big.tasks.cbegin(), big.tasks.cend(),
-                                          [&](const Task &t) { return t.id == target->task_id; })
-                             - big.tasks.cbegin();
+        const qsizetype at
+            = std::find_if(big.tasks.cbegin(), big.tasks.cend(), [&](const Task &t) { return t.id == target->task_id; })
+              - big.tasks.cbegin();
         QVERIFY(at > 10);
         QTest::mouseClick(target->checkbox, Qt::LeftButton);
         QCOMPARE(bar->value(), 900);
@@ -1000,7 +1036,8 @@ private slots:
     {
         TempStore store;
         Project matter{.name = QStringLiteral("长名字"), .id = QStringLiteral("0000000a")};
-        Task task{.name = QStringLiteral("准备"), .deadline = QStringLiteral("2030-06-01"), .id = QStringLiteral("t0000001")};
+        Task task{
+            .name = QStringLiteral("准备"), .deadline = QStringLiteral("2030-06-01"), .id = QStringLiteral("t0000001")};
         for (int i = 0; i < 12; ++i) {
             const QString id = QStringLiteral("m%1").arg(i, 7, 10, QChar(u'0'));
             QString name = QStringLiteral("第%1件很长很长的物品名称，为了看清楚换行").arg(i + 1);
@@ -1142,9 +1179,14 @@ private slots:
                 QVERIFY2(seen[kind][id].rect == rect,
                          qPrintable(QStringLiteral("%1 %2: %3,%4 %5x%6 instead of %7,%8 %9x%10")
                                         .arg(QLatin1String(kind), id)
-                                        .arg(seen[kind][id].rect.x()).arg(seen[kind][id].rect.y())
-                                        .arg(seen[kind][id].rect.width()).arg(seen[kind][id].rect.height())
-                                        .arg(rect.x()).arg(rect.y()).arg(rect.width()).arg(rect.height())));
+                                        .arg(seen[kind][id].rect.x())
+                                        .arg(seen[kind][id].rect.y())
+                                        .arg(seen[kind][id].rect.width())
+                                        .arg(seen[kind][id].rect.height())
+                                        .arg(rect.x())
+                                        .arg(rect.y())
+                                        .arg(rect.width())
+                                        .arg(rect.height())));
                 QCOMPARE(seen[kind][id].line, entry_line(widget));
             }
             QCOMPARE(lazy->height(), full->height());

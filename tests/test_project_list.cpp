@@ -127,8 +127,7 @@ std::shared_ptr<MenuSeen> choose_from_menu(const QString &caption)
 void right_press(ProjectCard *card)
 {
     QWidget *window = card->window();
-    QTest::mouseClick(
-        window->windowHandle(), Qt::RightButton, {}, card->mapTo(window, card->rect().center()));
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, card->mapTo(window, card->rect().center()));
 }
 
 struct DialogSeen {
@@ -152,8 +151,7 @@ std::shared_ptr<DialogSeen> answer_new_project(const QString &typed, bool accept
         seen->parent = dialog->parentWidget();
         type_text(dialog->name_edit, typed);
         auto *box = dialog->findChild<QDialogButtonBox *>();
-        QTest::mouseClick(
-            box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
+        QTest::mouseClick(box->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel), Qt::LeftButton);
     });
     return seen;
 }
@@ -194,7 +192,6 @@ public:
 private:
     QTimer poll;
 };
-
 
 // A long list with names that wrap in every way a name can.
 QList<Project> long_list(int count)
@@ -342,8 +339,7 @@ private slots:
         QTest::addColumn<QStringList>("shown");
         const QStringList all{"Abc 计划", "搬家", "xABCx", "ab c", "İstanbul 行程", "Mist", "b and c"};
         QTest::newRow("only spaces") << "   " << all;
-        QTest::newRow("ABC with spaces around, any case, file order")
-            << "  ABC  " << QStringList{"Abc 计划", "xABCx"};
+        QTest::newRow("ABC with spaces around, any case, file order") << "  ABC  " << QStringList{"Abc 计划", "xABCx"};
         QTest::newRow("a space inside is part of the text") << "b c" << QStringList{"ab c"};
         QTest::newRow("Chinese") << "搬家" << QStringList{"搬家"};
         QTest::newRow("Chinese after Latin") << "c 计" << QStringList{"Abc 计划"};
@@ -398,8 +394,7 @@ private slots:
         expect_column(page, {"Abc 计划", "xABCx"});
 
         store.write_fixture(QStringLiteral("list_refresh.json"));
-        type_text(
-            page.search_edit, QStringLiteral(" ")); // the same filter once trimmed, from the list in memory
+        type_text(page.search_edit, QStringLiteral(" ")); // the same filter once trimmed, from the list in memory
         expect_column(page, {"Abc 计划", "xABCx"});
 
         page.refresh();
@@ -416,9 +411,14 @@ private slots:
         QCOMPARE(page.empty_hint->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
         // Where a person sees it: inside the column, as wide as the column allows, all of it.
         const QRect hint = page.empty_hint->geometry();
-        QVERIFY2(hint.width() > page.card_container->width() / 2 && hint.height() >= page.empty_hint->sizeHint().height()
+        QVERIFY2(hint.width() > page.card_container->width() / 2
+                     && hint.height() >= page.empty_hint->sizeHint().height()
                      && page.card_container->rect().contains(hint),
-                 qPrintable(QStringLiteral("hint at %1,%2 %3x%4").arg(hint.x()).arg(hint.y()).arg(hint.width()).arg(hint.height())));
+                 qPrintable(QStringLiteral("hint at %1,%2 %3x%4")
+                                .arg(hint.x())
+                                .arg(hint.y())
+                                .arg(hint.width())
+                                .arg(hint.height())));
 
         store.write_fixture(QStringLiteral("list_search.json"));
         page.refresh();
@@ -458,19 +458,18 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QStringList>("on_disk");
         QTest::addColumn<QStringList>("shown");
-        QTest::newRow("first project, no file yet")
-            << QString() << QString() << QStringLiteral("\u3000 新项目  ") << QStringList{"新项目"}
-            << QStringList{"新项目"};
+        QTest::newRow("first project, no file yet") << QString() << QString() << QStringLiteral("\u3000 新项目  ")
+                                                    << QStringList{"新项目"} << QStringList{"新项目"};
         QTest::newRow("markup shown as typed, appended last")
-            << "list_refresh.json" << QString() << "<b>x</b>"
-            << QStringList{"ABC 新", "xABCx", "别的", "<b>x</b>"}
+            << "list_refresh.json" << QString() << "<b>x</b>" << QStringList{"ABC 新", "xABCx", "别的", "<b>x</b>"}
             << QStringList{"ABC 新", "xABCx", "别的", "<b>x</b>"};
         QTest::newRow("same name twice gives two cards")
             << "list_refresh.json" << QString() << "别的" << QStringList{"ABC 新", "xABCx", "别的", "别的"}
             << QStringList{"ABC 新", "xABCx", "别的", "别的"};
         QTest::newRow("saved but filtered out")
-            << "list_refresh.json" << "abc" << "搬家" << QStringList{"ABC 新", "xABCx", "别的", "搬家"}
-            << QStringList{"ABC 新", "xABCx"};
+            << "list_refresh.json"
+            << "abc"
+            << "搬家" << QStringList{"ABC 新", "xABCx", "别的", "搬家"} << QStringList{"ABC 新", "xABCx"};
     }
 
     void new_project_is_saved_and_shown()
@@ -517,10 +516,11 @@ private slots:
         QTest::addColumn<QString>("fixture");
         QTest::addColumn<QString>("typed");
         QTest::addColumn<bool>("accept");
-        QTest::newRow("cancelled") << "list_refresh.json" << "有名字" << false;
-        QTest::newRow("blank name") << "list_refresh.json" << "   " << true;
-        QTest::newRow("ideographic blank name")
-            << "list_refresh.json" << QStringLiteral("\u3000\u3000") << true;
+        QTest::newRow("cancelled") << "list_refresh.json"
+                                   << "有名字" << false;
+        QTest::newRow("blank name") << "list_refresh.json"
+                                    << "   " << true;
+        QTest::newRow("ideographic blank name") << "list_refresh.json" << QStringLiteral("\u3000\u3000") << true;
         QTest::newRow("empty name, no file yet") << QString() << QString() << true;
     }
 
@@ -631,9 +631,9 @@ private slots:
         for (const QList<QVariant> &args : deleted)
             ids << args.first().toString();
         QCOMPARE(ids, deleted_ids);
-        QCOMPARE(selected.size(), 0); // a right press opens nothing
+        QCOMPARE(selected.size(), 0);   // a right press opens nothing
         QVERIFY(boxes.boxes.isEmpty()); // no confirmation asked
-        QCOMPARE(store.read(), bytes); // deleting is the window's business
+        QCOMPARE(store.read(), bytes);  // deleting is the window's business
         QCOMPARE(column_cards(page), cards);
     }
 
@@ -643,10 +643,14 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<int>("key");
         QTest::addColumn<QString>("name"); // on disk and on the card afterwards
-        QTest::newRow("F2, Enter") << "F2" << "  新名字 " << int(Qt::Key_Return) << "新名字";
-        QTest::newRow("menu, Enter") << "menu" << "新名字" << int(Qt::Key_Enter) << "新名字";
-        QTest::newRow("F2, Esc") << "F2" << "新名字" << int(Qt::Key_Escape) << "xABCx";
-        QTest::newRow("F2, blank name") << "F2" << "\u3000" << int(Qt::Key_Return) << "xABCx";
+        QTest::newRow("F2, Enter") << "F2"
+                                   << "  新名字 " << int(Qt::Key_Return) << "新名字";
+        QTest::newRow("menu, Enter") << "menu"
+                                     << "新名字" << int(Qt::Key_Enter) << "新名字";
+        QTest::newRow("F2, Esc") << "F2"
+                                 << "新名字" << int(Qt::Key_Escape) << "xABCx";
+        QTest::newRow("F2, blank name") << "F2"
+                                        << "\u3000" << int(Qt::Key_Return) << "xABCx";
     }
 
     // The card is renamed in place: the same card, in its place, with the focus back on it.
@@ -733,8 +737,12 @@ private slots:
         QTest::newRow("every task done") << "全部完成" << QString() << "green";
         QTest::newRow("one task open") << "还差一个" << QString() << "warning";
         QTest::newRow("no tasks") << "没有任务" << QString() << "warning";
-        QTest::newRow("done since the card was built") << "还差一个" << "list_complete_later.json" << "green";
-        QTest::newRow("gone from the file") << "全部完成" << "list_complete_later.json" << "nothing";
+        QTest::newRow("done since the card was built") << "还差一个"
+                                                       << "list_complete_later.json"
+                                                       << "green";
+        QTest::newRow("gone from the file") << "全部完成"
+                                            << "list_complete_later.json"
+                                            << "nothing";
     }
 
     void mark_complete()

@@ -92,12 +92,11 @@ public:
     {
         QStringList entries;
         const QDir data(data_dir());
-        for (const QFileInfo &entry :
-            data.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        for (const QFileInfo &entry : data.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
             QFile file(entry.filePath());
             const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
             entries << entry.fileName() + u' ' + entry.lastModified().toString(Qt::ISODateWithMs) + u' '
-                    + QString::fromLatin1(bytes.toBase64());
+                           + QString::fromLatin1(bytes.toBase64());
         }
         return entries;
     }
@@ -203,10 +202,8 @@ private slots:
     {
         QTest::addColumn<Qt::WindowStates>("before");
         QTest::addColumn<Qt::WindowStates>("after");
-        QTest::newRow("behind another")
-            << Qt::WindowStates(Qt::WindowNoState) << Qt::WindowStates(Qt::WindowNoState);
-        QTest::newRow("minimised") << Qt::WindowStates(Qt::WindowMinimized)
-                                   << Qt::WindowStates(Qt::WindowNoState);
+        QTest::newRow("behind another") << Qt::WindowStates(Qt::WindowNoState) << Qt::WindowStates(Qt::WindowNoState);
+        QTest::newRow("minimised") << Qt::WindowStates(Qt::WindowMinimized) << Qt::WindowStates(Qt::WindowNoState);
         QTest::newRow("minimised from maximised")
             << (Qt::WindowMaximized | Qt::WindowMinimized) << Qt::WindowStates(Qt::WindowMaximized);
     }

@@ -13,8 +13,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <cstring>
 #include <csignal>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -151,7 +151,7 @@ public:
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
-    rlimit _old {};
+    rlimit _old{};
     void (*_old_handler)(int) = nullptr;
 };
 
@@ -285,10 +285,12 @@ private slots:
         const QList<Project> loaded = load_projects();
         QCOMPARE(loaded.size(), 1);
         // Each value is held as its written form at level 0, every occurrence of a key on its own.
-        const QList<ExtraMember> tool_extra{{QStringLiteral("size"),
-                                             "{\n  \"w\": 2,\n  \"h\": 1.50,\n  \"q\\\"k\\\\ey\\t\": {\n    \"x\": []\n  }\n}"}};
+        const QList<ExtraMember> tool_extra{
+            {QStringLiteral("size"),
+             "{\n  \"w\": 2,\n  \"h\": 1.50,\n  \"q\\\"k\\\\ey\\t\": {\n    \"x\": []\n  }\n}"}};
         QCOMPARE(loaded[0].tools[0].extra, tool_extra);
-        const QList<ExtraMember> other_extra{{QStringLiteral("note"), "\"first\""}, {QStringLiteral("note"), "\"second\""}};
+        const QList<ExtraMember> other_extra{{QStringLiteral("note"), "\"first\""},
+                                             {QStringLiteral("note"), "\"second\""}};
         QCOMPARE(loaded[0].others[0].extra, other_extra);
         QVERIFY(save_projects(loaded).ok);
         QCOMPARE(store.read(), expected);
@@ -311,15 +313,15 @@ private slots:
 
         QByteArray expected = fixture(QStringLiteral("store_unknown_members_written.json"));
         expected.replace("\"name\": \"露营\"", "\"name\": \"冬季露营\"");
-        expected.replace("\"completed\": true,\n        \"personnel_ids\"", "\"completed\": false,\n        \"personnel_ids\"");
+        expected.replace("\"completed\": true,\n        \"personnel_ids\"",
+                         "\"completed\": false,\n        \"personnel_ids\"");
         expected.replace("\"quantity\": 3", "\"quantity\": 4");
-        expected.replace("        \"note\": \"second\"\n      }\n",
-                         "        \"note\": \"second\"\n      },\n"
-                         "      {\n"
-                         "        \"name\": \"新的\",\n"
-                         "        \"id\": \"5555eeee\",\n"
-                         "        \"completed\": false\n"
-                         "      }\n");
+        expected.replace("        \"note\": \"second\"\n      }\n", "        \"note\": \"second\"\n      },\n"
+                                                                    "      {\n"
+                                                                    "        \"name\": \"新的\",\n"
+                                                                    "        \"id\": \"5555eeee\",\n"
+                                                                    "        \"completed\": false\n"
+                                                                    "      }\n");
         QCOMPARE(store.read(), expected);
     }
 
@@ -368,11 +370,16 @@ private slots:
         QTest::newRow("list is null") << project_with("\"tasks\":null");
         QTest::newRow("list is an object") << project_with("\"tools\":{}");
         QTest::newRow("id is a number") << QByteArray("[{\"id\":7,\"name\":\"x\"}]");
-        QTest::newRow("completed is text") << project_with("\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"completed\":\"yes\"}]");
-        QTest::newRow("quantity is fractional") << project_with("\"tools\":[{\"id\":\"t\",\"name\":\"n\",\"quantity\":1.5}]");
-        QTest::newRow("quantity too large") << project_with("\"tools\":[{\"id\":\"t\",\"name\":\"n\",\"quantity\":99999999999}]");
-        QTest::newRow("id list holds a number") << project_with("\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"tool_ids\":[1]}]");
-        QTest::newRow("completed_at is a number") << project_with("\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"completed_at\":1}]");
+        QTest::newRow("completed is text")
+            << project_with("\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"completed\":\"yes\"}]");
+        QTest::newRow("quantity is fractional")
+            << project_with("\"tools\":[{\"id\":\"t\",\"name\":\"n\",\"quantity\":1.5}]");
+        QTest::newRow("quantity too large")
+            << project_with("\"tools\":[{\"id\":\"t\",\"name\":\"n\",\"quantity\":99999999999}]");
+        QTest::newRow("id list holds a number")
+            << project_with("\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"tool_ids\":[1]}]");
+        QTest::newRow("completed_at is a number")
+            << project_with("\"tasks\":[{\"id\":\"t\",\"name\":\"n\",\"completed_at\":1}]");
         QTest::newRow("invalid UTF-8") << QByteArray("[{\"id\":\"p1\",\"name\":\"\xC3\x28\"}]");
         QTest::newRow("NUL inside") << QByteArray("[]\0", 3);
     }
@@ -470,10 +477,12 @@ private slots:
         }
         if (fault == u"read-only")
             QVERIFY(QFile::setPermissions(store.data_dir(), QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther
-                                                               | QFile::ExeOther | QFile::ReadGroup | QFile::ExeGroup));
+                                                                | QFile::ExeOther | QFile::ReadGroup
+                                                                | QFile::ExeGroup));
 
-        const QList<Project> saved = fault == u"full-large" ? many_projects(3000)
-                                                              : QList<Project>{Project{.name = QStringLiteral("不会写入")}};
+        const QList<Project> saved = fault == u"full-large"
+                                         ? many_projects(3000)
+                                         : QList<Project>{Project{.name = QStringLiteral("不会写入")}};
 
         SaveResult result;
         {
@@ -496,8 +505,7 @@ private slots:
         }
         // A failed save takes its temporary file away again: a full disk gets no fuller.
         if (fault != u"data-is-file")
-            QCOMPARE(temporaries(store),
-                     fault == u"tmp-is-folder" ? QStringList{"projects.json.tmp"} : QStringList());
+            QCOMPARE(temporaries(store), fault == u"tmp-is-folder" ? QStringList{"projects.json.tmp"} : QStringList());
         if (!watched.isEmpty()) {
             QFile f(watched);
             QVERIFY(f.open(QIODevice::ReadOnly));
@@ -514,21 +522,29 @@ private slots:
         QTest::addColumn<QString>("fault");
         QTest::addColumn<FileError>("code");
         QTest::addColumn<QString>("told");
-        QTest::newRow("file named data in the way") << QStringLiteral("data-is-file") << FileError::cannot_create_folder
+        QTest::newRow("file named data in the way")
+            << QStringLiteral("data-is-file") << FileError::cannot_create_folder
             << QStringLiteral("保存失败：无法创建数据文件夹 <base>/data（路径中有一项不是文件夹）");
-        QTest::newRow("link into a missing folder") << QStringLiteral("link-nowhere") << FileError::cannot_locate_file
+        QTest::newRow("link into a missing folder")
+            << QStringLiteral("link-nowhere") << FileError::cannot_locate_file
             << QStringLiteral("保存失败：无法确定数据文件的实际位置 <base>/data/projects.json（文件或文件夹不存在）");
-        QTest::newRow("FIFO at the file's place") << QStringLiteral("fifo") << FileError::not_regular_file
+        QTest::newRow("FIFO at the file's place")
+            << QStringLiteral("fifo") << FileError::not_regular_file
             << QStringLiteral("保存失败：数据文件 <base>/data/projects.json 不是普通文件，不会写入");
-        QTest::newRow("changed by another program") << QStringLiteral("changed") << FileError::changed_outside
+        QTest::newRow("changed by another program")
+            << QStringLiteral("changed") << FileError::changed_outside
             << QStringLiteral("保存失败：数据文件 <base>/data/projects.json 已被其他程序修改");
-        QTest::newRow("temporary name is a folder") << QStringLiteral("tmp-is-folder") << FileError::cannot_write_temporary
+        QTest::newRow("temporary name is a folder")
+            << QStringLiteral("tmp-is-folder") << FileError::cannot_write_temporary
             << QStringLiteral("保存失败：无法写入临时文件 <base>/data/projects.json.tmp（这是一个文件夹）");
         QTest::newRow("disk full") << QStringLiteral("full") << FileError::cannot_write_temporary
-            << QStringLiteral("保存失败：无法写入临时文件 <base>/data/projects.json.tmp（文件太大）");
-        QTest::newRow("damaged file that cannot be kept") << QStringLiteral("damaged-unreadable") << FileError::cannot_keep_damaged
+                                   << QStringLiteral(
+                                          "保存失败：无法写入临时文件 <base>/data/projects.json.tmp（文件太大）");
+        QTest::newRow("damaged file that cannot be kept")
+            << QStringLiteral("damaged-unreadable") << FileError::cannot_keep_damaged
             << QStringLiteral("保存失败：无法保留无法读取的数据文件 <base>/data/projects.json（没有权限）");
-        QTest::newRow("another's file in a sticky folder") << QStringLiteral("sticky") << FileError::cannot_replace_file
+        QTest::newRow("another's file in a sticky folder")
+            << QStringLiteral("sticky") << FileError::cannot_replace_file
             << QStringLiteral("保存失败：无法替换数据文件 <base>/data/projects.json（不允许此操作）");
     }
 
@@ -540,7 +556,8 @@ private slots:
         const bool as_another_user = fault == u"damaged-unreadable" || fault == u"sticky";
         if (as_another_user && ::geteuid() != 0)
             QSKIP("needs root to make another user's file");
-        if (fault == u"damaged-unreadable" && read_file(QStringLiteral("/proc/sys/fs/protected_hardlinks")).trimmed() != "1")
+        if (fault == u"damaged-unreadable"
+            && read_file(QStringLiteral("/proc/sys/fs/protected_hardlinks")).trimmed() != "1")
             QSKIP("needs protected hard links, so that the damaged file cannot be linked");
         TempStore store;
         const QByteArray data = QFile::encodeName(store.data_dir());
@@ -586,7 +603,8 @@ private slots:
     {
         // No fault reaches it once the links are resolved. The path goes in whole, "%2" and all.
         const FileFailure failure{FileError::cannot_examine_file, QStringLiteral("/x/%2/projects.json"), EACCES};
-        QCOMPARE(save_failure_text(failure), QStringLiteral("保存失败：无法读取数据文件 /x/%2/projects.json（没有权限）"));
+        QCOMPARE(save_failure_text(failure),
+                 QStringLiteral("保存失败：无法读取数据文件 /x/%2/projects.json（没有权限）"));
     }
 
     void a_fifo_is_refused_at_once()
@@ -696,7 +714,8 @@ private slots:
             QVERIFY(QFile::link(QStringLiteral("tarnwick.json"), synced + QStringLiteral("/via.json")));
             link_target = QStringLiteral("../synced/via.json");
         }
-        QVERIFY(::symlink(QFile::encodeName(link_target).constData(), QFile::encodeName(store.file()).constData()) == 0);
+        QVERIFY(::symlink(QFile::encodeName(link_target).constData(), QFile::encodeName(store.file()).constData())
+                == 0);
 
         QCOMPARE(load_projects().size(), how == u"dangling" ? 0 : 1);
         QCOMPARE(last_load_problem().problem, LoadProblem::none);
@@ -856,7 +875,8 @@ private slots:
         write_file(leftover, "another save's, perhaps");
         const QByteArray data = QFile::encodeName(store.data_dir());
         if (::geteuid() == 0)
-            QVERIFY(::chown(data.constData(), 65534, 65534) == 0 && ::chown(QFile::encodeName(store.file()), 65534, 65534) == 0);
+            QVERIFY(::chown(data.constData(), 65534, 65534) == 0
+                    && ::chown(QFile::encodeName(store.file()), 65534, 65534) == 0);
         QVERIFY(::chmod(data.constData(), 0300) == 0);
         SaveResult result;
         {

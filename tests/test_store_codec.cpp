@@ -158,14 +158,18 @@ QList<Project> varied_records(QRandomGenerator &random, int count)
     QList<Project> projects;
     auto id = [&] { return awkward_text(random) + QString::number(random.generate(), 16); };
     for (int p = 0; p < count; ++p) {
-        Project project{.name = awkward_text(random), .id = id(), .created_at = awkward_text(random), .extra = awkward_extra(random)};
+        Project project{.name = awkward_text(random),
+                        .id = id(),
+                        .created_at = awkward_text(random),
+                        .extra = awkward_extra(random)};
         const int items = int(random.bounded(3));
         for (int i = 0; i < items; ++i) {
             project.personnel.append(Personnel{.name = awkward_text(random),
                                                .id = id(),
                                                .completed = random.bounded(2) == 1,
                                                .extra = awkward_extra(random)});
-            static const int quantities[] = {1, 0, -1, 42, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
+            static const int quantities[]
+                = {1, 0, -1, 42, std::numeric_limits<int>::max(), std::numeric_limits<int>::min()};
             project.materials.append(Material{.name = awkward_text(random),
                                               .quantity = quantities[random.bounded(6)],
                                               .unit = awkward_text(random),
@@ -182,7 +186,10 @@ QList<Project> varied_records(QRandomGenerator &random, int count)
         }
         const int tasks = int(random.bounded(3));
         for (int t = 0; t < tasks; ++t) {
-            Task task{.name = awkward_text(random), .deadline = awkward_text(random), .id = id(), .extra = awkward_extra(random)};
+            Task task{.name = awkward_text(random),
+                      .deadline = awkward_text(random),
+                      .id = id(),
+                      .extra = awkward_extra(random)};
             if (random.bounded(2) == 1) {
                 task.completed = true;
                 task.completed_at = awkward_text(random);
@@ -257,13 +264,14 @@ private slots:
         QTest::newRow("duplicate list: bad then good")
             << project(R"("tasks": [{"id": "t"}], "tasks": [{)" + item + "}]");
         QTest::newRow("duplicate list: good then bad") << project("\"tasks\": [{" + item + "}], \"tasks\": 3");
-        QTest::newRow("duplicate list: two good") << project("\"others\": [{" + item + "}, {" + item + "}], \"others\": [{" + item + "}]");
+        QTest::newRow("duplicate list: two good")
+            << project("\"others\": [{" + item + "}, {" + item + "}], \"others\": [{" + item + "}]");
         QTest::newRow("duplicate ids") << task(item + R"(, "tool_ids": ["a", 1], "tool_ids": ["b"])");
         QTest::newRow("unknown members of every shape")
             << project(R"("x": {"tasks": [1], "name": 3}, "y": [[[{}]]], "z": null, "w": -1.5e3, "v": true)");
         QTest::newRow("unknown member deep") << project("\"deep\": " + QByteArray(5000, '[') + QByteArray(5000, ']'));
-        QTest::newRow("unknown numbers keep their text")
-            << project(R"("n": [1.5e3, -0.0, 1E+2, 0.10, -0, 9223372036854775807, -9223372036854775808, 18446744073709551615, 18446744073709551616, 1e-400])");
+        QTest::newRow("unknown numbers keep their text") << project(
+            R"("n": [1.5e3, -0.0, 1E+2, 0.10, -0, 9223372036854775807, -9223372036854775808, 18446744073709551615, 18446744073709551616, 1e-400])");
         QTest::newRow("unknown member given twice, and keys twice inside one")
             << project(R"("u": 1, "name": "q", "u": {"k": 1, "k": [2], "k": {}}, "u": "\u00e9\t\u0000")");
         QTest::newRow("unknown members in every kind of item")
@@ -299,9 +307,12 @@ private slots:
         QTest::newRow("quantity text") << material(item + R"(, "quantity": "3")");
         QTest::newRow("unit missing") << material(item);
         QTest::newRow("unit null") << material(item + R"(, "unit": null)");
-        QTest::newRow("tool members") << project("\"tools\": [{" + item + R"(, "quantity": 0, "unit": "", "completed": true}])");
-        QTest::newRow("personnel with quantity is unknown there") << project("\"personnel\": [{" + item + R"(, "quantity": "x"}])");
-        QTest::newRow("escapes and surrogate pair") << project("\"created_at\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\"");
+        QTest::newRow("tool members") << project("\"tools\": [{" + item
+                                                 + R"(, "quantity": 0, "unit": "", "completed": true}])");
+        QTest::newRow("personnel with quantity is unknown there")
+            << project("\"personnel\": [{" + item + R"(, "quantity": "x"}])");
+        QTest::newRow("escapes and surrogate pair")
+            << project("\"created_at\": \"\\\"\\\\\\/\\b\\f\\n\\r\\t\\u00e9\\ud83d\\ude00\"");
         QTest::newRow("lone high surrogate escape") << project(R"("created_at": "\ud83d")");
         QTest::newRow("lone low surrogate escape") << project(R"("created_at": "\ude00x")");
         QTest::newRow("NUL escape in a value") << project(R"("created_at": "a\u0000b")");

@@ -24,10 +24,7 @@
 class TempStore
 {
 public:
-    TempStore()
-    {
-        set_base_dir(dir.path());
-    }
+    TempStore() { set_base_dir(dir.path()); }
 
     QString base() const { return dir.path(); }
     QString data_dir() const { return dir.path() + QStringLiteral("/data"); }

@@ -210,36 +210,66 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("stored with microseconds") << "2026-03-03T09:05:07.123456" << "03-03 09:05";
-        QTest::newRow("stored without fraction") << "2026-03-03T09:05:07" << "03-03 09:05";
-        QTest::newRow("hours and minutes only") << "2026-03-03T09:05" << "03-03 09:05";
-        QTest::newRow("hours only") << "2026-03-03T09" << "03-03 09:00";
-        QTest::newRow("space for T") << "2026-03-03 21:40:00" << "03-03 21:40";
-        QTest::newRow("date alone: midnight") << "2026-03-03" << "03-03 00:00";
-        QTest::newRow("one-digit fraction") << "2026-03-03T09:05:07.1" << "03-03 09:05";
-        QTest::newRow("nine-digit fraction") << "2026-03-03T09:05:07.123456789" << "03-03 09:05";
-        QTest::newRow("comma fraction") << "2026-03-03T09:05:07,5" << "03-03 09:05";
-        QTest::newRow("zone Z does not shift") << "2026-03-03T09:05:07Z" << "03-03 09:05";
-        QTest::newRow("zone +08:00 does not shift") << "2026-03-03T23:59:59.5+08:00" << "03-03 23:59";
-        QTest::newRow("zone +0800") << "2026-03-03T09:05+0800" << "03-03 09:05";
-        QTest::newRow("zone +08") << "2026-03-03T09:05:07+08" << "03-03 09:05";
-        QTest::newRow("zone -05:30") << "2026-12-31T23:30:00-05:30" << "12-31 23:30";
-        QTest::newRow("basic form") << "20260303T090507" << "03-03 09:05";
-        QTest::newRow("week date and time") << "2026-W10-2T09:05" << "03-03 09:05";
-        QTest::newRow("hour 24") << "2026-03-03T24:00:00" << "2026-03-03T24:00";
-        QTest::newRow("minute 60") << "2026-03-03T09:60" << "2026-03-03T09:60";
-        QTest::newRow("second 60") << "2026-03-03T09:05:60" << "2026-03-03T09:05";
-        QTest::newRow("mixed time forms") << "2026-03-03T09:0507" << "2026-03-03T09:05";
-        QTest::newRow("fraction without seconds") << "2026-03-03T09:05.5" << "2026-03-03T09:05";
-        QTest::newRow("zone hour 24") << "2026-03-03T09:05+24:00" << "2026-03-03T09:05";
-        QTest::newRow("zone after a date alone") << "2026-03-03Z" << "2026-03-03Z";
-        QTest::newRow("empty time") << "2026-03-03T" << "2026-03-03T";
-        QTest::newRow("impossible date") << "2026-02-30T09:05:07" << "2026-02-30T09:05";
-        QTest::newRow("lower-case t") << "2026-03-03t09:05" << "2026-03-03t09:05";
-        QTest::newRow("trailing text") << "2026-03-03T09:05:07 左右" << "2026-03-03T09:05";
-        QTest::newRow("leading space") << " 2026-03-03T09:05" << " 2026-03-03T09:0";
-        QTest::newRow("free text, long") << "三月初的某个上午九点多一些的时候吧" << "三月初的某个上午九点多一些的时候";
-        QTest::newRow("free text, short") << "昨天" << "昨天";
+        QTest::newRow("stored with microseconds") << "2026-03-03T09:05:07.123456"
+                                                  << "03-03 09:05";
+        QTest::newRow("stored without fraction") << "2026-03-03T09:05:07"
+                                                 << "03-03 09:05";
+        QTest::newRow("hours and minutes only") << "2026-03-03T09:05"
+                                                << "03-03 09:05";
+        QTest::newRow("hours only") << "2026-03-03T09"
+                                    << "03-03 09:00";
+        QTest::newRow("space for T") << "2026-03-03 21:40:00"
+                                     << "03-03 21:40";
+        QTest::newRow("date alone: midnight") << "2026-03-03"
+                                              << "03-03 00:00";
+        QTest::newRow("one-digit fraction") << "2026-03-03T09:05:07.1"
+                                            << "03-03 09:05";
+        QTest::newRow("nine-digit fraction") << "2026-03-03T09:05:07.123456789"
+                                             << "03-03 09:05";
+        QTest::newRow("comma fraction") << "2026-03-03T09:05:07,5"
+                                        << "03-03 09:05";
+        QTest::newRow("zone Z does not shift") << "2026-03-03T09:05:07Z"
+                                               << "03-03 09:05";
+        QTest::newRow("zone +08:00 does not shift") << "2026-03-03T23:59:59.5+08:00"
+                                                    << "03-03 23:59";
+        QTest::newRow("zone +0800") << "2026-03-03T09:05+0800"
+                                    << "03-03 09:05";
+        QTest::newRow("zone +08") << "2026-03-03T09:05:07+08"
+                                  << "03-03 09:05";
+        QTest::newRow("zone -05:30") << "2026-12-31T23:30:00-05:30"
+                                     << "12-31 23:30";
+        QTest::newRow("basic form") << "20260303T090507"
+                                    << "03-03 09:05";
+        QTest::newRow("week date and time") << "2026-W10-2T09:05"
+                                            << "03-03 09:05";
+        QTest::newRow("hour 24") << "2026-03-03T24:00:00"
+                                 << "2026-03-03T24:00";
+        QTest::newRow("minute 60") << "2026-03-03T09:60"
+                                   << "2026-03-03T09:60";
+        QTest::newRow("second 60") << "2026-03-03T09:05:60"
+                                   << "2026-03-03T09:05";
+        QTest::newRow("mixed time forms") << "2026-03-03T09:0507"
+                                          << "2026-03-03T09:05";
+        QTest::newRow("fraction without seconds") << "2026-03-03T09:05.5"
+                                                  << "2026-03-03T09:05";
+        QTest::newRow("zone hour 24") << "2026-03-03T09:05+24:00"
+                                      << "2026-03-03T09:05";
+        QTest::newRow("zone after a date alone") << "2026-03-03Z"
+                                                 << "2026-03-03Z";
+        QTest::newRow("empty time") << "2026-03-03T"
+                                    << "2026-03-03T";
+        QTest::newRow("impossible date") << "2026-02-30T09:05:07"
+                                         << "2026-02-30T09:05";
+        QTest::newRow("lower-case t") << "2026-03-03t09:05"
+                                      << "2026-03-03t09:05";
+        QTest::newRow("trailing text") << "2026-03-03T09:05:07 左右"
+                                       << "2026-03-03T09:05";
+        QTest::newRow("leading space") << " 2026-03-03T09:05"
+                                       << " 2026-03-03T09:0";
+        QTest::newRow("free text, long") << "三月初的某个上午九点多一些的时候吧"
+                                         << "三月初的某个上午九点多一些的时候";
+        QTest::newRow("free text, short") << "昨天"
+                                          << "昨天";
     }
 
     void format_completed_at()
@@ -305,8 +335,8 @@ private slots:
         QTest::addColumn<bool>("has_completion");
 
         QTest::newRow("nothing") << QString() << false << std::optional<QString>() << false << false;
-        QTest::newRow("empty completion time") << QString() << true << std::optional<QString>(QString()) << false
-                                               << false;
+        QTest::newRow("empty completion time")
+            << QString() << true << std::optional<QString>(QString()) << false << false;
         QTest::newRow("completed without a stored time")
             << QStringLiteral("2026-03-03") << true << std::optional<QString>() << true << false;
         QTest::newRow("both") << QStringLiteral("2026-03-03") << true
@@ -343,8 +373,7 @@ private slots:
         QTest::newRow("long ago in basic form: red") << QStringLiteral("20200101") << false << OVERDUE;
         QTest::newRow("long ago as a week date: red") << QStringLiteral("2020-W01-3") << false << OVERDUE;
         QTest::newRow("unparsable: no own style") << QStringLiteral("下周五") << false << QString();
-        QTest::newRow("old date with a time: no own style") << QStringLiteral("2020-01-01T08:00") << false
-                                                           << QString();
+        QTest::newRow("old date with a time: no own style") << QStringLiteral("2020-01-01T08:00") << false << QString();
     }
 
     void deadline_colour()
@@ -492,8 +521,8 @@ private slots:
 
         QTest::mousePress(association_pills(card).at(2), button);
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d"), QStringLiteral("00000003"),
-                                          QStringLiteral("tool")}));
+        QCOMPARE(spy.at(0),
+                 (QVariantList{QStringLiteral("0a1b2c3d"), QStringLiteral("00000003"), QStringLiteral("tool")}));
         QCOMPARE(card_presses.presses, 0); // the press went no further than the pill
     }
 
@@ -549,8 +578,8 @@ private slots:
         connect(&card, &TaskCard::item_dropped, this, [&] { look_at_signal = card.styleSheet(); });
         drag.drop(&card);
         QCOMPARE(spy.count(), 1);
-        QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d"), QStringLiteral("00000002"),
-                                          QStringLiteral("material")}));
+        QCOMPARE(spy.at(0),
+                 (QVariantList{QStringLiteral("0a1b2c3d"), QStringLiteral("00000002"), QStringLiteral("material")}));
         QCOMPARE(look_at_signal, DRAG_HOVER_LOOK);
         QCOMPARE(card.styleSheet(), look);
         QCOMPARE(card.name_label->styleSheet(), name_look);
@@ -659,7 +688,8 @@ private slots:
     // short and whole in the tooltip, and names that fit exactly as before.
     void ties_wrap_and_long_names_are_cut()
     {
-        const QString long_name = QStringLiteral("一个名字非常非常长的物品，长到一行都放不下它的全部文字，还要更长一些才行");
+        const QString long_name
+            = QStringLiteral("一个名字非常非常长的物品，长到一行都放不下它的全部文字，还要更长一些才行");
         AssociationMap map;
         map[QStringLiteral("personnel")] = {{QStringLiteral("00000001"), QStringLiteral("绳")}};
         for (int i = 0; i < 11; ++i)
@@ -721,14 +751,20 @@ private slots:
     void renaming_by_keys_data()
     {
         QTest::addColumn<QString>("typed"); // replaces the selected name; "" types nothing
-        QTest::addColumn<QString>("how"); // "enter", "escape" or "focus elsewhere"
+        QTest::addColumn<QString>("how");   // "enter", "escape" or "focus elsewhere"
         QTest::addColumn<QStringList>("renamed");
-        QTest::newRow("Enter keeps") << "新名字" << "enter" << QStringList{"新名字"};
-        QTest::newRow("Esc drops") << "新名字" << "escape" << QStringList{};
-        QTest::newRow("leaving the field keeps") << "新名字" << "focus elsewhere" << QStringList{"新名字"};
-        QTest::newRow("blank is refused") << "\u3000 " << "enter" << QStringList{};
-        QTest::newRow("trimmed") << "  新名字 " << "enter" << QStringList{"新名字"};
-        QTest::newRow("untouched") << "" << "enter" << QStringList{};
+        QTest::newRow("Enter keeps") << "新名字"
+                                     << "enter" << QStringList{"新名字"};
+        QTest::newRow("Esc drops") << "新名字"
+                                   << "escape" << QStringList{};
+        QTest::newRow("leaving the field keeps") << "新名字"
+                                                 << "focus elsewhere" << QStringList{"新名字"};
+        QTest::newRow("blank is refused") << "\u3000 "
+                                          << "enter" << QStringList{};
+        QTest::newRow("trimmed") << "  新名字 "
+                                 << "enter" << QStringList{"新名字"};
+        QTest::newRow("untouched") << ""
+                                   << "enter" << QStringList{};
     }
 
     void renaming_by_keys()
@@ -775,7 +811,7 @@ private slots:
         QVERIFY(!card->findChild<QLineEdit *>(QStringLiteral("nameEditor")));
         QVERIFY(!card->name_label->isHidden());
         QCOMPARE(card->name_label->text(), QStringLiteral("旧名字")); // the page's update renames it
-        QCOMPARE(QApplication::focusWidget(), other); // back where it was
+        QCOMPARE(QApplication::focusWidget(), other);                 // back where it was
     }
 
     void association_press_survives_a_handler_that_disposes_of_the_card()

@@ -57,7 +57,8 @@ std::optional<QString> item_name(const Project &project, const QString &kind, co
 // Says, entry by entry, what differs between two versions of a matter.
 template <typename Record, typename Changed>
 void diff_entries(const QList<Record> &before, const QList<Record> &after, Changed &&changed,
-                  const std::function<void(const QString &)> &added, const std::function<void(const QString &)> &removed)
+                  const std::function<void(const QString &)> &added,
+                  const std::function<void(const QString &)> &removed)
 {
     QHash<QString, const Record *> old_by_id;
     old_by_id.reserve(before.size());
@@ -109,12 +110,8 @@ public:
     void redo() override
     {
         switch (_shape) {
-        case Shape::edit:
-            _document->_put_project(after[0].first, after[0].second);
-            break;
-        case Shape::insert:
-            _document->_insert_project(after[0].first, after[0].second);
-            break;
+        case Shape::edit: _document->_put_project(after[0].first, after[0].second); break;
+        case Shape::insert: _document->_insert_project(after[0].first, after[0].second); break;
         case Shape::remove:
             for (auto it = before.crbegin(); it != before.crend(); ++it)
                 _document->_remove_project(it->first);
@@ -125,12 +122,8 @@ public:
     void undo() override
     {
         switch (_shape) {
-        case Shape::edit:
-            _document->_put_project(before[0].first, before[0].second);
-            break;
-        case Shape::insert:
-            _document->_remove_project(after[0].first);
-            break;
+        case Shape::edit: _document->_put_project(before[0].first, before[0].second); break;
+        case Shape::insert: _document->_remove_project(after[0].first); break;
         case Shape::remove:
             for (const auto &[index, project] : before)
                 _document->_insert_project(index, project);
@@ -280,85 +273,103 @@ void ProjectDocument::delete_project(const QString &project_id)
 
 void ProjectDocument::add_task(const QString &project_id, const QString &name, const QString &deadline)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        project.tasks.append(Task{.name = name, .deadline = deadline, .id = _unused_id()});
-        text = QStringLiteral("添加任务") + quoted(name);
-        return Edit::changed;
-    }, false);
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            project.tasks.append(Task{.name = name, .deadline = deadline, .id = _unused_id()});
+            text = QStringLiteral("添加任务") + quoted(name);
+            return Edit::changed;
+        },
+        false);
 }
 
 void ProjectDocument::delete_task(const QString &project_id, const QString &task_id)
 {
-    _edit_task(project_id, task_id, [&](Project &project, Task &task, QString &text) {
-        text = QStringLiteral("删除任务") + quoted(task.name);
-        project.tasks.removeIf([&](const Task &t) { return t.id == task_id; });
-        return Edit::changed;
-    }, true, true);
+    _edit_task(
+        project_id, task_id,
+        [&](Project &project, Task &task, QString &text) {
+            text = QStringLiteral("删除任务") + quoted(task.name);
+            project.tasks.removeIf([&](const Task &t) { return t.id == task_id; });
+            return Edit::changed;
+        },
+        true, true);
 }
 
 void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed)
 {
-    _edit_task(project_id, task_id, [&](Project &, Task &task, QString &text) {
-        text = (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task.name);
-        const Task before = task;
-        task.completed = completed;
-        task.completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
-        return task == before ? Edit::unchanged : Edit::changed;
-    }, true);
+    _edit_task(
+        project_id, task_id,
+        [&](Project &, Task &task, QString &text) {
+            text = (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task.name);
+            const Task before = task;
+            task.completed = completed;
+            task.completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
+            return task == before ? Edit::unchanged : Edit::changed;
+        },
+        true);
 }
 
 void ProjectDocument::add_item(const QString &project_id, const QString &kind, const ItemFields &fields)
 {
     if (!is_item_kind(kind))
         return;
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        const QString id = _unused_id();
-        visit_item_list(project, kind, [&](auto &items) {
-            using Item = typename std::remove_reference_t<decltype(items)>::value_type;
-            if constexpr (has_quantity<Item>)
-                items.append(Item{.name = fields.name,
-                                  .quantity = fields.quantity.value_or(1),
-                                  .unit = fields.unit.value_or(QStringLiteral("个")),
-                                  .id = id});
-            else
-                items.append(Item{.name = fields.name, .id = id});
-        });
-        text = QStringLiteral("添加") + kind_word(kind) + quoted(fields.name);
-        return Edit::changed;
-    }, false);
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            const QString id = _unused_id();
+            visit_item_list(project, kind, [&](auto &items) {
+                using Item = typename std::remove_reference_t<decltype(items)>::value_type;
+                if constexpr (has_quantity<Item>)
+                    items.append(Item{.name = fields.name,
+                                      .quantity = fields.quantity.value_or(1),
+                                      .unit = fields.unit.value_or(QStringLiteral("个")),
+                                      .id = id});
+                else
+                    items.append(Item{.name = fields.name, .id = id});
+            });
+            text = QStringLiteral("添加") + kind_word(kind) + quoted(fields.name);
+            return Edit::changed;
+        },
+        false);
 }
 
 void ProjectDocument::delete_item(const QString &project_id, const QString &kind, const QString &item_id)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        const std::optional<QString> name = item_name(project, kind, item_id);
-        if (!name)
-            return Edit::missing;
-        text = QStringLiteral("删除") + kind_word(kind) + quoted(*name);
-        visit_item_list(project, kind, [&](auto &items) {
-            items.removeIf([&](const auto &item) { return item.id == item_id; });
-        });
-        for (Task &task : project.tasks)
-            task_id_list(task, kind)->removeOne(item_id);
-        return Edit::changed;
-    }, is_item_kind(kind), true);
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            const std::optional<QString> name = item_name(project, kind, item_id);
+            if (!name)
+                return Edit::missing;
+            text = QStringLiteral("删除") + kind_word(kind) + quoted(*name);
+            visit_item_list(project, kind,
+                            [&](auto &items) { items.removeIf([&](const auto &item) { return item.id == item_id; }); });
+            for (Task &task : project.tasks)
+                task_id_list(task, kind)->removeOne(item_id);
+            return Edit::changed;
+        },
+        is_item_kind(kind), true);
 }
 
 void ProjectDocument::set_item_completed(const QString &project_id, const QString &kind, const QString &item_id,
                                          bool completed)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Edit result = Edit::missing;
-        visit_item_list(project, kind, [&](auto &items) {
-            auto *item = find_by_id(items, item_id);
-            if (!item)
-                return;
-            text = (completed ? QStringLiteral("勾选") : QStringLiteral("取消勾选")) + kind_word(kind) + quoted(item->name);
-            result = item->completed == completed ? Edit::unchanged : Edit::changed;
-            item->completed = completed;
-        });
-        return result;
-    }, is_item_kind(kind));
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            Edit result = Edit::missing;
+            visit_item_list(project, kind, [&](auto &items) {
+                auto *item = find_by_id(items, item_id);
+                if (!item)
+                    return;
+                text = (completed ? QStringLiteral("勾选") : QStringLiteral("取消勾选")) + kind_word(kind)
+                       + quoted(item->name);
+                result = item->completed == completed ? Edit::unchanged : Edit::changed;
+                item->completed = completed;
+            });
+            return result;
+        },
+        is_item_kind(kind));
 }
 
 void ProjectDocument::tie(const QString &project_id, const QString &task_id, const QString &kind,
@@ -367,95 +378,112 @@ void ProjectDocument::tie(const QString &project_id, const QString &task_id, con
     // A payload from elsewhere may name no item kind at all.
     if (!is_item_kind(kind))
         return;
-    _edit_task(project_id, task_id, [&](Project &project, Task &task, QString &text) {
-        QStringList *ids = task_id_list(task, kind);
-        if (ids->contains(item_id))
-            return Edit::unchanged;
-        text = QStringLiteral("关联%1到任务%2")
-                   .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
-        ids->append(item_id);
-        return Edit::changed;
-    }, false);
+    _edit_task(
+        project_id, task_id,
+        [&](Project &project, Task &task, QString &text) {
+            QStringList *ids = task_id_list(task, kind);
+            if (ids->contains(item_id))
+                return Edit::unchanged;
+            text = QStringLiteral("关联%1到任务%2")
+                       .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
+            ids->append(item_id);
+            return Edit::changed;
+        },
+        false);
 }
 
 void ProjectDocument::untie(const QString &project_id, const QString &task_id, const QString &kind,
                             const QString &item_id)
 {
-    _edit_task(project_id, task_id, [&](Project &project, Task &task, QString &text) {
-        QStringList *ids = task_id_list(task, kind);
-        if (!ids || !ids->contains(item_id))
-            return Edit::unchanged;
-        text = QStringLiteral("取消关联%1与任务%2")
-                   .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
-        ids->removeOne(item_id);
-        return Edit::changed;
-    }, false, true);
+    _edit_task(
+        project_id, task_id,
+        [&](Project &project, Task &task, QString &text) {
+            QStringList *ids = task_id_list(task, kind);
+            if (!ids || !ids->contains(item_id))
+                return Edit::unchanged;
+            text = QStringLiteral("取消关联%1与任务%2")
+                       .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
+            ids->removeOne(item_id);
+            return Edit::changed;
+        },
+        false, true);
 }
 
 void ProjectDocument::rename_project(const QString &project_id, const QString &name)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        if (name.trimmed().isEmpty() || name == project.name)
-            return Edit::nothing;
-        text = QStringLiteral("重命名待办事情%1为%2").arg(quoted(project.name), quoted(name));
-        project.name = name;
-        return Edit::changed;
-    }, false);
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            if (name.trimmed().isEmpty() || name == project.name)
+                return Edit::nothing;
+            text = QStringLiteral("重命名待办事情%1为%2").arg(quoted(project.name), quoted(name));
+            project.name = name;
+            return Edit::changed;
+        },
+        false);
 }
 
 void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name)
 {
-    _edit_task(project_id, task_id, [&](Project &, Task &task, QString &text) {
-        if (name.trimmed().isEmpty() || name == task.name)
-            return Edit::nothing;
-        text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
-        task.name = name;
-        return Edit::changed;
-    }, false);
+    _edit_task(
+        project_id, task_id,
+        [&](Project &, Task &task, QString &text) {
+            if (name.trimmed().isEmpty() || name == task.name)
+                return Edit::nothing;
+            text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
+            task.name = name;
+            return Edit::changed;
+        },
+        false);
 }
 
 void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline)
 {
-    _edit_task(project_id, task_id, [&](Project &, Task &task, QString &text) {
-        if (deadline == task.deadline)
-            return Edit::nothing;
-        text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
-        task.deadline = deadline;
-        return Edit::changed;
-    }, false);
+    _edit_task(
+        project_id, task_id,
+        [&](Project &, Task &task, QString &text) {
+            if (deadline == task.deadline)
+                return Edit::nothing;
+            text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
+            task.deadline = deadline;
+            return Edit::changed;
+        },
+        false);
 }
 
 void ProjectDocument::edit_item(const QString &project_id, const QString &kind, const QString &item_id,
                                 const ItemFields &fields)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Edit result = Edit::missing;
-        visit_item_list(project, kind, [&](auto &items) {
-            auto *item = find_by_id(items, item_id);
-            if (!item)
-                return;
-            auto edited = *item;
-            if (!fields.name.trimmed().isEmpty())
-                edited.name = fields.name;
-            using Item = std::remove_reference_t<decltype(edited)>;
-            if constexpr (has_quantity<Item>) {
-                edited.quantity = fields.quantity.value_or(edited.quantity);
-                edited.unit = fields.unit.value_or(edited.unit);
-            }
-            if (fields.name.trimmed().isEmpty() || edited == *item) {
-                result = Edit::nothing;
-                return;
-            }
-            text = QStringLiteral("编辑") + kind_word(kind) + quoted(item->name);
-            *item = std::move(edited);
-            result = Edit::changed;
-        });
-        return result;
-    }, false);
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            Edit result = Edit::missing;
+            visit_item_list(project, kind, [&](auto &items) {
+                auto *item = find_by_id(items, item_id);
+                if (!item)
+                    return;
+                auto edited = *item;
+                if (!fields.name.trimmed().isEmpty())
+                    edited.name = fields.name;
+                using Item = std::remove_reference_t<decltype(edited)>;
+                if constexpr (has_quantity<Item>) {
+                    edited.quantity = fields.quantity.value_or(edited.quantity);
+                    edited.unit = fields.unit.value_or(edited.unit);
+                }
+                if (fields.name.trimmed().isEmpty() || edited == *item) {
+                    result = Edit::nothing;
+                    return;
+                }
+                text = QStringLiteral("编辑") + kind_word(kind) + quoted(item->name);
+                *item = std::move(edited);
+                result = Edit::changed;
+            });
+            return result;
+        },
+        false);
 }
 
-void ProjectDocument::_edit_project(const QString &project_id,
-                                    const std::function<Edit(Project &, QString &)> &edit,
+void ProjectDocument::_edit_project(const QString &project_id, const std::function<Edit(Project &, QString &)> &edit,
                                     bool write_when_missing, bool offer_undo)
 {
     const bool reread = _catch_up_with_file();
@@ -491,13 +519,16 @@ void ProjectDocument::_edit_project(const QString &project_id,
 }
 
 void ProjectDocument::_edit_task(const QString &project_id, const QString &task_id,
-                                 const std::function<Edit(Project &, Task &, QString &)> &edit,
-                                 bool write_when_missing, bool offer_undo)
+                                 const std::function<Edit(Project &, Task &, QString &)> &edit, bool write_when_missing,
+                                 bool offer_undo)
 {
-    _edit_project(project_id, [&](Project &project, QString &text) {
-        Task *task = find_by_id(project.tasks, task_id);
-        return task ? edit(project, *task, text) : Edit::missing;
-    }, write_when_missing, offer_undo);
+    _edit_project(
+        project_id,
+        [&](Project &project, QString &text) {
+            Task *task = find_by_id(project.tasks, task_id);
+            return task ? edit(project, *task, text) : Edit::missing;
+        },
+        write_when_missing, offer_undo);
 }
 
 void ProjectDocument::_push(DocumentCommand *command)
@@ -529,9 +560,8 @@ QString unused_id(const QList<Project> &projects, const std::function<QString()>
                 return true;
             bool found = false;
             for (const char *kind : ITEM_KIND_KEYS)
-                visit_item_list(project, QString::fromLatin1(kind), [&](const auto &items) {
-                    found = found || find_by_id(items, id);
-                });
+                visit_item_list(project, QString::fromLatin1(kind),
+                                [&](const auto &items) { found = found || find_by_id(items, id); });
             if (found)
                 return true;
         }
@@ -575,8 +605,7 @@ void ProjectDocument::_put_project(int index, const Project &project)
                 emit task_changed(pid, now.id);
             emit ties_changed(pid, now.id);
         },
-        [&](const QString &id) { emit task_added(pid, id); },
-        [&](const QString &id) { emit task_removed(pid, id); });
+        [&](const QString &id) { emit task_added(pid, id); }, [&](const QString &id) { emit task_removed(pid, id); });
 
     for (const char *key : ITEM_KIND_KEYS) {
         const QString kind = QString::fromLatin1(key);

@@ -24,8 +24,8 @@ QString local_timestamp()
     std::tm local{};
     localtime_r(&secs, &local);
     char text[40];
-    int len = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900,
-                            local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    int len = std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                            local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
     if (micros != 0)
         len += std::snprintf(text + len, sizeof text - static_cast<size_t>(len), ".%06ld", micros);
     return QString::fromLatin1(text, len);

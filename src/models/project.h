@@ -118,14 +118,14 @@ ProgressFigure progress_figure(const Project &project);
 // The keys are the strings that signals and the file use.
 struct ItemKind {
     const char *key;
-    const char *list_field;      // the matter's list in the file
-    const char *id_field;        // a task's id list in the file; nullptr for tasks
-    QStringList Task::*id_list;  // the same list in the record; nullptr for tasks
-    const char16_t *title;       // heading of the list on the page and on paper
-    const char16_t *word;        // one such entry, in menus, dialogs and the list page's figures
-    const char16_t *step_word;   // the same, where an undo step names the entry
-    const char *colour;          // the section's count badge and the list page's figure
-    const char *tie_background;  // its pill, not done, and a tied entry's pill on a task card; nullptr for tasks
+    const char *list_field;     // the matter's list in the file
+    const char *id_field;       // a task's id list in the file; nullptr for tasks
+    QStringList Task::*id_list; // the same list in the record; nullptr for tasks
+    const char16_t *title;      // heading of the list on the page and on paper
+    const char16_t *word;       // one such entry, in menus, dialogs and the list page's figures
+    const char16_t *step_word;  // the same, where an undo step names the entry
+    const char *colour;         // the section's count badge and the list page's figure
+    const char *tie_background; // its pill, not done, and a tied entry's pill on a task card; nullptr for tasks
     const char *tie_text;
     const char *done_background; // its pill, done; nullptr for tasks
     const char *done_text;
@@ -137,8 +137,8 @@ inline constexpr std::array<ItemKind, 5> ITEM_KINDS{{
      false},
     {"personnel", "personnel", "personnel_ids", &Task::personnel_ids, u"人员清单", u"人员", u"人员", "#2980B9",
      "#D6EAF8", "#1A5276", "#D5F5E3", "#1E8449", false},
-    {"material", "materials", "material_ids", &Task::material_ids, u"物品清单", u"物品", u"物品", "#F39C12",
-     "#FCF3CF", "#7D6608", "#D5F5E3", "#1E8449", true},
+    {"material", "materials", "material_ids", &Task::material_ids, u"物品清单", u"物品", u"物品", "#F39C12", "#FCF3CF",
+     "#7D6608", "#D5F5E3", "#1E8449", true},
     {"tool", "tools", "tool_ids", &Task::tool_ids, u"工具清单", u"工具", u"工具", "#27AE60", "#D5F5E3", "#1E8449",
      "#ABEBC6", "#1E8449", true},
     {"other", "others", "other_ids", &Task::other_ids, u"其他清单", u"其他", u"其他条目", "#8E44AD", "#E8DAEF",
@@ -156,7 +156,8 @@ const ItemKind *item_kind(QStringView key);
 template <typename Item>
 inline constexpr bool has_quantity = std::is_same_v<Item, Material> || std::is_same_v<Item, Tool>;
 static_assert(has_quantity<Material> == ITEM_KINDS[2].has_quantity && has_quantity<Tool> == ITEM_KINDS[3].has_quantity
-              && has_quantity<Personnel> == ITEM_KINDS[1].has_quantity && has_quantity<OtherItem> == ITEM_KINDS[4].has_quantity);
+              && has_quantity<Personnel> == ITEM_KINDS[1].has_quantity
+              && has_quantity<OtherItem> == ITEM_KINDS[4].has_quantity);
 
 bool is_item_kind(QStringView kind);
 

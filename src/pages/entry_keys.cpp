@@ -61,8 +61,7 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
                     return true;
                 }
                 break;
-            default:
-                break;
+            default: break;
             }
         }
         if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
@@ -74,9 +73,7 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        _entry->update();
-        return false;
+    case QEvent::FocusOut: _entry->update(); return false;
     case QEvent::Paint: {
         if (!_entry->hasFocus())
             return false;
@@ -89,7 +86,6 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
         painter.drawRoundedRect(QRectF(_entry->rect()).adjusted(1, 1, -1, -1), _ring_radius, _ring_radius);
         return true;
     }
-    default:
-        return false;
+    default: return false;
     }
 }

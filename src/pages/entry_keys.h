@@ -10,9 +10,9 @@ class QWidget;
 
 // What the keyboard does to one entry of a page (a matter's card, a task card, an item's pill).
 struct EntryActions {
-    std::function<void()> activate; // Enter and Space
-    std::function<void()> remove;   // Delete
-    std::function<void(int step)> move; // ↑ / ↓, when the entries form a column
+    std::function<void()> activate;        // Enter and Space
+    std::function<void()> remove;          // Delete
+    std::function<void(int step)> move;    // ↑ / ↓, when the entries form a column
     std::function<void(bool to_end)> jump; // Home / End: the first or the last entry of the list
 };
 

@@ -16,7 +16,6 @@
 #include "widgets/section.h"
 #include "widgets/task_card.h"
 
-#include <algorithm>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -29,6 +28,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <array>
 #include <functional>
@@ -269,7 +269,6 @@ void ProjectDetailWidget::_render_all_sections()
     scroll->verticalScrollBar()->setValue(scroll_value);
 }
 
-
 namespace {
 
 // One item of any kind, as its pill shows it.
@@ -320,7 +319,8 @@ void ProjectDetailWidget::_make_areas()
             entries.update = [this](QWidget *widget, int index) {
                 const Task &task = _current()->tasks[index];
                 static_cast<TaskCard *>(widget)->update_task(task.name, task.deadline, task.completed,
-                                                             task.completed_at, _build_associations(task, *_item_index));
+                                                             task.completed_at,
+                                                             _build_associations(task, *_item_index));
             };
             area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, 8, std::move(entries), scroll, section);
         } else {
@@ -334,9 +334,7 @@ void ProjectDetailWidget::_make_areas()
                 visit_item_list(*_current(), kind, [&](const auto &items) { id = items[index].id; });
                 return id;
             };
-            entries.build = [this, kind](int index, QWidget *parent) {
-                return _build_pill(kind, index, parent);
-            };
+            entries.build = [this, kind](int index, QWidget *parent) { return _build_pill(kind, index, parent); };
             entries.update = [this, kind](QWidget *widget, int index) {
                 const ItemView item = item_view(*_current(), kind, index);
                 static_cast<PillWidget *>(widget)->update_item(item.name, item.quantity, item.unit, item.completed);
@@ -390,7 +388,8 @@ PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWi
     auto *pill = new PillWidget(item.id, item.name, kind, item.quantity, item.unit, item.completed, parent);
     connect(pill, &PillWidget::toggled, this,
             [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
-    connect(pill, &PillWidget::deleted, this, [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
+    connect(pill, &PillWidget::deleted, this,
+            [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
     pill->circle_btn->setFocusPolicy(Qt::NoFocus);
     pill->del_btn->setFocusPolicy(Qt::NoFocus);
     EntryKeys::attach(pill,
@@ -398,7 +397,8 @@ PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWi
                        .remove = [this, kind, pill] { _on_item_deleted(kind, pill->item_id); },
                        .jump = [this, kind, pill](bool to_end) { _jump_focus(kind, pill, to_end); }},
                       16);
-    connect(pill, &PillWidget::edit_requested, this, [this, kind](const QString &item_id) { _edit_item(kind, item_id); });
+    connect(pill, &PillWidget::edit_requested, this,
+            [this, kind](const QString &item_id) { _edit_item(kind, item_id); });
     pill->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(pill, &QWidget::customContextMenuRequested, this,
             [this, pill, kind](const QPoint &pos) { _on_pill_menu(pill, kind, pos); });
@@ -599,15 +599,13 @@ void ProjectDetailWidget::_on_item_deleted(const QString &kind, const QString &i
         _document->delete_item(_project_id, kind, item_id);
 }
 
-void ProjectDetailWidget::_on_item_dropped_on_task(const QString &task_id, const QString &item_id,
-                                                   const QString &kind)
+void ProjectDetailWidget::_on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &kind)
 {
     if (_current())
         _document->tie(_project_id, task_id, kind, item_id);
 }
 
-void ProjectDetailWidget::_on_association_removed(const QString &task_id, const QString &item_id,
-                                                  const QString &kind)
+void ProjectDetailWidget::_on_association_removed(const QString &task_id, const QString &item_id, const QString &kind)
 {
     if (_current())
         _document->untie(_project_id, task_id, kind, item_id);

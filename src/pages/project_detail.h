@@ -104,15 +104,15 @@ private:
     std::unique_ptr<ItemIndex> _item_index;
     std::vector<EntrySizes::TaskShape> _task_shapes;
     QHash<QString, EntrySizes::TaskShape> _task_shape_cache; // by task id
-    QSet<QString> _dirty_tasks; // changed since the last render
-    QList<std::pair<QString, QString>> _changed_items; // (kind, id), the same
+    QSet<QString> _dirty_tasks;                              // changed since the last render
+    QList<std::pair<QString, QString>> _changed_items;       // (kind, id), the same
     bool _all_tasks_dirty = true;
-    bool _tasks_dirty = true; // a task came, went or changed since the last render
-    QSet<QString> _dirty_kinds; // item kinds whose list changed since then
-    bool _everything_dirty = true; // a new matter, a re-read file, a new style
+    bool _tasks_dirty = true;            // a task came, went or changed since the last render
+    QSet<QString> _dirty_kinds;          // item kinds whose list changed since then
+    bool _everything_dirty = true;       // a new matter, a re-read file, a new style
     QHash<QString, QString> _tied_names; // "kind\x1fid" -> the name its ties show
     std::array<std::vector<EntrySizes::PillShape>, ITEM_KIND_KEYS.size()> _pill_shapes; // by kind, in list order
-    std::pair<QString, QString> _touched; // the first entry (kind, id) that the step under way changed
+    std::pair<QString, QString> _touched;      // the first entry (kind, id) that the step under way changed
     std::pair<QString, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;
 };

@@ -13,10 +13,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QResizeEvent>
-#include <QScopedValueRollback>
-#include <QScrollBar>
-#include <QSpacerItem>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,9 +20,13 @@
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QShortcut>
+#include <QScrollBar>
 #include <QSet>
+#include <QShortcut>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -228,10 +228,11 @@ ProjectCard *ProjectListWidget::_card_at(int index)
                           {.activate = [this, card] { emit project_selected(card->project_id); },
                            .remove = [this, card] { emit project_deleted(card->project_id); },
                            .move = [this, card](int step) { _move_focus(card, step); },
-                           .jump = [this](bool to_end) {
-                               if (!_shown_at.isEmpty())
-                                   _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
-                           }},
+                           .jump =
+                               [this](bool to_end) {
+                                   if (!_shown_at.isEmpty())
+                                       _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
+                               }},
                           10);
         _cards[index] = card;
     }

@@ -8,7 +8,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
 class ProjectCard;
 class ProjectDocument;
 class QLabel;
@@ -79,7 +78,7 @@ private:
     // One entry per matter of the document, in its order: the card, while one is built. A card
     // that scrolled far away or that the filter hides may be kept hidden for a while.
     QList<ProjectCard *> _cards;
-    QList<int> _shown_at; // the document's index of each matter in the column, in column order
+    QList<int> _shown_at;                          // the document's index of each matter in the column, in column order
     QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
     int _focus_at = -1; // the place in the column of a focused card that went
@@ -89,11 +88,11 @@ private:
         int width = -1; // of the label, when `height` was measured
         int height = 0;
     };
-    QList<NameHeight> _name_heights; // per matter of the document
+    QList<NameHeight> _name_heights;  // per matter of the document
     QLabel *_measure_label = nullptr; // styled as a card's name, never shown
-    int _label_inset = -1;  // card width minus its name label's width
-    int _card_rest = 0;     // card height minus its name label's height
-    int _label_width = -1;  // the name labels' width in the column as it stands
-    QList<int> _tops;       // y of each place in the column, one more for the end
-    bool _holding = false;  // the column is being changed: no layout from the half-changed lists
+    int _label_inset = -1;            // card width minus its name label's width
+    int _card_rest = 0;               // card height minus its name label's height
+    int _label_width = -1;            // the name labels' width in the column as it stands
+    QList<int> _tops;                 // y of each place in the column, one more for the end
+    bool _holding = false;            // the column is being changed: no layout from the half-changed lists
 };

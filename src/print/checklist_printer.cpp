@@ -51,9 +51,16 @@ QFont sized_font(qreal points, bool bold = false)
 
 Style make_style(const QPagedPaintDevice *device)
 {
-    Style style{device, qreal(device->logicalDpiY()), qreal(device->width()), 0,
-                sized_font(18, true), sized_font(10), sized_font(13, true),
-                sized_font(11), sized_font(9.5), sized_font(9)};
+    Style style{device,
+                qreal(device->logicalDpiY()),
+                qreal(device->width()),
+                0,
+                sized_font(18, true),
+                sized_font(10),
+                sized_font(13, true),
+                sized_font(11),
+                sized_font(9.5),
+                sized_font(9)};
     const QFontMetricsF footer(style.footer, device);
     style.content_height = device->height() - footer.height() - style.mm(4);
     return style;
@@ -84,10 +91,7 @@ public:
     qreal height() const { return _height; }
     qreal width() const { return _layout->maximumWidth(); }
     qreal first_ascent() const { return _layout->lineCount() > 0 ? _layout->lineAt(0).ascent() : 0; }
-    qreal first_line_middle() const
-    {
-        return _layout->lineCount() > 0 ? _layout->lineAt(0).height() / 2 : 0;
-    }
+    qreal first_line_middle() const { return _layout->lineCount() > 0 ? _layout->lineAt(0).height() / 2 : 0; }
 
     void draw(QPainter &painter, QPointF top_left, QRgb colour) const
     {
@@ -181,8 +185,8 @@ ItemLabels item_labels(const Project &project)
 }
 
 // A box, a name beside it and, right-aligned on the name's first line, a note (deadline or quantity).
-Row checked_line(const Style &style, const QString &name, const QFont &name_font, bool ticked,
-                 const QString &note, const QFont &note_font, QRgb note_colour)
+Row checked_line(const Style &style, const QString &name, const QFont &name_font, bool ticked, const QString &note,
+                 const QFont &note_font, QRgb note_colour)
 {
     const qreal gap = style.mm(4);
     std::optional<Paragraph> note_text;
@@ -222,8 +226,7 @@ Block header_block(const Project &project, const Style &style, QDate today)
 
     const Paragraph date(QStringLiteral("打印日期：") + today.toString(QStringLiteral("yyyy-MM-dd")), style.meta,
                          style.width / 2, style.device);
-    const Paragraph progress(progress_figure(project).text, style.meta, style.width / 2, style.device,
-                             Qt::AlignRight);
+    const Paragraph progress(progress_figure(project).text, style.meta, style.width / 2, style.device, Qt::AlignRight);
     const qreal half = style.width / 2;
     block.rows.append(Row{std::max(date.height(), progress.height()) + style.mm(2),
                           [date, progress, half](QPainter &painter, qreal top) {
@@ -238,7 +241,8 @@ Block heading_block(const Style &style, const QString &title)
 {
     const Paragraph text(title, style.heading, style.width, style.device);
     const qreal gap = style.mm(1.2);
-    Block block{{Row{text.height() + gap + style.mm(2), [style, text, gap](QPainter &painter, qreal top) {
+    Block block{{Row{text.height() + gap + style.mm(2),
+                     [style, text, gap](QPainter &painter, qreal top) {
                          text.draw(painter, QPointF(0, top), INK);
                          draw_rule(painter, style, top + text.height() + gap / 2, 0.25);
                      }}},
@@ -275,8 +279,8 @@ Block task_block(const Task &task, const ItemLabels &labels, const Style &style,
         }
         if (tied.isEmpty())
             continue;
-        const QString line = QString::fromUtf16(ITEM_SECTIONS[k]->word) + QStringLiteral("：") +
-                             tied.join(QStringLiteral("、"));
+        const QString line
+            = QString::fromUtf16(ITEM_SECTIONS[k]->word) + QStringLiteral("：") + tied.join(QStringLiteral("、"));
         block.rows.append(text_row(style, line, style.detail, MUTED, style.indent()));
     }
     return block;
@@ -301,10 +305,10 @@ QList<Block> measure(const Project &project, const Style &style, QDate today)
             any = !items.isEmpty();
             for (const auto &item : items) {
                 const ItemLabel label = label_of(item);
-                Block row{{checked_line(style, label.name, style.body, item.completed, label.quantity, style.body,
-                                        MUTED)},
-                          style.mm(1.6),
-                          false};
+                Block row{
+                    {checked_line(style, label.name, style.body, item.completed, label.quantity, style.body, MUTED)},
+                    style.mm(1.6),
+                    false};
                 blocks.append(row);
             }
         });

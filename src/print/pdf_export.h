@@ -14,5 +14,4 @@ struct ExportResult {
 
 // Writes the matter's checklist as a PDF file at `path`. The file appears whole or not at all: a
 // failure leaves whatever stood under that name (an older export) as it was.
-[[nodiscard]] ExportResult export_pdf(const Project &project, const QString &path,
-                                      QDate today = QDate::currentDate());
+[[nodiscard]] ExportResult export_pdf(const Project &project, const QString &path, QDate today = QDate::currentDate());

@@ -16,8 +16,8 @@ namespace {
 bool is_stand_in(char32_t c)
 {
     return c < 0x20 || (c >= 0x7F && c < 0xA0) || (c >= 0x2E80 && c <= 0x2FDF) // radicals
-           || (c >= 0x3190 && c <= 0x319F)                                      // kanbun marks
-           || (c >= 0x31C0 && c <= 0x31EF);                                     // strokes
+           || (c >= 0x3190 && c <= 0x319F)                                     // kanbun marks
+           || (c >= 0x31C0 && c <= 0x31EF);                                    // strokes
 }
 
 class OrdinaryCharacters

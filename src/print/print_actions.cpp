@@ -77,9 +77,8 @@ void export_project_pdf(const Project &project, QWidget *parent)
 
 void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page)
 {
-    const auto current = [page]() -> const Project * {
-        return page->document()->find_project(page->current_project_id());
-    };
+    const auto current
+        = [page]() -> const Project * { return page->document()->find_project(page->current_project_id()); };
     const auto print = [page, current] {
         if (const Project *project = current())
             print_project(*project, page);

@@ -226,10 +226,10 @@ bool copy_file(const QByteArray &from, const QByteArray &to)
         return false;
     struct stat info {};
     // The copy is no easier to read than the file was.
-    const int out = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)
-                        ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                                 info.st_mode & 0777)
-                        : -1;
+    const int out
+        = ::fstat(in, &info) == 0 && S_ISREG(info.st_mode)
+              ? ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, info.st_mode & 0777)
+              : -1;
     if (out < 0) {
         ::close(in);
         return false;

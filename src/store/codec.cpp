@@ -67,17 +67,14 @@ constexpr std::uint32_t REQUIRED_FIELDS = bit(Field::name) | bit(Field::id);
 constexpr std::uint32_t fields_of(RecordKind kind)
 {
     switch (kind) {
-    case RecordKind::project:
-        return bit(Field::name) | bit(Field::id) | bit(Field::created_at) | RECORD_LIST_FIELDS;
+    case RecordKind::project: return bit(Field::name) | bit(Field::id) | bit(Field::created_at) | RECORD_LIST_FIELDS;
     case RecordKind::task:
         return bit(Field::name) | bit(Field::deadline) | bit(Field::id) | bit(Field::completed_at)
                | bit(Field::completed) | ID_LIST_FIELDS;
     case RecordKind::material:
-    case RecordKind::tool:
-        return MEASURED_ITEM_FIELDS;
+    case RecordKind::tool: return MEASURED_ITEM_FIELDS;
     case RecordKind::personnel:
-    case RecordKind::other:
-        return PLAIN_ITEM_FIELDS;
+    case RecordKind::other: return PLAIN_ITEM_FIELDS;
     }
     return 0;
 }
@@ -116,16 +113,11 @@ Field field_named(RecordKind kind, const std::string &key)
 RecordKind element_kind(Field list)
 {
     switch (list) {
-    case Field::tasks:
-        return RecordKind::task;
-    case Field::personnel:
-        return RecordKind::personnel;
-    case Field::materials:
-        return RecordKind::material;
-    case Field::tools:
-        return RecordKind::tool;
-    default:
-        return RecordKind::other;
+    case Field::tasks: return RecordKind::task;
+    case Field::personnel: return RecordKind::personnel;
+    case Field::materials: return RecordKind::material;
+    case Field::tools: return RecordKind::tool;
+    default: return RecordKind::other;
     }
 }
 
@@ -334,7 +326,8 @@ public:
     bool integer(Integer value)
     {
         char digits[24];
-        return scalar(std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
+        return scalar(
+            std::string_view(digits, std::size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits)));
     }
 
     bool open(bool array)
@@ -469,22 +462,13 @@ public:
             return open_kept(false);
         Frame &top = frames.back();
         switch (top.kind) {
-        case Frame::projects:
-            return open_record(RecordKind::project);
-        case Frame::records:
-            return open_record(element_kind(top.field));
-        case Frame::record:
-            mark_bad(record(), record().current);
-            return skip();
-        case Frame::ids:
-            mark_bad(record(), top.field);
-            return skip();
-        case Frame::skip:
-            ++top.depth;
-            return true;
+        case Frame::projects: return open_record(RecordKind::project);
+        case Frame::records: return open_record(element_kind(top.field));
+        case Frame::record: mark_bad(record(), record().current); return skip();
+        case Frame::ids: mark_bad(record(), top.field); return skip();
+        case Frame::skip: ++top.depth; return true;
         case Frame::root:
-        case Frame::keep:
-            break;
+        case Frame::keep: break;
         }
         return false; // a list of projects is an array
     }
@@ -499,10 +483,8 @@ public:
                 record().extra.append(ExtraMember{.key = unknown_key(name), .value = {}});
             return true;
         }
-        case Frame::keep:
-            return kept.key(name);
-        default:
-            return true;
+        case Frame::keep: return kept.key(name);
+        default: return true;
         }
     }
 
@@ -548,15 +530,10 @@ public:
             return skip();
         }
         case Frame::records:
-        case Frame::ids:
-            mark_bad(record(), top.field);
-            return skip();
-        case Frame::skip:
-            ++top.depth;
-            return true;
+        case Frame::ids: mark_bad(record(), top.field); return skip();
+        case Frame::skip: ++top.depth; return true;
         case Frame::projects:
-        case Frame::keep:
-            break;
+        case Frame::keep: break;
         }
         return false; // a project is an object
     }
@@ -655,9 +632,7 @@ private:
     {
         const Frame &top = frames.back();
         switch (top.kind) {
-        case Frame::record:
-            member_value(record(), kind);
-            return true;
+        case Frame::record: member_value(record(), kind); return true;
         case Frame::ids:
             if (kind == Scalar::text)
                 record().id_list(top.field).append(to_qstring(*text));
@@ -667,12 +642,10 @@ private:
         case Frame::records:
             mark_bad(record(), top.field); // an element that is no object
             return true;
-        case Frame::skip:
-            return true;
+        case Frame::skip: return true;
         case Frame::root:
         case Frame::projects:
-        case Frame::keep:
-            break;
+        case Frame::keep: break;
         }
         return false;
     }

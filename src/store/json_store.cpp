@@ -14,7 +14,7 @@ struct StoreState {
     QString data_file;
     // The projects file that the last load could not read, until a save has kept it aside.
     bool damaged_pending = false;
-    QString damaged_kept; // set once kept, so a retried save makes no second copy
+    QString damaged_kept;    // set once kept, so a retried save makes no second copy
     LoadReport load_problem; // what the last load met
     FileStamp last_stamp;    // the file as the last load read it or the last save wrote it
 };
@@ -58,13 +58,9 @@ SaveResult save(const QList<Project> &projects, const FileStamp *expected)
 
     if (s.damaged_pending) {
         switch (file.keep_aside(s.damaged_kept)) {
-        case AtomicFile::Keeping::kept:
-            break;
-        case AtomicFile::Keeping::gone:
-            s.damaged_pending = false;
-            break;
-        case AtomicFile::Keeping::failed:
-            return failed(file.failure());
+        case AtomicFile::Keeping::kept: break;
+        case AtomicFile::Keeping::gone: s.damaged_pending = false; break;
+        case AtomicFile::Keeping::failed: return failed(file.failure());
         }
     }
 
@@ -106,7 +102,8 @@ QList<Project> load_projects()
     FileReader reader(s.data_file);
     s.last_stamp = reader.stamp();
     if (reader.state() == FileReader::State::readable)
-        projects = projects_from_chunks([&reader](char *buffer, qsizetype capacity) { return reader.read(buffer, capacity); });
+        projects = projects_from_chunks(
+            [&reader](char *buffer, qsizetype capacity) { return reader.read(buffer, capacity); });
     const bool damaged = reader.state() == FileReader::State::unreadable
                          || (reader.state() == FileReader::State::readable && !projects);
     s.damaged_pending = damaged;
@@ -114,8 +111,8 @@ QList<Project> load_projects()
     if (damaged || reader.state() == FileReader::State::not_regular) {
         // Named as the file behind a link, where a save would keep it aside.
         const QString file = file_behind_links(s.data_file);
-        s.load_problem = {damaged ? LoadProblem::damaged : LoadProblem::not_regular,
-                          file.isEmpty() ? s.data_file : file};
+        s.load_problem
+            = {damaged ? LoadProblem::damaged : LoadProblem::not_regular, file.isEmpty() ? s.data_file : file};
     }
     return projects.value_or(QList<Project>());
 }

@@ -34,8 +34,8 @@ LoadReport last_load_problem();
 
 struct SaveResult {
     bool ok = true;
-    FileFailure failure;  // what failed, where and why; the window words it for the user
-    QString kept_damaged; // a damaged projects file was kept under this path by this save
+    FileFailure failure;          // what failed, where and why; the window words it for the user
+    QString kept_damaged;         // a damaged projects file was kept under this path by this save
     bool changed_outside = false; // save_projects_if_unchanged: not the expected file; nothing written
 };
 

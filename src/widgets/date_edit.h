@@ -5,7 +5,6 @@
 #include <QDate>
 #include <QDateEdit>
 
-
 // The deadline editor of the task dialogs: shows the date as it is stored (yyyy-MM-dd), takes it
 // typed with any of the separators people use, and its calendar's weeks start on Monday.
 class DeadlineEdit : public QDateEdit

@@ -20,7 +20,8 @@ void DeferredShow::add(QWidget *widget)
     if (!_scheduled) {
         _scheduled = true;
         // Queued ahead of the layout's own calls, which then find the widgets shown and do nothing.
-        QMetaObject::invokeMethod(_container, [this] { _show_all(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            _container, [this] { _show_all(); }, Qt::QueuedConnection);
     }
     _pending.append(widget);
 }

@@ -59,7 +59,6 @@ public:
     QLineEdit *name_edit = nullptr;
     QCheckBox *no_deadline_cb = nullptr;
     QDateEdit *deadline_edit = nullptr;
-
 };
 
 // Asks for a new deadline of a task, starting from the one it has.
@@ -102,6 +101,6 @@ public:
 
     QString item_type;
     QLineEdit *name_edit = nullptr;
-    QSpinBox *qty_spin = nullptr; // materials and tools only
+    QSpinBox *qty_spin = nullptr;    // materials and tools only
     QComboBox *unit_combo = nullptr; // materials and tools only
 };

@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int TICK_MS = 16;
-constexpr int EDGE = 48; // pixels of the view, at either end, in which the view scrolls
+constexpr int EDGE = 48;    // pixels of the view, at either end, in which the view scrolls
 constexpr int FASTEST = 24; // pixels per tick at the edge and beyond it
 
 bool is_pill_drag(const QDropEvent *event)
@@ -60,13 +60,11 @@ bool DragAutoScroll::eventFilter(QObject *watched, QEvent *event)
         // dragged pill, and the drag's own handling would swallow it after that.
         if (_timer->isActive() && _over_page && watched->isWindowType()) {
             const QPoint delta = static_cast<QWheelEvent *>(event)->angleDelta();
-            _scroll_by(-delta.y() * QApplication::wheelScrollLines() * _area->verticalScrollBar()->singleStep()
-                       / 120);
+            _scroll_by(-delta.y() * QApplication::wheelScrollLines() * _area->verticalScrollBar()->singleStep() / 120);
             return true;
         }
         return false;
-    default:
-        return false;
+    default: return false;
     }
 }
 

@@ -46,8 +46,7 @@ int item_width(const QWidget *widget)
 
 QString pill_amount(int quantity, const QString &unit)
 {
-    return quantity > 0 && !unit.isEmpty() ? QStringLiteral(" ×%1%2").arg(QString::number(quantity), unit)
-                                           : QString();
+    return quantity > 0 && !unit.isEmpty() ? QStringLiteral(" ×%1%2").arg(QString::number(quantity), unit) : QString();
 }
 
 } // namespace
@@ -99,8 +98,7 @@ QSize EntrySizes::pill_size(const PillShape &shape, int line_width)
 }
 
 EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadline, bool completed,
-                                       const std::optional<QString> &completed_at,
-                                       const AssociationMap &associations)
+                                       const std::optional<QString> &completed_at, const AssociationMap &associations)
 {
     const Measured &m = _measured();
     TaskShape shape;
@@ -126,9 +124,10 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     if (name_least == _name_min_widths.cend()) {
         // A wrapping label can be as narrow as its widest word, as it reckons that: wrapped at no room.
         const int chrome = m.chrome[Role::name].width();
-        const int widest_word = QFontMetrics(m.font[Role::name])
-                                    .boundingRect(QRect(0, 0, -chrome, LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
-                                    .width();
+        const int widest_word
+            = QFontMetrics(m.font[Role::name])
+                  .boundingRect(QRect(0, 0, -chrome, LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
+                  .width();
         name_least = _name_min_widths.insert(name, chrome + widest_word);
     }
     shape.min_width = shape.row_width + *name_least;
@@ -209,10 +208,11 @@ void EntrySizes::_measure()
         m.pill_height = item_size(pill).height();
     }
 
-    const AssociationMap one_tie{{QStringLiteral("personnel"), {AssociationEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
-                                 {QStringLiteral("material"), {}},
-                                 {QStringLiteral("tool"), {}},
-                                 {QStringLiteral("other"), {}}};
+    const AssociationMap one_tie{
+        {QStringLiteral("personnel"), {AssociationEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
+        {QStringLiteral("material"), {}},
+        {QStringLiteral("tool"), {}},
+        {QStringLiteral("other"), {}}};
     auto *card = new TaskCard(QStringLiteral("s"), QStringLiteral("样例 Sample"), QString(), false, std::nullopt,
                               one_tie, samples);
     card->ensurePolished();
@@ -232,8 +232,8 @@ void EntrySizes::_measure()
     m.ties_gap = card->layout()->spacing();
 
     const std::pair<Role, QString> deadlines[] = {{overdue, QStringLiteral("2000-01-01")},
-                                                   {due, QStringLiteral("9999-12-31")},
-                                                   {not_a_date, QStringLiteral("下周")}};
+                                                  {due, QStringLiteral("9999-12-31")},
+                                                  {not_a_date, QStringLiteral("下周")}};
     for (const auto &[role, deadline] : deadlines) {
         auto *dated = new TaskCard(QStringLiteral("s"), QStringLiteral("s"), deadline, false, std::nullopt,
                                    std::nullopt, samples);
@@ -286,10 +286,11 @@ int EntrySizes::_wrapped_name_height(const QString &name, int name_width)
     if (found != _wrapped_heights.cend())
         return *found;
     const QSize chrome = m.chrome[Role::name];
-    const int height = chrome.height()
-        + QFontMetrics(m.font[Role::name])
-              .boundingRect(QRect(0, 0, room - chrome.width(), LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
-              .height();
+    const int height
+        = chrome.height()
+          + QFontMetrics(m.font[Role::name])
+                .boundingRect(QRect(0, 0, room - chrome.width(), LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
+                .height();
     _wrapped_heights.insert(key, height);
     return height;
 }

@@ -45,7 +45,7 @@ public:
     struct TaskShape {
         QString name;
         bool completed = false;
-        int row_width = 0; // the first row without the name: box, deadline, completion time, ✕
+        int row_width = 0;  // the first row without the name: box, deadline, completion time, ✕
         int row_height = 0; // the first row's height from all but the name
         int name_width = 0; // the name on one line (its explicit breaks kept)
         int name_height = 0;

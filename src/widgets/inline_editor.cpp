@@ -64,8 +64,7 @@ void InlineNameEditor::keyPressEvent(QKeyEvent *event)
         event->accept();
         _finish(false);
         return;
-    default:
-        QLineEdit::keyPressEvent(event);
+    default: QLineEdit::keyPressEvent(event);
     }
 }
 

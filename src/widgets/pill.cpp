@@ -22,9 +22,10 @@ QMap<QString, QMap<QString, QPair<QString, QString>>> colour_map()
     for (const ItemKind &kind : ITEM_KINDS) {
         if (!kind.id_list)
             continue; // tasks have cards, not pills
-        map.insert(QString::fromLatin1(kind.key),
-                   {{QStringLiteral("incomplete"), {QLatin1String(kind.tie_background), QLatin1String(kind.tie_text)}},
-                    {QStringLiteral("complete"), {QLatin1String(kind.done_background), QLatin1String(kind.done_text)}}});
+        map.insert(
+            QString::fromLatin1(kind.key),
+            {{QStringLiteral("incomplete"), {QLatin1String(kind.tie_background), QLatin1String(kind.tie_text)}},
+             {QStringLiteral("complete"), {QLatin1String(kind.done_background), QLatin1String(kind.done_text)}}});
     }
     return map;
 }
@@ -155,8 +156,8 @@ void PillWidget::_show_name()
 {
     // "{name} ×{quantity}{unit}", or the name alone.
     const QString amount = _quantity > 0 && !_unit.isEmpty()
-        ? QStringLiteral(" ×%1%2").arg(QString::number(_quantity), _unit)
-        : QString();
+                               ? QStringLiteral(" ×%1%2").arg(QString::number(_quantity), _unit)
+                               : QString();
     name_label->set_parts(QString(), _name, amount);
 }
 

@@ -59,8 +59,8 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
             continue; // the bar stands for the tasks
         auto *stat = new QLabel(stat_text(kind, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
-        stat->setStyleSheet(QStringLiteral("color: %1; font-size: 12px; font-weight: bold;")
-                                .arg(QLatin1StringView(kind.colour)));
+        stat->setStyleSheet(
+            QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(QLatin1StringView(kind.colour)));
         stats->addWidget(stat);
         _stats.append(stat);
     }

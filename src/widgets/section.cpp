@@ -6,12 +6,12 @@
 
 #include "widgets/flow_layout.h"
 
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <array>
 
@@ -48,8 +48,9 @@ SectionWidget::SectionWidget(const QString &title, const QString &section_type, 
     header->addStretch();
     auto *add_btn = new QPushButton(QStringLiteral("+ 添加"), this);
     add_btn->setObjectName(QStringLiteral("sectionAddBtn"));
-    add_btn->setToolTip(section_type == QLatin1String("task") ? QStringLiteral("添加任务 (Ctrl+N)")
-                                                              : QStringLiteral("添加") + QString(title).remove(QStringLiteral("清单")));
+    add_btn->setToolTip(section_type == QLatin1String("task")
+                            ? QStringLiteral("添加任务 (Ctrl+N)")
+                            : QStringLiteral("添加") + QString(title).remove(QStringLiteral("清单")));
     connect(add_btn, &QPushButton::clicked, this, &SectionWidget::add_clicked);
     header->addWidget(add_btn);
     outer->addLayout(header);

@@ -174,8 +174,8 @@ QString format_completed_at(const QString &text)
 }
 
 TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &deadline, bool completed,
-                   const std::optional<QString> &completed_at,
-                   const std::optional<AssociationMap> &associations, QWidget *parent)
+                   const std::optional<QString> &completed_at, const std::optional<AssociationMap> &associations,
+                   QWidget *parent)
     : QFrame(parent)
     , task_id(task_id)
     , _name(name)
@@ -376,7 +376,9 @@ void TaskCard::_update_deadline_style()
 {
     const std::optional<QDate> date = parse_iso_date(_deadline);
     // Unparsable: shown as stored, with the look the application style sheet gives taskDeadline.
-    const QString sheet = !date ? QString() : *date < QDate::currentDate() && !_completed ? OVERDUE_STYLE : DEADLINE_STYLE;
+    const QString sheet = !date                                         ? QString()
+                          : *date < QDate::currentDate() && !_completed ? OVERDUE_STYLE
+                                                                        : DEADLINE_STYLE;
     if (deadline_label->styleSheet() != sheet)
         deadline_label->setStyleSheet(sheet);
 }

@@ -37,8 +37,8 @@ class TaskCard : public QFrame
     Q_OBJECT
 
 public:
-    TaskCard(const QString &task_id, const QString &name, const QString &deadline = QString(),
-             bool completed = false, const std::optional<QString> &completed_at = std::nullopt,
+    TaskCard(const QString &task_id, const QString &name, const QString &deadline = QString(), bool completed = false,
+             const std::optional<QString> &completed_at = std::nullopt,
              const std::optional<AssociationMap> &associations = std::nullopt, QWidget *parent = nullptr);
 
     // Makes the card show another state of its task, as a card built from it would; parts that

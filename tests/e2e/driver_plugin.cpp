@@ -217,7 +217,7 @@ QString focus_name()
     QString shown;
     if (auto *button = qobject_cast<QAbstractButton *>(focus))
         shown = button->text();
-    for (const char *label : { "projectCardName", "taskName", "pillLabel" })
+    for (const char *label : {"projectCardName", "taskName", "pillLabel"})
         if (shown.isEmpty())
             shown = label_text(focus, QLatin1String(label));
     return QStringLiteral("%1 '%2' at %3")
@@ -253,7 +253,7 @@ QAction *menu_entry(QMenu *menu, const QString &text)
 QPoint outside_windows()
 {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
-    for (const QPoint p : { screen.topLeft(), screen.bottomRight(), screen.topRight(), screen.bottomLeft() }) {
+    for (const QPoint p : {screen.topLeft(), screen.bottomRight(), screen.topRight(), screen.bottomLeft()}) {
         bool covered = false;
         for (QWidget *top : QApplication::topLevelWidgets())
             covered = covered || (top->isVisible() && top->frameGeometry().contains(p));
@@ -334,22 +334,22 @@ private:
             QStringLiteral("the program runs Qt's own event loop"),
             [] { return !QAbstractEventDispatcher::instance()->inherits("QEventDispatcherGlib"); }, 1000,
             [] { return QString::fromLatin1(QAbstractEventDispatcher::instance()->metaObject()->className()); });
-        QStringList seeded { OTHER_PROJECT, BIG_PROJECT };
+        QStringList seeded{OTHER_PROJECT, BIG_PROJECT};
         seeded.sort();
         _wait(
             QStringLiteral("main window on screen with the matters already saved"),
-            [=] { return listed_projects() == seeded && hit_point(project_card(OTHER_PROJECT)); },
-            20000, [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+            [=] { return listed_projects() == seeded && hit_point(project_card(OTHER_PROJECT)); }, 20000,
+            [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
 
         const QString new_project = QStringLiteral("新建待办事情");
         _click(QStringLiteral("new-project button"),
-            [] { return only(visible("QPushButton", QStringLiteral("newProjectBtn"))); });
+               [] { return only(visible("QPushButton", QStringLiteral("newProjectBtn"))); });
         _wait(QStringLiteral("new-project dialog"), [=] { return open_dialog(new_project); });
         _type(
             QStringLiteral("project name"), [=] { return name_field(new_project); }, PROJECT);
         _click(QStringLiteral("OK of the new-project dialog"), [=] { return ok_button(new_project); });
         _wait_dialog_closed();
-        QStringList all { OTHER_PROJECT, BIG_PROJECT, PROJECT };
+        QStringList all{OTHER_PROJECT, BIG_PROJECT, PROJECT};
         all.sort();
         _wait(
             QStringLiteral("card of the new matter listed"), [=] { return listed_projects() == all; }, 10000,
@@ -358,7 +358,7 @@ private:
         _type(QStringLiteral("search field"), &search_field, SEARCH);
         _wait(
             QStringLiteral("search leaves only the new matter"),
-            [] { return listed_projects() == QStringList { PROJECT }; }, 10000,
+            [] { return listed_projects() == QStringList{PROJECT}; }, 10000,
             [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
         _click(QStringLiteral("card of the new matter"), [] {
             QWidget *card = project_card(PROJECT);
@@ -366,12 +366,12 @@ private:
         });
         _wait(QStringLiteral("detail page of the new matter"), [] {
             return only(visible("QPushButton", QStringLiteral("backBtn")))
-                && label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == PROJECT;
+                   && label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == PROJECT;
         });
 
         const QString add_task = QStringLiteral("添加任务");
         _click(QStringLiteral("add button of the task list"),
-            [] { return section_add_button(QStringLiteral("任务清单")); });
+               [] { return section_add_button(QStringLiteral("任务清单")); });
         _wait(QStringLiteral("add-task dialog"), [=] { return open_dialog(add_task); });
         _type(
             QStringLiteral("task name"), [=] { return name_field(add_task); }, TASK);
@@ -385,20 +385,19 @@ private:
             QStringLiteral("card of the new task"),
             [] {
                 return label_text(task_card(), QStringLiteral("taskName")) == TASK
-                    && label_text(task_card(), QStringLiteral("taskDeadline"))
-                    == DEADLINE.toString(Qt::ISODate);
+                       && label_text(task_card(), QStringLiteral("taskDeadline")) == DEADLINE.toString(Qt::ISODate);
             },
             10000,
             [] {
                 return QStringLiteral("%1 task cards; name '%2', deadline '%3'")
                     .arg(visible("TaskCard").size())
                     .arg(label_text(task_card(), QStringLiteral("taskName")),
-                        label_text(task_card(), QStringLiteral("taskDeadline")));
+                         label_text(task_card(), QStringLiteral("taskDeadline")));
             });
 
         const QString add_material = QStringLiteral("添加物品");
         _click(QStringLiteral("add button of the materials list"),
-            [] { return section_add_button(QStringLiteral("物品清单")); });
+               [] { return section_add_button(QStringLiteral("物品清单")); });
         _wait(QStringLiteral("add-material dialog"), [=] { return open_dialog(add_material); });
         _type(
             QStringLiteral("material name"), [=] { return name_field(add_material); }, MATERIAL);
@@ -409,8 +408,7 @@ private:
         _click(QStringLiteral("quantity field"), spin);
         _wait(QStringLiteral("quantity field focused"), [=] { return focused(spin()); });
         _step_keys(
-            QStringLiteral("quantity %1").arg(QUANTITY),
-            [=] { return spin() && spin()->value() == QUANTITY; },
+            QStringLiteral("quantity %1").arg(QUANTITY), [=] { return spin() && spin()->value() == QUANTITY; },
             [=] { return spin()->value() < QUANTITY ? XInput::Key::Up : XInput::Key::Down; },
             [=] { return QVariant(spin() ? spin()->value() : -1); });
         _type(
@@ -426,8 +424,7 @@ private:
         _wait(QStringLiteral("pill of the new material"), [] { return only(visible("PillWidget")); });
 
         _tie_by_drag();
-        _click(
-            QStringLiteral("association pill (unties)"), [] { return only(association_pills(task_card())); });
+        _click(QStringLiteral("association pill (unties)"), [] { return only(association_pills(task_card())); });
         _wait(
             QStringLiteral("association gone from the task card"),
             [] { return task_card() && association_pills(task_card()).isEmpty(); }, 10000,
@@ -439,7 +436,7 @@ private:
         _tie_by_drag();
 
         _click(QStringLiteral("checkbox of the task"),
-            [] { return task_card() ? task_card()->findChild<QCheckBox *>() : nullptr; });
+               [] { return task_card() ? task_card()->findChild<QCheckBox *>() : nullptr; });
         const auto detail_progress = [] {
             auto *bar = qobject_cast<QProgressBar *>(only(visible("QProgressBar")));
             return bar ? bar->text() : QString();
@@ -461,10 +458,14 @@ private:
             QJsonArray projects = QJsonDocument::fromJson(file.readAll()).array();
             file.close();
             const QJsonArray none;
-            projects.append(QJsonObject { { QStringLiteral("id"), HAND_ADDED_ID }, { QStringLiteral("name"), HAND_ADDED },
-                { QStringLiteral("created_at"), QString() }, { QStringLiteral("tasks"), none },
-                { QStringLiteral("personnel"), none }, { QStringLiteral("materials"), none },
-                { QStringLiteral("tools"), none }, { QStringLiteral("others"), none } });
+            projects.append(QJsonObject{{QStringLiteral("id"), HAND_ADDED_ID},
+                                        {QStringLiteral("name"), HAND_ADDED},
+                                        {QStringLiteral("created_at"), QString()},
+                                        {QStringLiteral("tasks"), none},
+                                        {QStringLiteral("personnel"), none},
+                                        {QStringLiteral("materials"), none},
+                                        {QStringLiteral("tools"), none},
+                                        {QStringLiteral("others"), none}});
             if (file.open(QIODevice::WriteOnly | QIODevice::Truncate))
                 file.write(QJsonDocument(projects).toJson());
         });
@@ -488,8 +489,8 @@ private:
                 const QJsonObject project = saved_project(PROJECT);
                 QWidget *notice = only(visible("NoticeBar"));
                 return visible("PillWidget").isEmpty() && project[QStringLiteral("materials")].toArray().isEmpty()
-                    && saved_project(HAND_ADDED)[QStringLiteral("id")] == HAND_ADDED_ID
-                    && notice && notice->findChild<QLabel *>()->text() == QStringLiteral("已删除「%1」").arg(MATERIAL);
+                       && saved_project(HAND_ADDED)[QStringLiteral("id")] == HAND_ADDED_ID && notice
+                       && notice->findChild<QLabel *>()->text() == QStringLiteral("已删除「%1」").arg(MATERIAL);
             },
             10000, [] { return QStringLiteral("%1 pills").arg(visible("PillWidget").size()); });
         _act(QStringLiteral("Ctrl+Z"), [this] { _x.tap(XInput::Key::Undo); });
@@ -499,34 +500,30 @@ private:
                 const QJsonObject project = saved_project(PROJECT);
                 const QJsonArray tasks = project[QStringLiteral("tasks")].toArray();
                 return only(visible("PillWidget")) && only(association_pills(task_card()))
-                    && project[QStringLiteral("materials")].toArray().size() == 1 && tasks.size() == 1
-                    && tasks[0][QStringLiteral("material_ids")].toArray().size() == 1;
+                       && project[QStringLiteral("materials")].toArray().size() == 1 && tasks.size() == 1
+                       && tasks[0][QStringLiteral("material_ids")].toArray().size() == 1;
             },
             10000, [] { return QStringLiteral("%1 pills").arg(visible("PillWidget").size()); });
 
-        _click(QStringLiteral("back button"),
-            [] { return only(visible("QPushButton", QStringLiteral("backBtn"))); });
+        _click(QStringLiteral("back button"), [] { return only(visible("QPushButton", QStringLiteral("backBtn"))); });
         _wait(QStringLiteral("list page with the matter's card"),
-            [] { return listed_projects() == QStringList { PROJECT }; });
+              [] { return listed_projects() == QStringList{PROJECT}; });
         _wait(
             QStringLiteral("card's progress text"),
             [] {
-                auto *bar
-                    = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
+                auto *bar = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
                 return bar && bar->text() == FINAL_PROGRESS;
             },
             10000,
             [] {
-                auto *bar
-                    = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
-                return QStringLiteral("progress text: '%1'")
-                    .arg(bar ? bar->text() : QStringLiteral("(no bar)"));
+                auto *bar = project_card(PROJECT) ? project_card(PROJECT)->findChild<QProgressBar *>() : nullptr;
+                return QStringLiteral("progress text: '%1'").arg(bar ? bar->text() : QStringLiteral("(no bar)"));
             });
 
         _type(QStringLiteral("search field, for the big matter"), &search_field, BIG_PROJECT);
         _wait(
             QStringLiteral("search leaves only the big matter"),
-            [] { return listed_projects() == QStringList { BIG_PROJECT }; }, 10000,
+            [] { return listed_projects() == QStringList{BIG_PROJECT}; }, 10000,
             [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
         _click(QStringLiteral("card of the big matter"), [] {
             QWidget *card = project_card(BIG_PROJECT);
@@ -535,7 +532,7 @@ private:
         // Only the cards in and near the view exist: far fewer than the tasks.
         _wait(QStringLiteral("detail page of the big matter"), [] {
             return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == BIG_PROJECT
-                && hit_point(task_card_named(big_task_name(0))) && visible("TaskCard").size() < 200;
+                   && hit_point(task_card_named(big_task_name(0))) && visible("TaskCard").size() < 200;
         });
         _tie_far_down();
         _keyboard_session();
@@ -550,13 +547,17 @@ private:
             QWidget *card = task_card_named(big_task_name(0));
             return card ? card->findChild<QLabel *>(QStringLiteral("taskName")) : nullptr;
         });
-        _wait(QStringLiteral("first task's card focused"),
-            [] { return focused(task_card_named(big_task_name(0))); }, 10000, focus_name);
+        _wait(
+            QStringLiteral("first task's card focused"), [] { return focused(task_card_named(big_task_name(0))); },
+            10000, focus_name);
         _key(QStringLiteral("End (to the last task)"), XInput::Key::End);
-        _wait(QStringLiteral("last task's card focused and in view"), [] {
-            return focused(task_card_named(big_task_name(BIG_TASKS - 1)))
-                && hit_point(task_card_named(big_task_name(BIG_TASKS - 1)));
-        }, 10000, focus_name);
+        _wait(
+            QStringLiteral("last task's card focused and in view"),
+            [] {
+                return focused(task_card_named(big_task_name(BIG_TASKS - 1)))
+                       && hit_point(task_card_named(big_task_name(BIG_TASKS - 1)));
+            },
+            10000, focus_name);
         _wait(QStringLiteral("view of the big matter ready"), [this] {
             const std::optional<QPoint> centre = hit_point(detail_scroll() ? detail_scroll()->viewport() : nullptr);
             if (centre)
@@ -564,14 +565,14 @@ private:
             return centre.has_value();
         });
         _act(QStringLiteral("pointer onto the view"), [this] { _x.move_to(_click_at); });
-        _steps.append({ QStringLiteral("wheel down to the material's pill"),
-            [this] {
-                if (hit_point(pill_label_named(BIG_MATERIAL)))
-                    return true;
-                _x.wheel(false);
-                return false;
-            },
-            20000, [] { return QStringLiteral("view at %1").arg(detail_scroll_value()); } });
+        _steps.append({QStringLiteral("wheel down to the material's pill"),
+                       [this] {
+                           if (hit_point(pill_label_named(BIG_MATERIAL)))
+                               return true;
+                           _x.wheel(false);
+                           return false;
+                       },
+                       20000, [] { return QStringLiteral("view at %1").arg(detail_scroll_value()); }});
         _wait(QStringLiteral("pill ready for a drag"), [this] {
             const std::optional<QPoint> from = hit_point(pill_label_named(BIG_MATERIAL));
             if (from)
@@ -579,7 +580,7 @@ private:
             return from.has_value();
         });
         _wait(QStringLiteral("the 4,000th task not built yet"),
-            [] { return !task_card_named(big_task_name(BIG_TARGET)); });
+              [] { return !task_card_named(big_task_name(BIG_TARGET)); });
         _act(QStringLiteral("pointer onto the pill"), [this] { _x.move_to(_drag_from); });
         _act(QStringLiteral("press on the pill"), [this] { _x.left_button(true); });
         _act(QStringLiteral("first motion"), [this] { _x.move_to(_drag_from + QPoint(6, 3)); });
@@ -601,7 +602,8 @@ private:
             _act(QStringLiteral("wheel up during the drag"), [this] { _x.wheel(true); });
         _wait(
             QStringLiteral("view scrolled up by the wheel"), [this] { return detail_scroll_value() < _scroll_before; },
-            5000, [this] { return QStringLiteral("view at %1, was %2").arg(detail_scroll_value()).arg(_scroll_before); });
+            5000,
+            [this] { return QStringLiteral("view at %1, was %2").arg(detail_scroll_value()).arg(_scroll_before); });
 
         _act(QStringLiteral("pointer near the top edge of the view"), [this] {
             QWidget *view = detail_scroll()->viewport();
@@ -630,7 +632,7 @@ private:
         constexpr int motions = 6;
         for (int i = 1; i <= motions; ++i)
             _act(QStringLiteral("drag motion %1 onto the 4,000th task").arg(i),
-                [this, i] { _x.move_to(_drag_from + (_drag_to - _drag_from) * i / motions); });
+                 [this, i] { _x.move_to(_drag_from + (_drag_to - _drag_from) * i / motions); });
         _act(QStringLiteral("release over the 4,000th task"), [this] { _x.left_button(false); });
         _wait(
             QStringLiteral("the 4,000th task shows the material tied to it"),
@@ -644,11 +646,11 @@ private:
                     .arg(association_pills(task_card_named(big_task_name(BIG_TARGET))).size());
             });
         _wait(QStringLiteral("drag over"),
-            [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
+              [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
         _wait(QStringLiteral("tie saved"), [] {
             const QJsonArray tasks = saved_project(BIG_PROJECT)[QStringLiteral("tasks")].toArray();
             return tasks.size() == BIG_TASKS
-                && tasks[BIG_TARGET][QStringLiteral("material_ids")].toArray() == QJsonArray { BIG_MATERIAL_ID };
+                   && tasks[BIG_TARGET][QStringLiteral("material_ids")].toArray() == QJsonArray{BIG_MATERIAL_ID};
         });
     }
 
@@ -665,13 +667,14 @@ private:
         _key(QStringLiteral("Esc (back to the list)"), XInput::Key::Escape);
         _wait(
             QStringLiteral("list page, still searched for the big matter, with the focus on it"),
-            [] { return listed_projects() == QStringList { BIG_PROJECT } && focus_in_page("ProjectListWidget"); },
-            10000, [] { return QStringLiteral("listed: %1; focus: %2").arg(listed_projects().join(u", "), focus_name()); });
+            [] { return listed_projects() == QStringList{BIG_PROJECT} && focus_in_page("ProjectListWidget"); }, 10000,
+            [] { return QStringLiteral("listed: %1; focus: %2").arg(listed_projects().join(u", "), focus_name()); });
 
         _key(QStringLiteral("Ctrl+F"), XInput::Key::Find);
-        _wait(QStringLiteral("search field focused"), [] { return focused(search_field()); }, 10000, focus_name);
+        _wait(
+            QStringLiteral("search field focused"), [] { return focused(search_field()); }, 10000, focus_name);
         _key(QStringLiteral("Esc (clears the search)"), XInput::Key::Escape);
-        QStringList all { OTHER_PROJECT, BIG_PROJECT, PROJECT, HAND_ADDED };
+        QStringList all{OTHER_PROJECT, BIG_PROJECT, PROJECT, HAND_ADDED};
         all.sort();
         _wait(
             QStringLiteral("search cleared, every matter listed"),
@@ -689,10 +692,11 @@ private:
         _key(QStringLiteral("Enter (opens the matter)"), XInput::Key::Return);
         _wait(QStringLiteral("detail page of the barbecue"), [] {
             return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == PROJECT
-                && task_card_named(TASK);
+                   && task_card_named(TASK);
         });
         // The page last had the focus on a pill of the big matter, gone now: the focus must still be in it.
-        _wait(QStringLiteral("the focus is on the page"), [] { return focus_in_page("ProjectDetailWidget"); }, 5000,
+        _wait(
+            QStringLiteral("the focus is on the page"), [] { return focus_in_page("ProjectDetailWidget"); }, 5000,
             [] { return QVariant(focus_name()).toString(); });
 
         _add_task_by_keys();
@@ -710,7 +714,8 @@ private:
         _wait(
             QStringLiteral("second task ticked, progress full, and saved"),
             [this, progress] {
-                auto *box = task_card_named(KEYED_TASK) ? task_card_named(KEYED_TASK)->findChild<QCheckBox *>() : nullptr;
+                auto *box
+                    = task_card_named(KEYED_TASK) ? task_card_named(KEYED_TASK)->findChild<QCheckBox *>() : nullptr;
                 const QJsonArray tasks = saved_tasks(PROJECT);
                 if (!box || !box->isChecked() || progress() != KEYED_PROGRESS || tasks.size() != 2
                     || tasks[1][QStringLiteral("completed")] != true)
@@ -727,9 +732,9 @@ private:
                 QWidget *notice = only(visible("NoticeBar"));
                 auto *undo = notice ? notice->findChild<QPushButton *>() : nullptr;
                 return !task_card_named(KEYED_TASK) && saved_tasks(PROJECT).size() == 1
-                    && QApplication::focusWidget() == task_card_named(TASK) && notice
-                    && label_text(notice, QString()) == QStringLiteral("已删除「%1」").arg(KEYED_TASK) && undo
-                    && undo->isVisible() && undo->text() == QStringLiteral("撤销");
+                       && QApplication::focusWidget() == task_card_named(TASK) && notice
+                       && label_text(notice, QString()) == QStringLiteral("已删除「%1」").arg(KEYED_TASK) && undo
+                       && undo->isVisible() && undo->text() == QStringLiteral("撤销");
             },
             10000,
             [] {
@@ -746,7 +751,7 @@ private:
                 QWidget *tie = only(association_pills(card));
                 const QJsonArray tasks = saved_tasks(PROJECT);
                 return box && box->isChecked() && tie && qobject_cast<QLabel *>(tie)->text().contains(MATERIAL)
-                    && tasks.size() == 2 && tasks[1].toObject() == _keyed_task_saved;
+                       && tasks.size() == 2 && tasks[1].toObject() == _keyed_task_saved;
             },
             10000, [] { return QStringLiteral("%1 saved tasks").arg(saved_tasks(PROJECT).size()); });
 
@@ -771,13 +776,15 @@ private:
         _wait(
             QStringLiteral("add-task dialog, its name field focused"), [=] { return focused(name_field(add_task)); },
             10000, focus_name);
-        _type_into_empty(QStringLiteral("task name"), [=] { return name_field(add_task); }, KEYED_TASK);
+        _type_into_empty(
+            QStringLiteral("task name"), [=] { return name_field(add_task); }, KEYED_TASK);
         const auto no_deadline = [=]() -> QCheckBox * {
             QDialog *dialog = open_dialog(add_task);
             return dialog ? dialog->findChild<QCheckBox *>() : nullptr;
         };
         _key(QStringLiteral("Tab (to 无截止日期)"), XInput::Key::Tab);
-        _wait(QStringLiteral("无截止日期 focused"), [=] { return focused(no_deadline()); }, 10000, focus_name);
+        _wait(
+            QStringLiteral("无截止日期 focused"), [=] { return focused(no_deadline()); }, 10000, focus_name);
         _key(QStringLiteral("Space (ticks 无截止日期)"), XInput::Key::Space);
         _wait(QStringLiteral("无截止日期 ticked, the date editor off"), [=] {
             QDialog *dialog = open_dialog(add_task);
@@ -793,8 +800,9 @@ private:
                 QWidget *card = task_card_named(KEYED_TASK);
                 const QJsonArray tasks = saved_tasks(PROJECT);
                 return card && label_text(card, QStringLiteral("taskDeadline")).isEmpty() && tasks.size() == 2
-                    && tasks[0][QStringLiteral("name")] == TASK && tasks[1][QStringLiteral("name")] == KEYED_TASK
-                    && tasks[1][QStringLiteral("deadline")] == QString() && tasks[1][QStringLiteral("completed")] == false;
+                       && tasks[0][QStringLiteral("name")] == TASK && tasks[1][QStringLiteral("name")] == KEYED_TASK
+                       && tasks[1][QStringLiteral("deadline")] == QString()
+                       && tasks[1][QStringLiteral("completed")] == false;
             },
             10000, [] { return QStringLiteral("%1 saved tasks").arg(saved_tasks(PROJECT).size()); });
     }
@@ -820,9 +828,10 @@ private:
                 QAction *first = menu_entry(menu, TASK);
                 QAction *second = menu_entry(menu, KEYED_TASK);
                 return menu && menu->title() == tie_to_task && menu->actions().size() == 2 && first
-                    && first->isChecked() && second && !second->isChecked();
+                       && first->isChecked() && second && !second->isChecked();
             },
-            10000, [] { return QStringLiteral("menu on top: '%1'").arg(open_menu() ? open_menu()->title() : QString()); });
+            10000,
+            [] { return QStringLiteral("menu on top: '%1'").arg(open_menu() ? open_menu()->title() : QString()); });
         _step_keys(
             QStringLiteral("↓ to the second task"), [] { return active_entry() == KEYED_TASK; },
             [] { return XInput::Key::Down; }, [] { return QVariant(active_entry()); });
@@ -835,10 +844,10 @@ private:
                 const QJsonArray tasks = saved_tasks(PROJECT);
                 const QJsonArray materials = saved_project(PROJECT)[QStringLiteral("materials")].toArray();
                 return tie && qobject_cast<QLabel *>(tie)->text().contains(MATERIAL) && tasks.size() == 2
-                    && materials.size() == 1
-                    && tasks[1][QStringLiteral("material_ids")].toArray()
-                    == QJsonArray { materials[0][QStringLiteral("id")] }
-                    && tasks[0][QStringLiteral("material_ids")] == tasks[1][QStringLiteral("material_ids")];
+                       && materials.size() == 1
+                       && tasks[1][QStringLiteral("material_ids")].toArray()
+                              == QJsonArray{materials[0][QStringLiteral("id")]}
+                       && tasks[0][QStringLiteral("material_ids")] == tasks[1][QStringLiteral("material_ids")];
             },
             10000,
             [] {
@@ -880,15 +889,13 @@ private:
             QStringLiteral("task card shows the material tied to it"),
             [] {
                 QWidget *pill = only(association_pills(task_card()));
-                return pill && qobject_cast<QLabel *>(pill)->text().contains(MATERIAL)
-                    && only(visible("PillWidget"));
+                return pill && qobject_cast<QLabel *>(pill)->text().contains(MATERIAL) && only(visible("PillWidget"));
             },
-            10000,
-            [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
+            10000, [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
         // The drop is handled inside the drag's own loop; a press before that loop has ended can be
         // swallowed by it (seen under the sanitizers, where the loop ends late).
         _wait(QStringLiteral("drag over"),
-            [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
+              [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
     // Steps a date editor to the deadline section by section with Tab / Shift+Tab and Up / Down.
@@ -902,10 +909,10 @@ private:
             QDateTimeEdit::Section section;
             int (QDate::*field)() const;
         };
-        const QList<Part> parts {
-            { QStringLiteral("day"), QDateTimeEdit::DaySection, &QDate::day },
-            { QStringLiteral("month"), QDateTimeEdit::MonthSection, &QDate::month },
-            { QStringLiteral("year"), QDateTimeEdit::YearSection, &QDate::year },
+        const QList<Part> parts{
+            {QStringLiteral("day"), QDateTimeEdit::DaySection, &QDate::day},
+            {QStringLiteral("month"), QDateTimeEdit::MonthSection, &QDate::month},
+            {QStringLiteral("year"), QDateTimeEdit::YearSection, &QDate::year},
         };
         for (const auto &[name, section, field] : parts) {
             _step_keys(
@@ -922,10 +929,7 @@ private:
             _step_keys(
                 QStringLiteral("deadline: %1 %2").arg(name).arg((DEADLINE.*field)()),
                 [=] { return editor() && (editor()->date().*field)() == (DEADLINE.*field)(); },
-                [=] {
-                    return (editor()->date().*field)() < (DEADLINE.*field)() ? XInput::Key::Up
-                                                                             : XInput::Key::Down;
-                },
+                [=] { return (editor()->date().*field)() < (DEADLINE.*field)() ? XInput::Key::Up : XInput::Key::Down; },
                 [=] { return QVariant(editor() ? editor()->date() : QDate()); });
         }
         _wait(
@@ -950,16 +954,12 @@ private:
         _wait(what + QStringLiteral(" empty"), [=] { return field() && field()->text().isEmpty(); });
         const QList<uint> chars = text.toUcs4();
         for (int i = 0; i < chars.size(); ++i) {
-            const QString expected
-                = QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), i + 1);
-            _act(what + QStringLiteral(": type ") + expected.right(1),
-                [this, ch = chars[i]] { _x.type_char(ch); });
+            const QString expected = QString::fromUcs4(reinterpret_cast<const char32_t *>(chars.constData()), i + 1);
+            _act(what + QStringLiteral(": type ") + expected.right(1), [this, ch = chars[i]] { _x.type_char(ch); });
             _wait(
                 what + QStringLiteral(" reads '%1'").arg(expected),
                 [=] { return field() && field()->text() == expected; }, 5000,
-                [=] {
-                    return QStringLiteral("field reads '%1'").arg(field() ? field()->text() : QString());
-                });
+                [=] { return QStringLiteral("field reads '%1'").arg(field() ? field()->text() : QString()); });
         }
     }
 
@@ -1003,28 +1003,28 @@ private:
 
     // Presses one key at a time until done() holds, each time waiting until observe() shows that
     // the key took effect, so no press is made on a stale view.
-    void _step_keys(const QString &what, const std::function<bool()> &done,
-        const std::function<XInput::Key()> &key, const std::function<QVariant()> &observe)
+    void _step_keys(const QString &what, const std::function<bool()> &done, const std::function<XInput::Key()> &key,
+                    const std::function<QVariant()> &observe)
     {
         auto before = std::make_shared<std::optional<QVariant>>();
-        _steps.append({ what,
-            [=, this] {
-                if (*before && observe() == **before)
-                    return false;
-                before->reset();
-                if (done())
-                    return true;
-                *before = observe();
-                _x.tap(key());
-                return false;
-            },
-            10000, [=] { return QStringLiteral("last seen %1").arg(observe().toString()); } });
+        _steps.append({what,
+                       [=, this] {
+                           if (*before && observe() == **before)
+                               return false;
+                           before->reset();
+                           if (done())
+                               return true;
+                           *before = observe();
+                           _x.tap(key());
+                           return false;
+                       },
+                       10000, [=] { return QStringLiteral("last seen %1").arg(observe().toString()); }});
     }
 
     void _wait(const QString &what, const std::function<bool()> &condition, int timeout_ms = 10000,
-        const std::function<QString()> &state = {})
+               const std::function<QString()> &state = {})
     {
-        _steps.append({ what, condition, timeout_ms, state });
+        _steps.append({what, condition, timeout_ms, state});
     }
 
     void _key(const QString &what, XInput::Key key)
@@ -1034,12 +1034,13 @@ private:
 
     void _act(const QString &what, const std::function<void()> &action)
     {
-        _steps.append({ what,
-            [action] {
-                action();
-                return true;
-            },
-            1000, {} });
+        _steps.append({what,
+                       [action] {
+                           action();
+                           return true;
+                       },
+                       1000,
+                       {}});
     }
 
     void _tick()
@@ -1074,9 +1075,9 @@ private:
             screen->grabWindow(0).save(QDir(_out_dir).filePath(shot));
         QFile result(QDir(_out_dir).filePath(QLatin1String(RESULT_FILE)));
         if (result.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            result.write((passed ? QStringLiteral("PASS\n")
-                                 : QStringLiteral("FAIL\n%1\nscreenshot: %2\n").arg(message, shot))
-                             .toUtf8());
+            result.write(
+                (passed ? QStringLiteral("PASS\n") : QStringLiteral("FAIL\n%1\nscreenshot: %2\n").arg(message, shot))
+                    .toUtf8());
         qInfo("[e2e] %s %s", passed ? "PASS" : "FAIL", qUtf8Printable(message));
         // Ends the dialog or drag loops too, should one be open.
         QCoreApplication::exit(passed ? 0 : 1);

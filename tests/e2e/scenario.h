@@ -48,7 +48,13 @@ inline constexpr int BIG_TASKS = 4100;
 inline constexpr int BIG_TARGET = 3999; // the 4,000th task
 inline const QString BIG_MATERIAL = QStringLiteral("麻绳");
 inline const QString BIG_MATERIAL_ID = QStringLiteral("5eed0b01");
-inline QString big_task_name(int index) { return QStringLiteral("第%1项任务").arg(index + 1); }
-inline QString big_task_id(int index) { return QStringLiteral("5ee%1").arg(index, 5, 10, QLatin1Char('0')); }
+inline QString big_task_name(int index)
+{
+    return QStringLiteral("第%1项任务").arg(index + 1);
+}
+inline QString big_task_id(int index)
+{
+    return QStringLiteral("5ee%1").arg(index, 5, 10, QLatin1Char('0'));
+}
 
 } // namespace scenario

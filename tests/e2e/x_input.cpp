@@ -18,24 +18,16 @@ struct Chord {
     KeySym keysym;
 };
 
-constexpr Chord CHORDS[] {
-    { XInput::Key::Up, NoSymbol, XK_Up },
-    { XInput::Key::Down, NoSymbol, XK_Down },
-    { XInput::Key::Right, NoSymbol, XK_Right },
-    { XInput::Key::Tab, NoSymbol, XK_Tab },
-    { XInput::Key::Backtab, XK_Shift_L, XK_Tab },
-    { XInput::Key::Return, NoSymbol, XK_Return },
-    { XInput::Key::Space, NoSymbol, XK_space },
-    { XInput::Key::Escape, NoSymbol, XK_Escape },
-    { XInput::Key::Delete, NoSymbol, XK_Delete },
-    { XInput::Key::BackSpace, NoSymbol, XK_BackSpace },
-    { XInput::Key::Menu, NoSymbol, XK_Menu },
-    { XInput::Key::SelectAll, XK_Control_L, XK_a },
-    { XInput::Key::Undo, XK_Control_L, XK_z },
-    { XInput::Key::Find, XK_Control_L, XK_f },
-    { XInput::Key::New, XK_Control_L, XK_n },
-    { XInput::Key::Back, XK_Alt_L, XK_Left },
-    { XInput::Key::End, NoSymbol, XK_End },
+constexpr Chord CHORDS[]{
+    {XInput::Key::Up, NoSymbol, XK_Up},         {XInput::Key::Down, NoSymbol, XK_Down},
+    {XInput::Key::Right, NoSymbol, XK_Right},   {XInput::Key::Tab, NoSymbol, XK_Tab},
+    {XInput::Key::Backtab, XK_Shift_L, XK_Tab}, {XInput::Key::Return, NoSymbol, XK_Return},
+    {XInput::Key::Space, NoSymbol, XK_space},   {XInput::Key::Escape, NoSymbol, XK_Escape},
+    {XInput::Key::Delete, NoSymbol, XK_Delete}, {XInput::Key::BackSpace, NoSymbol, XK_BackSpace},
+    {XInput::Key::Menu, NoSymbol, XK_Menu},     {XInput::Key::SelectAll, XK_Control_L, XK_a},
+    {XInput::Key::Undo, XK_Control_L, XK_z},    {XInput::Key::Find, XK_Control_L, XK_f},
+    {XInput::Key::New, XK_Control_L, XK_n},     {XInput::Key::Back, XK_Alt_L, XK_Left},
+    {XInput::Key::End, NoSymbol, XK_End},
 };
 
 } // namespace
@@ -55,8 +47,7 @@ bool XInput::open(QString *error)
 {
     _display = XOpenDisplay(nullptr);
     if (!_display) {
-        *error
-            = QStringLiteral("cannot open the X display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+        *error = QStringLiteral("cannot open the X display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
         return false;
     }
     int event_base = 0, error_base = 0, major = 0, minor = 0;
@@ -112,7 +103,8 @@ void XInput::key(unsigned long keysym, bool down)
 
 void XInput::tap(Key which)
 {
-    const auto chord = std::find_if(std::begin(CHORDS), std::end(CHORDS), [which](const Chord &c) { return c.key == which; });
+    const auto chord
+        = std::find_if(std::begin(CHORDS), std::end(CHORDS), [which](const Chord &c) { return c.key == which; });
     if (chord == std::end(CHORDS))
         return;
     if (chord->modifier != NoSymbol)
@@ -127,8 +119,7 @@ void XInput::tap(Key which)
 void XInput::type_char(char32_t ch)
 {
     // Latin-1 keysyms equal their code points; everything else has the Unicode keysym form.
-    KeySym keysym
-        = (ch >= 0x20 && ch <= 0x7e) || (ch >= 0xa0 && ch <= 0xff) ? KeySym(ch) : KeySym(0x01000000 | ch);
+    KeySym keysym = (ch >= 0x20 && ch <= 0x7e) || (ch >= 0xa0 && ch <= 0xff) ? KeySym(ch) : KeySym(0x01000000 | ch);
     XChangeKeyboardMapping(_display, _spare_keycode, 1, &keysym, 1);
     // The mapping change reaches the client before the key events sent after it on this connection.
     XSync(_display, False);

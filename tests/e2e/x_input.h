@@ -27,10 +27,10 @@ public:
         BackSpace,
         Menu,
         SelectAll, // Ctrl+A
-        Undo, // Ctrl+Z
-        Find, // Ctrl+F
-        New, // Ctrl+N
-        Back, // Alt+Left
+        Undo,      // Ctrl+Z
+        Find,      // Ctrl+F
+        New,       // Ctrl+N
+        Back,      // Alt+Left
         End,
     };
 

@@ -11,8 +11,8 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
 
 // Reads bytes as load_projects reads a file: in pieces of the given size, here from memory; the read
 // fails once `fail_at` bytes have been handed out, if that is not negative.

@@ -272,7 +272,6 @@ inline Project _project_from_dict(const json &d, qsizetype &kept_bytes)
     };
 }
 
-
 } // namespace reference
 
 inline std::optional<QList<Project>> reference_projects_from_json(const QByteArray &bytes)
@@ -302,4 +301,3 @@ inline std::optional<QList<Project>> reference_projects_from_json(const QByteArr
         return std::nullopt;
     return projects;
 }
-
