@@ -412,18 +412,6 @@ std::unique_ptr<SectionWidget> full_section(const Project &project, const QStrin
     return section;
 }
 
-// The application's own style sheet for as long as the object lives.
-struct AppStyle {
-    AppStyle()
-    {
-        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
-        if (!sheet.open(QIODevice::ReadOnly))
-            qFatal("no style sheet");
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    }
-    ~AppStyle() { qApp->setStyleSheet(QString()); }
-};
-
 QWidget *focused_entry()
 {
     QWidget *focus = QApplication::focusWidget();

@@ -212,20 +212,6 @@ QList<Project> long_list(int count)
     return projects;
 }
 
-// The application's own look, for figures that depend on fonts and borders.
-class AppStyle
-{
-public:
-    AppStyle()
-    {
-        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
-        if (!sheet.open(QIODevice::ReadOnly))
-            qFatal("no style sheet");
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    }
-    ~AppStyle() { qApp->setStyleSheet(QString()); }
-};
-
 QScrollArea *scroll_of(const ProjectListWidget &page)
 {
     return page.findChild<QScrollArea *>(QStringLiteral("projectScroll"));

@@ -20,6 +20,21 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+// The application's own style sheet for as long as the object lives: for figures that depend on
+// fonts and borders.
+class AppStyle
+{
+public:
+    AppStyle()
+    {
+        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
+        if (!sheet.open(QIODevice::ReadOnly))
+            qFatal("no style sheet");
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    }
+    ~AppStyle() { qApp->setStyleSheet(QString()); }
+};
+
 // Points the store at a fresh folder for the lifetime of the object; removed afterwards.
 class TempStore
 {
