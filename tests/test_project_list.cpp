@@ -83,9 +83,9 @@ QStringList names_on_disk()
     return names;
 }
 
-void show_page(ProjectListWidget &page)
+void show_page(ProjectListWidget &page, QSize size = QSize(800, 600))
 {
-    page.resize(800, 600);
+    page.resize(size);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
 }
@@ -791,9 +791,7 @@ private slots:
         const QList<Project> projects = long_list(400);
         QVERIFY(save_projects(projects).ok);
         ProjectListWidget page;
-        page.resize(560, 700);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        show_page(page, QSize(560, 700));
         QVERIFY(page.findChildren<ProjectCard *>().size() < 40);
 
         // The column of the Parts: every card built, at the same width.
@@ -839,9 +837,7 @@ private slots:
         const QList<Project> projects = long_list(300);
         QVERIFY(save_projects(projects).ok);
         ProjectListWidget page;
-        page.resize(560, 700);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        show_page(page, QSize(560, 700));
         QApplication::setActiveWindow(&page);
 
         page.search_edit->setFocus();
@@ -892,9 +888,7 @@ private slots:
         QVERIFY(save_projects(long_list(200)).ok);
         ProjectListWidget page;
         PaintWhereLaidOut spy(page);
-        page.resize(560, 700);
-        page.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        show_page(page, QSize(560, 700));
         QScrollBar *bar = scroll_of(page)->verticalScrollBar();
         for (int value : {bar->maximum() / 3, bar->maximum(), 0}) {
             bar->setValue(value);

@@ -256,14 +256,11 @@ void ProjectDetailWidget::_render_all_sections()
     if (std::exchange(_tasks_dirty, false) || !_dirty_kinds.isEmpty())
         _render_task_section(project->tasks);
     const QSet<QString> dirty_kinds = std::exchange(_dirty_kinds, {});
-    if (dirty_kinds.contains(QStringLiteral("personnel")))
-        _render_item_section(QStringLiteral("personnel"), project->personnel);
-    if (dirty_kinds.contains(QStringLiteral("material")))
-        _render_item_section(QStringLiteral("material"), project->materials);
-    if (dirty_kinds.contains(QStringLiteral("tool")))
-        _render_item_section(QStringLiteral("tool"), project->tools);
-    if (dirty_kinds.contains(QStringLiteral("other")))
-        _render_item_section(QStringLiteral("other"), project->others);
+    for (const char *key : ITEM_KIND_KEYS) {
+        const QString kind = QString::fromLatin1(key);
+        if (dirty_kinds.contains(kind))
+            visit_item_list(*project, kind, [&](const auto &items) { _render_item_section(kind, items); });
+    }
     _update_progress();
     _update_tab_order();
     scroll->verticalScrollBar()->setValue(scroll_value);

@@ -264,6 +264,7 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
 
     _update_empty_hint(indexes.isEmpty());
     _shown_at = indexes;
+    _tops_stale = true; // a matter in it may also have been renamed
     _compose_column();
 
     if (_focus_at >= 0) {
@@ -306,7 +307,9 @@ bool ProjectListWidget::_measure()
         _card_rest = probe->heightForWidth(probe_width) - label->heightForWidth(probe_width - _label_inset);
     }
     const QMargins margins = card_layout->contentsMargins();
-    _label_width = card_container->width() - margins.left() - margins.right() - _label_inset;
+    const int label_width = card_container->width() - margins.left() - margins.right() - _label_inset;
+    _tops_stale |= label_width != _label_width;
+    _label_width = label_width;
     return true;
 }
 
@@ -333,10 +336,14 @@ void ProjectListWidget::_compose_column(int must_build)
     // The places to build: those in the view and a screen either side of it.
     QList<int> wanted;
     if (measured) {
-        _tops.resize(count + 1);
-        _tops[0] = card_layout->contentsMargins().top();
-        for (int p = 0; p < count; ++p)
-            _tops[p + 1] = _tops[p] + _card_height(_shown_at[p]) + spacing;
+        // A scroll moves the view only: the places stand until the column or its width changes.
+        if (_tops_stale || _tops.size() != count + 1) {
+            _tops.resize(count + 1);
+            _tops[0] = card_layout->contentsMargins().top();
+            for (int p = 0; p < count; ++p)
+                _tops[p + 1] = _tops[p] + _card_height(_shown_at[p]) + spacing;
+            _tops_stale = false;
+        }
         const int view_top = _scroll->verticalScrollBar()->value();
         const int view_height = _scroll->viewport()->height();
         const int from = view_top - view_height;
@@ -351,15 +358,9 @@ void ProjectListWidget::_compose_column(int must_build)
     }
 
     // Kept wherever they are: the card with the focus, green bars, the one asked for.
-    QList<int> position_of(_cards.size(), -1);
-    for (int p = 0; p < count; ++p)
-        position_of[_shown_at[p]] = p;
     const auto keep = [&](const ProjectCard *card) {
-        if (!card)
-            return;
-        const int index = _document->index_of(card->project_id);
-        if (index >= 0 && position_of[index] >= 0)
-            wanted.append(position_of[index]);
+        if (const int at = card ? _position_of(card) : -1; at >= 0)
+            wanted.append(at);
     };
     if (QWidget *focus = QApplication::focusWidget(); focus && card_container->isAncestorOf(focus)) {
         while (focus && !qobject_cast<ProjectCard *>(focus))

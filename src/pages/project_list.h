@@ -94,5 +94,6 @@ private:
     int _card_rest = 0;               // card height minus its name label's height
     int _label_width = -1;            // the name labels' width in the column as it stands
     QList<int> _tops;                 // y of each place in the column, one more for the end
+    bool _tops_stale = true;          // the column, a name or the width changed since `_tops` was reckoned
     bool _holding = false;            // the column is being changed: no layout from the half-changed lists
 };
