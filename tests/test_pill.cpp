@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "test_support.h"
+#include "widgets/elided_label.h"
 #include "widgets/pill.h"
 
 #include <QDrag>
@@ -267,6 +268,44 @@ private slots:
         pill.resize(160, 38);
         QTRY_VERIFY(!pill.name_label->toolTip().isEmpty());
         QVERIFY(pill.name_label->toolTip().contains(QStringLiteral("&lt;b&gt;粗&lt;/b&gt;")));
+    }
+
+    // The label's hints are kept between changes: after a change of text, style sheet or font they
+    // must be those of a label made afresh in that state, shown or not, laid out or not.
+    void name_hints_follow_text_and_font_changes()
+    {
+        const QString long_name = QStringLiteral("一根非常非常非常长的钢管，名字长得放不下");
+        QWidget holder;
+        auto *layout = new QHBoxLayout(&holder);
+        auto *label = new ElidedLabel(&holder);
+        layout->addWidget(label);
+        label->set_parts(QString(), QStringLiteral("钢管"), QStringLiteral(" \u00d74根"));
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        holder.resize(120, 40); // cut, so that the shown text is not the whole one
+
+        const auto same_as_fresh = [&](const char *step) {
+            ElidedLabel fresh(&holder);
+            fresh.setStyleSheet(label->styleSheet());
+            fresh.setFont(label->font());
+            fresh.set_parts(QString(), label->toolTip().isEmpty() ? label->text() : label->toolTip(),
+                            QStringLiteral(" \u00d74根"));
+            fresh.ensurePolished();
+            QVERIFY2(label->sizeHint() == fresh.sizeHint(), step);
+            QVERIFY2(label->minimumSizeHint() == fresh.minimumSizeHint(), step);
+        };
+        label->set_parts(QString(), long_name, QStringLiteral(" \u00d74根"));
+        QTRY_VERIFY(label->text().contains(QStringLiteral("…")));
+        same_as_fresh("new text");
+        label->setStyleSheet(QStringLiteral("font-size: 24px;"));
+        QTRY_VERIFY(label->text().contains(QStringLiteral("…")));
+        same_as_fresh("style sheet");
+        QFont font = label->font();
+        font.setPixelSize(9);
+        label->setStyleSheet(QString());
+        label->setFont(font);
+        same_as_fresh("font");
+        QVERIFY(label->sizeHint().width() < QFontMetrics(font).horizontalAdvance(long_name) + 40);
     }
 
     void double_click_on_the_name_asks_for_an_edit()

@@ -31,12 +31,17 @@ void ElidedLabel::set_tip(const QString &tip)
 
 QSize ElidedLabel::sizeHint() const
 {
-    return _size_for(_text_with(_name), QLabel::sizeHint());
+    if (_whole_width < 0)
+        _whole_width = _chrome_width() + fontMetrics().horizontalAdvance(_text_with(_name));
+    return {_whole_width, QLabel::sizeHint().height()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return _size_for(_text_with(_name.isEmpty() ? QString() : QStringLiteral("…")), QLabel::minimumSizeHint());
+    if (_least_width < 0)
+        _least_width = _chrome_width()
+                       + fontMetrics().horizontalAdvance(_text_with(_name.isEmpty() ? QString() : QStringLiteral("…")));
+    return {_least_width, QLabel::minimumSizeHint().height()};
 }
 
 void ElidedLabel::resizeEvent(QResizeEvent *event)
@@ -52,16 +57,22 @@ void ElidedLabel::changeEvent(QEvent *event)
         _measure();
 }
 
-QSize ElidedLabel::_size_for(const QString &text, QSize base) const
+// Taken once per font and text, not per cut: hints that followed the text shown would let a cut
+// name change the very layout that cut it. Taken when first needed, from the text shown when the
+// font or text last changed (nothing changes it in between but a cut, which takes it first): a
+// new label goes through many style and font changes before it is laid out once.
+int ElidedLabel::_chrome_width() const
 {
-    return {_chrome + fontMetrics().horizontalAdvance(text), base.height()};
+    if (_chrome < 0)
+        _chrome = QLabel::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    return _chrome;
 }
 
-// Taken once per font and text, not per cut: hints that followed the text shown would let a cut
-// name change the very layout that cut it.
 void ElidedLabel::_measure()
 {
-    _chrome = QLabel::sizeHint().width() - fontMetrics().horizontalAdvance(text());
+    _chrome = -1;
+    _whole_width = -1;
+    _least_width = -1;
     updateGeometry();
     _fit();
 }
@@ -71,9 +82,9 @@ void ElidedLabel::_fit()
     const QFontMetrics metrics = fontMetrics();
     QString shown = _text_with(_name);
     // Until a layout has given it a size, its width is a default that says nothing about its room.
-    const bool cut = testAttribute(Qt::WA_Resized) && _chrome + metrics.horizontalAdvance(shown) > width();
+    const bool cut = testAttribute(Qt::WA_Resized) && ElidedLabel::sizeHint().width() > width();
     if (cut) {
-        const int room = width() - _chrome - metrics.horizontalAdvance(_text_with(QString()));
+        const int room = width() - _chrome_width() - metrics.horizontalAdvance(_text_with(QString()));
         shown = _text_with(metrics.elidedText(_name, Qt::ElideRight, std::max(0, room)));
     }
     if (shown != text())

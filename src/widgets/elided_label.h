@@ -28,7 +28,7 @@ protected:
 
 private:
     QString _text_with(const QString &name) const { return _before + name + _after; }
-    QSize _size_for(const QString &text, QSize base) const;
+    int _chrome_width() const;
     void _measure();
     void _fit();
 
@@ -36,5 +36,8 @@ private:
     QString _name;
     QString _after;
     QString _tip;
-    int _chrome = 0; // the width around the text: padding, margins
+    // Taken when first needed after a change of text or font (-1 until then).
+    mutable int _chrome = -1;      // the width around the text: padding, margins
+    mutable int _whole_width = -1; // of the whole text
+    mutable int _least_width = -1; // of the fixed parts and "…"
 };
