@@ -157,6 +157,34 @@ void settle()
     }
 }
 
+// As settle(), and says when (on `timer`) the last paint ended: what the page does after that,
+// between the user's events (building ahead of the scroll), is not part of the user's wait.
+qint64 settle_until_painted(const QElapsedTimer &timer)
+{
+    qint64 painted_ns = -1;
+    const auto run = [&](auto events) {
+        const int before = paint_counter->paints;
+        events();
+        if (paint_counter->paints != before)
+            painted_ns = timer.nsecsElapsed();
+    };
+    // Posted events, layouts and paints among them, come before the timers of the same turn.
+    const auto turn = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        run([] { QCoreApplication::sendPostedEvents(); });
+        run([] { QCoreApplication::processEvents(QEventLoop::AllEvents); });
+    };
+    const int before = paint_counter->paints;
+    for (int round = 0; round < 1000; ++round) {
+        turn();
+        const int painted = paint_counter->paints;
+        turn();
+        if (painted > before && paint_counter->paints == painted)
+            break;
+    }
+    return painted_ns;
+}
+
 // Set by a handler that runs a modal dialog: the moment of the user's event (the dialog's OK),
 // from which the action is timed instead of from the handler's start.
 QElapsedTimer *action_timer = nullptr;
@@ -520,17 +548,35 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
                     settle();
                     const int step = by_pages ? bar->pageStep() : QApplication::wheelScrollLines() * bar->singleStep();
                     qint64 worst = 0;
+                    qint64 worst_after = 0;
                     qint64 steps = 0;
                     while (bar->value() < bar->maximum()) {
                         QElapsedTimer timer;
                         timer.start();
                         bar->setValue(bar->value() + step);
-                        settle();
-                        worst = std::max(worst, timer.nsecsElapsed());
+                        const qint64 painted = settle_until_painted(timer);
+                        if (painted < 0)
+                            qFatal("a scroll step painted nothing");
+                        worst = std::max(worst, painted);
+                        // The page's own work after the paint, until it goes idle: one turn of it
+                        // is how long a key pressed meanwhile can wait.
+                        // TARNWICK_BENCH_NO_REST leaves it out: steps as fast as the page paints them.
+                        const int rest = qEnvironmentVariableIsEmpty("TARNWICK_BENCH_NO_REST") ? 1000 : 0;
+                        for (int turns = 0; turns < rest; ++turns) {
+                            QElapsedTimer one;
+                            one.start();
+                            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                            QCoreApplication::processEvents(QEventLoop::AllEvents);
+                            worst_after = std::max(worst_after, one.nsecsElapsed());
+                            if (one.nsecsElapsed() < 200'000)
+                                break; // idle
+                        }
                         ++steps;
                     }
                     state.SetIterationTime(double(worst) / 1e9);
-                    state.counters["handler_ms"] = double(steps); // here: the number of steps
+                    state.counters["handler_ms"] = double(worst_after) / 1e6; // here: the longest turn after a paint
+                    if (!qEnvironmentVariableIsEmpty("TARNWICK_BENCH_STEPS"))
+                        std::fprintf(stderr, "%lld steps\n", static_cast<long long>(steps));
                 }
             })
             ->Unit(benchmark::kMillisecond)

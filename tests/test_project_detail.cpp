@@ -4,6 +4,7 @@
 #include "pages/project_detail.h"
 #include "test_support.h"
 #include "widgets/dialogs.h"
+#include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
@@ -1182,6 +1183,53 @@ private slots:
     }
 
     // ↑/↓, Home/End and Tab reach entries that had no widget, and the view follows the focus.
+    // A scroll builds what comes into view before the next paint; what lies a little ahead of the
+    // view is built once the page has a rest, and what is far away goes.
+    void the_view_is_built_at_once_and_the_band_ahead_at_rest()
+    {
+        TempStore store;
+        Project matter = awkward_matter();
+        for (int i = 0; i < 1500; ++i)
+            matter.materials.append(
+                Material{.name = QStringLiteral("材料%1").arg(i), .id = QStringLiteral("mm%1").arg(i)});
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(900, 600);
+        page.show();
+        page.load_project(matter.id);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *area = section(page, QStringLiteral("material"))->findChild<LazyEntryArea *>();
+        QVERIFY(area);
+        QScrollBar *bar = page.scroll->verticalScrollBar();
+        QWidget *viewport = page.scroll->viewport();
+        const auto band = [&](int above, int below) {
+            QRect view(area->mapFrom(viewport, QPoint(0, 0)), viewport->size());
+            return view.adjusted(0, -above, 0, below);
+        };
+        const auto unbuilt_in = [&](const QRect &where) {
+            QStringList missing;
+            for (int i = 0; i < area->count(); ++i)
+                if (area->entry_rect(i).intersects(where) && !area->widget_at(i))
+                    missing << QString::number(i);
+            return missing.join(u' ');
+        };
+        const auto built_outside = [&](const QRect &where) {
+            int count = 0;
+            for (int i = 1; i < area->count() - 1; ++i) // the ends stay for Tab
+                count += area->widget_at(i) && !area->entry_rect(i).intersects(where) ? 1 : 0;
+            return count;
+        };
+        const int top_of_area = area->mapTo(page.scroll->widget(), QPoint(0, 0)).y();
+        for (const int step : {viewport->height(), viewport->height() * 3, 40, viewport->height()}) {
+            bar->setValue(std::max(bar->value(), top_of_area) + step);
+            // Nothing has run since: the view has its widgets already.
+            QCOMPARE(unbuilt_in(band(0, 0)), QString());
+            QTest::qWait(100);
+            QCOMPARE(unbuilt_in(band(viewport->height() / 2, viewport->height() / 2)), QString());
+            QCOMPARE(built_outside(band(3 * viewport->height() / 2 + 50, 3 * viewport->height() / 2 + 50)), 0);
+        }
+    }
+
     void the_keyboard_crosses_into_entries_never_built()
     {
         TempStore store;

@@ -31,8 +31,12 @@ void ElidedLabel::set_tip(const QString &tip)
 
 QSize ElidedLabel::sizeHint() const
 {
-    if (_whole_width < 0)
-        _whole_width = _chrome_width() + fontMetrics().horizontalAdvance(_text_with(_name));
+    if (_whole_width < 0) {
+        const QString whole = _text_with(_name);
+        // Shown whole, the text is the one the label's own hint is of.
+        _whole_width
+            = text() == whole ? QLabel::sizeHint().width() : _chrome_width() + fontMetrics().horizontalAdvance(whole);
+    }
     return {_whole_width, QLabel::sizeHint().height()};
 }
 

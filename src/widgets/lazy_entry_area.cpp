@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QDrag>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHash>
 #include <QScrollArea>
@@ -13,11 +14,21 @@
 
 namespace {
 
-// How far beyond the view entries are built ahead of the scroll, and how far they are kept.
+// How far beyond the view entries are built ahead of the scroll (between the user's events),
+// and how far they are kept.
 int build_margin(const QRect &view)
 {
     return std::max(200, view.height() / 2);
 }
+
+int keep_margin(const QRect &view)
+{
+    return 3 * build_margin(view);
+}
+
+// How long one turn of the event loop may spend building ahead: short, so that a key or a turn
+// of the wheel that comes meanwhile waits no longer than that.
+constexpr qint64 AHEAD_BUDGET_NS = 6'000'000;
 
 } // namespace
 
@@ -34,6 +45,8 @@ LazyEntryArea::LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spaci
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyEntryArea::_update_built);
+    _ahead.setInterval(0);
+    connect(&_ahead, &QTimer::timeout, this, &LazyEntryArea::_build_ahead);
     _scroll->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         const int at = now ? index_of(now) : -1;
@@ -269,19 +282,18 @@ void LazyEntryArea::_update_built()
         return;
     _updating = true;
     const QRect view = _view();
-    const int margin = build_margin(view);
-    const auto [first, last] = _range(view.adjusted(0, -margin, 0, margin));
-    const auto [keep_first, keep_last] = _range(view.adjusted(0, -3 * margin, 0, 3 * margin));
+    const auto [first, last] = _range(view);
+    const int keep = keep_margin(view);
+    const auto [keep_first, keep_last] = _range(view.adjusted(0, -keep, 0, keep));
+    // Widgets far from the view go between the user's events too, unless they pile up (a long
+    // drag of the scroll bar gives the page no rest).
     bool changed = false;
-    for (auto it = _built.begin(); it != _built.end();) {
-        if ((it.key() >= keep_first && it.key() < keep_last) || _pinned(it.key(), *it)) {
-            ++it;
-            continue;
-        }
-        _release(it->widget);
-        it = _built.erase(it);
-        changed = true;
-    }
+    int far = 0;
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+        far += (it.key() < keep_first || it.key() >= keep_last) ? 1 : 0;
+    if (far > std::max(64, keep_last - keep_first))
+        changed = _release_far(keep_first, keep_last);
+    // What shows is built now; what lies ahead of the scroll, between the user's events.
     QList<int> wanted{0, _count - 1};
     if (const int focus = _focus_entry ? index_of(_focus_entry) : -1; focus >= 0)
         wanted += {focus - 1, focus + 1};
@@ -294,6 +306,65 @@ void LazyEntryArea::_update_built()
         }
     }
     _updating = false;
+    _ahead.start();
+    if (changed)
+        emit built_changed();
+}
+
+bool LazyEntryArea::_release_far(int keep_first, int keep_last)
+{
+    bool changed = false;
+    for (auto it = _built.begin(); it != _built.end();) {
+        if ((it.key() >= keep_first && it.key() < keep_last) || _pinned(it.key(), *it)) {
+            ++it;
+            continue;
+        }
+        _release(it->widget);
+        it = _built.erase(it);
+        changed = true;
+    }
+    return changed;
+}
+
+void LazyEntryArea::_build_ahead()
+{
+    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized)) {
+        _ahead.stop();
+        return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    const QRect view = _view();
+    const int keep = keep_margin(view);
+    const auto [keep_first, keep_last] = _range(view.adjusted(0, -keep, 0, keep));
+    bool changed = _release_far(keep_first, keep_last);
+    const int margin = build_margin(view);
+    const auto [first, last] = _range(view);
+    const auto [below_last, above_first]
+        = std::pair{_range(view.adjusted(0, 0, 0, margin)).second, _range(view.adjusted(0, -margin, 0, 0)).first};
+    // Nearest the view first, below before above: the way a page is mostly read.
+    QList<int> order;
+    for (int below = last, above = first - 1; below < below_last || above >= above_first; ++below, --above) {
+        if (below < below_last)
+            order.append(below);
+        if (above >= above_first)
+            order.append(above);
+    }
+    bool done = true;
+    _updating = true;
+    for (int i : std::as_const(order)) {
+        if (_built.contains(i))
+            continue;
+        if (spent.nsecsElapsed() > AHEAD_BUDGET_NS) {
+            done = false;
+            break;
+        }
+        _build(i);
+        changed = true;
+    }
+    _updating = false;
+    if (done)
+        _ahead.stop();
     if (changed)
         emit built_changed();
 }

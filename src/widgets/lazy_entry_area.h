@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -86,6 +87,8 @@ private:
     const Placement &_placement_for(int width) const;
     const Placement &_current() const;
     void _update_built();
+    void _build_ahead();
+    bool _release_far(int keep_first, int keep_last); // those outside [keep_first, keep_last) not pinned
     bool _pinned(int index, const Built &built) const;
     QWidget *_build(int index);
     void _release(QWidget *widget);
@@ -104,4 +107,5 @@ private:
     QMap<int, Built> _built;
     QPointer<QWidget> _focus_entry; // the entry that holds the focus, if one of ours does
     bool _updating = false;
+    QTimer _ahead; // builds the entries ahead of the view while the user does nothing
 };

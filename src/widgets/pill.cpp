@@ -125,6 +125,8 @@ void PillWidget::_setup_ui()
 
     circle_btn = new QPushButton(this);
     circle_btn->setFixedSize(20, 20);
+    // Neither button has an icon: a set icon size spares a style sheet look-up at every size hint.
+    circle_btn->setIconSize(QSize(16, 16));
     connect(circle_btn, &QPushButton::clicked, this, &PillWidget::_on_toggle);
     layout->addWidget(circle_btn);
 
@@ -139,6 +141,7 @@ void PillWidget::_setup_ui()
 
     del_btn = new QPushButton(QStringLiteral("✕"), this);
     del_btn->setFixedSize(24, 24);
+    del_btn->setIconSize(QSize(16, 16));
     del_btn->setObjectName(QStringLiteral("pillDelete"));
     del_btn->setToolTip(QStringLiteral("删除 (Delete)"));
     // Its room is kept while hidden, so the pill does not grow when the pointer comes.
