@@ -1339,6 +1339,10 @@ private slots:
         right_press(pill(page, "personnel", "p0"));
         QTRY_VERIFY(load_projects()[0].tasks[30].personnel_ids.contains(QStringLiteral("p0")));
         const QString tie = QStringLiteral("  %1  \u2715  ").arg(matter.personnel[0].name);
+        // The tie itself brings the task into view, showing it.
+        flush_deferred_deletes();
+        QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
+        QVERIFY(assoc_texts(card(page, "t030")).contains(tie));
         page.document()->undo();
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));

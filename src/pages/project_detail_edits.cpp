@@ -150,4 +150,6 @@ void ProjectDetailWidget::_apply_tie_choice(const QAction *chosen)
         _document->untie(_project_id, choice->task_id, choice->kind, choice->item_id);
     else
         _document->tie(_project_id, choice->task_id, choice->kind, choice->item_id);
+    // The task may be far from the pill the menu was opened on: its card shows the change.
+    _reveal(QStringLiteral("task"), choice->task_id);
 }
