@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -26,11 +27,55 @@ int keep_margin(const QRect &view)
     return 3 * build_margin(view);
 }
 
-// How long one turn of the event loop may spend building ahead: short, so that a key or a turn
-// of the wheel that comes meanwhile waits no longer than that.
+// How long one turn of the event loop may spend building ahead, all areas together: short, so
+// that a key or a turn of the wheel that comes meanwhile waits no longer than that.
 constexpr qint64 AHEAD_BUDGET_NS = 6'000'000;
 
 } // namespace
+
+// The areas that have entries to build ahead of the view, served in turn from one budget a turn.
+class LazyEntryArea::AheadQueue : public QObject
+{
+public:
+    static AheadQueue *instance()
+    {
+        static QPointer<AheadQueue> queue;
+        if (!queue)
+            queue = new AheadQueue(qApp);
+        return queue;
+    }
+
+    void add(LazyEntryArea *area)
+    {
+        if (!_waiting.contains(area))
+            _waiting.append(area);
+        _timer.start();
+    }
+
+private:
+    explicit AheadQueue(QObject *parent)
+        : QObject(parent)
+    {
+        _timer.setInterval(0);
+        connect(&_timer, &QTimer::timeout, this, &AheadQueue::_serve);
+    }
+
+    void _serve()
+    {
+        QElapsedTimer spent;
+        spent.start();
+        while (!_waiting.isEmpty() && spent.nsecsElapsed() < AHEAD_BUDGET_NS) {
+            LazyEntryArea *area = _waiting.first();
+            if (!area || area->_build_ahead(spent, AHEAD_BUDGET_NS))
+                _waiting.removeFirst();
+        }
+        if (_waiting.isEmpty())
+            _timer.stop();
+    }
+
+    QList<QPointer<LazyEntryArea>> _waiting;
+    QTimer _timer;
+};
 
 LazyEntryArea::LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spacing, Entries entries,
                              QScrollArea *scroll, QWidget *parent)
@@ -45,8 +90,6 @@ LazyEntryArea::LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spaci
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &LazyEntryArea::_update_built);
-    _ahead.setInterval(0);
-    connect(&_ahead, &QTimer::timeout, this, &LazyEntryArea::_build_ahead);
     _scroll->viewport()->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
         const int at = now ? index_of(now) : -1;
@@ -306,7 +349,7 @@ void LazyEntryArea::_update_built()
         }
     }
     _updating = false;
-    _ahead.start();
+    AheadQueue::instance()->add(this);
     if (changed)
         emit built_changed();
 }
@@ -326,47 +369,39 @@ bool LazyEntryArea::_release_far(int keep_first, int keep_last)
     return changed;
 }
 
-void LazyEntryArea::_build_ahead()
+bool LazyEntryArea::_build_ahead(const QElapsedTimer &spent, qint64 budget_ns)
 {
-    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized)) {
-        _ahead.stop();
-        return;
-    }
-    QElapsedTimer spent;
-    spent.start();
+    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
+        return true;
     const QRect view = _view();
     const int keep = keep_margin(view);
     const auto [keep_first, keep_last] = _range(view.adjusted(0, -keep, 0, keep));
     bool changed = _release_far(keep_first, keep_last);
     const int margin = build_margin(view);
     const auto [first, last] = _range(view);
-    const auto [below_last, above_first]
-        = std::pair{_range(view.adjusted(0, 0, 0, margin)).second, _range(view.adjusted(0, -margin, 0, 0)).first};
-    // Nearest the view first, below before above: the way a page is mostly read.
-    QList<int> order;
-    for (int below = last, above = first - 1; below < below_last || above >= above_first; ++below, --above) {
-        if (below < below_last)
-            order.append(below);
-        if (above >= above_first)
-            order.append(above);
-    }
+    const int below_last = _range(view.adjusted(0, 0, 0, margin)).second;
+    const int above_first = _range(view.adjusted(0, -margin, 0, 0)).first;
     bool done = true;
     _updating = true;
-    for (int i : std::as_const(order)) {
-        if (_built.contains(i))
-            continue;
-        if (spent.nsecsElapsed() > AHEAD_BUDGET_NS) {
-            done = false;
-            break;
+    // Nearest the view first, below before above: the way a page is mostly read.
+    for (int below = last, above = first - 1; below < below_last || above >= above_first; ++below, --above) {
+        for (int i : {below < below_last ? below : -1, above >= above_first ? above : -1}) {
+            if (i < 0 || _built.contains(i))
+                continue;
+            if (spent.nsecsElapsed() >= budget_ns) {
+                done = false;
+                break;
+            }
+            _build(i);
+            changed = true;
         }
-        _build(i);
-        changed = true;
+        if (!done)
+            break;
     }
     _updating = false;
-    if (done)
-        _ahead.stop();
     if (changed)
         emit built_changed();
+    return done;
 }
 
 QWidget *LazyEntryArea::_build(int index)

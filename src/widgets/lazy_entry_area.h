@@ -5,12 +5,12 @@
 #include <QMap>
 #include <QPointer>
 #include <QString>
-#include <QTimer>
 #include <QWidget>
 
 #include <functional>
 #include <vector>
 
+class QElapsedTimer;
 class QScrollArea;
 
 // The entries of one list, in a column or in wrapping lines, of which only those in and near the
@@ -87,7 +87,9 @@ private:
     const Placement &_placement_for(int width) const;
     const Placement &_current() const;
     void _update_built();
-    void _build_ahead();
+    // Builds entries near the view that are not built yet, until `spent` reaches the budget;
+    // true when none is left.
+    bool _build_ahead(const QElapsedTimer &spent, qint64 budget_ns);
     bool _release_far(int keep_first, int keep_last); // those outside [keep_first, keep_last) not pinned
     bool _pinned(int index, const Built &built) const;
     QWidget *_build(int index);
@@ -107,5 +109,6 @@ private:
     QMap<int, Built> _built;
     QPointer<QWidget> _focus_entry; // the entry that holds the focus, if one of ours does
     bool _updating = false;
-    QTimer _ahead; // builds the entries ahead of the view while the user does nothing
+
+    class AheadQueue;
 };
