@@ -1224,9 +1224,9 @@ private slots:
             bar->setValue(std::max(bar->value(), top_of_area) + step);
             // Nothing has run since: the view has its widgets already.
             QCOMPARE(unbuilt_in(band(0, 0)), QString());
-            QTest::qWait(100);
-            QCOMPARE(unbuilt_in(band(viewport->height() / 2, viewport->height() / 2)), QString());
-            QCOMPARE(built_outside(band(3 * viewport->height() / 2 + 50, 3 * viewport->height() / 2 + 50)), 0);
+            // At rest (a slow machine may need many turns for it).
+            QTRY_COMPARE(unbuilt_in(band(viewport->height() / 2, viewport->height() / 2)), QString());
+            QTRY_COMPARE(built_outside(band(3 * viewport->height() / 2 + 50, 3 * viewport->height() / 2 + 50)), 0);
         }
     }
 
