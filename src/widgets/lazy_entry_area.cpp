@@ -64,6 +64,10 @@ private:
     {
         QElapsedTimer spent;
         spent.start();
+        // Releasing is cheap and keeps the widgets few: every area, every turn.
+        for (const QPointer<LazyEntryArea> &area : std::as_const(_waiting))
+            if (area)
+                area->_release_far_from_view();
         while (!_waiting.isEmpty() && spent.nsecsElapsed() < AHEAD_BUDGET_NS) {
             LazyEntryArea *area = _waiting.first();
             if (!area || area->_build_ahead(spent, AHEAD_BUDGET_NS))
@@ -369,14 +373,23 @@ bool LazyEntryArea::_release_far(int keep_first, int keep_last)
     return changed;
 }
 
+void LazyEntryArea::_release_far_from_view()
+{
+    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
+        return;
+    const QRect view = _view();
+    const int keep = keep_margin(view);
+    const auto [keep_first, keep_last] = _range(view.adjusted(0, -keep, 0, keep));
+    if (_release_far(keep_first, keep_last))
+        emit built_changed();
+}
+
 bool LazyEntryArea::_build_ahead(const QElapsedTimer &spent, qint64 budget_ns)
 {
     if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
         return true;
     const QRect view = _view();
-    const int keep = keep_margin(view);
-    const auto [keep_first, keep_last] = _range(view.adjusted(0, -keep, 0, keep));
-    bool changed = _release_far(keep_first, keep_last);
+    bool changed = false;
     const int margin = build_margin(view);
     const auto [first, last] = _range(view);
     const int below_last = _range(view.adjusted(0, 0, 0, margin)).second;

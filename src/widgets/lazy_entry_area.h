@@ -91,6 +91,7 @@ private:
     // true when none is left.
     bool _build_ahead(const QElapsedTimer &spent, qint64 budget_ns);
     bool _release_far(int keep_first, int keep_last); // those outside [keep_first, keep_last) not pinned
+    void _release_far_from_view();
     bool _pinned(int index, const Built &built) const;
     QWidget *_build(int index);
     void _release(QWidget *widget);
