@@ -15,16 +15,16 @@
 
 namespace {
 
-// How far beyond the view entries are built ahead of the scroll (between the user's events),
-// and how far they are kept.
+// How far beyond the view entries are built ahead of the scroll (between the user's events): a
+// whole view, so that a page step finds its entries built; and how far they are kept.
 int build_margin(const QRect &view)
 {
-    return std::max(200, view.height() / 2);
+    return std::max(200, view.height());
 }
 
 int keep_margin(const QRect &view)
 {
-    return 3 * build_margin(view);
+    return build_margin(view) * 3 / 2;
 }
 
 // How long one turn of the event loop may spend building ahead, all areas together: short, so
