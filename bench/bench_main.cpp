@@ -141,24 +141,9 @@ public:
 PaintCounter *paint_counter = nullptr;
 
 // What the event loop does after a handler has returned, until it would go idle: the deferred
-// deletions of the replaced widgets, showing, laying out and painting the new ones.
-void settle()
-{
-    const int before = paint_counter->paints;
-    for (int round = 0; round < 1000; ++round) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        // Nothing is left once a round after the first paint paints nothing more.
-        const int painted = paint_counter->paints;
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        if (painted > before && paint_counter->paints == painted)
-            return;
-    }
-}
-
-// As settle(), and says when (on `timer`) the last paint ended: what the page does after that,
-// between the user's events (building ahead of the scroll), is not part of the user's wait.
+// deletions of the replaced widgets, showing, laying out and painting the new ones. Says when (on
+// `timer`) the last paint ended: what the page does after that, between the user's events
+// (building ahead of the scroll), is not part of the user's wait.
 qint64 settle_until_painted(const QElapsedTimer &timer)
 {
     qint64 painted_ns = -1;
@@ -177,12 +162,20 @@ qint64 settle_until_painted(const QElapsedTimer &timer)
     const int before = paint_counter->paints;
     for (int round = 0; round < 1000; ++round) {
         turn();
+        // Nothing is left once a round after the first paint paints nothing more.
         const int painted = paint_counter->paints;
         turn();
         if (painted > before && paint_counter->paints == painted)
             break;
     }
     return painted_ns;
+}
+
+void settle()
+{
+    QElapsedTimer unused;
+    unused.start();
+    settle_until_painted(unused);
 }
 
 // Set by a handler that runs a modal dialog: the moment of the user's event (the dialog's OK),
@@ -217,6 +210,44 @@ void add_gui(const char *name, int size, std::function<void()> prepare, std::fun
         ->UseManualTime()
         ->Iterations(1)
         ->Repetitions(repetitions(size));
+}
+
+// A tick of a task's check box, and a drop of a personnel pill on a task card (a drag brings it
+// over the card untimed: entering and moving come before the drop), on the cards that `cards` gives
+// in turn.
+void add_tick_and_drop(const char *tick_name, const char *drop_name, int size, std::function<QList<TaskCard *>()> cards,
+                       const Project &matter)
+{
+    static int turn = 0;
+    static TaskCard *target = nullptr;
+    add_gui(
+        tick_name, size,
+        [cards] {
+            const QList<TaskCard *> all = cards();
+            target = all[turn++ % all.size()];
+        },
+        [] { target->checkbox->toggle(); });
+    static std::unique_ptr<QMimeData> mime;
+    add_gui(
+        drop_name, size,
+        [cards, matter] {
+            const QList<TaskCard *> all = cards();
+            target = all[turn++ % all.size()];
+            const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
+            mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
+            const QPoint at = target->rect().center();
+            QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &enter);
+            QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &move);
+            if (!enter.isAccepted())
+                qFatal("the task card refused the drag");
+        },
+        [] {
+            QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
+                            Qt::NoModifier);
+            QCoreApplication::sendEvent(target, &drop);
+        });
 }
 
 void child_store(const QString &kind, int size, const QString &fixture, const QString &work)
@@ -379,38 +410,10 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
 
     add_gui(
         "detail: load_project", tasks, [] {}, [page, id = matter.id] { page->load_project(id); });
-    add_gui(
-        "detail: toggle a task", tasks,
-        [cards] {
-            const QList<TaskCard *> all = cards();
-            target = all[turn++ % all.size()];
-        },
-        [] { target->checkbox->toggle(); });
-    // A drag brings the pill of a personnel item over a task card (untimed: entering and moving
-    // come before the drop); the drop itself is what is timed.
-    static std::unique_ptr<QMimeData> mime;
-    add_gui(
-        "detail: drop an item", tasks,
-        [cards, matter] {
-            const QList<TaskCard *> all = cards();
-            target = all[turn++ % all.size()];
-            const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
-            mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
-            const QPoint at = target->rect().center();
-            QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &enter);
-            QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &move);
-            if (!enter.isAccepted())
-                qFatal("the task card refused the drag");
-        },
-        [] {
-            QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
-                            Qt::NoModifier);
-            QCoreApplication::sendEvent(target, &drop);
-        });
+    add_tick_and_drop("detail: toggle a task", "detail: drop an item", tasks, cards, matter);
     // Untying: a press on the first association pill of a card that has one (tied untimed first).
     static QLabel *tie_label = nullptr;
+    static std::unique_ptr<QMimeData> mime;
     add_gui(
         "detail: untie an item", tasks,
         [cards, matter, page] {
@@ -504,38 +507,8 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
                 shown.append(card);
         return shown;
     };
-    static int turn = 0;
-    static TaskCard *target = nullptr;
-    if (size > 0) {
-        add_gui(
-            "detail: tick a task", size,
-            [cards_in_view] {
-                const QList<TaskCard *> shown = cards_in_view();
-                target = shown[turn++ % shown.size()];
-            },
-            [] { target->checkbox->toggle(); });
-        static std::unique_ptr<QMimeData> mime;
-        add_gui(
-            "detail: drop an item", size,
-            [cards_in_view, matter] {
-                const QList<TaskCard *> shown = cards_in_view();
-                target = shown[turn++ % shown.size()];
-                const Personnel &item = matter.personnel[(turn * 7 + 3) % matter.personnel.size()];
-                mime = make_pill_mime_data(item.id, QStringLiteral("personnel"));
-                const QPoint at = target->rect().center();
-                QDragEnterEvent enter(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &enter);
-                QDragMoveEvent move(at, Qt::MoveAction, mime.get(), Qt::LeftButton, Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &move);
-                if (!enter.isAccepted())
-                    qFatal("the task card refused the drag");
-            },
-            [] {
-                QDropEvent drop(QPointF(target->rect().center()), Qt::MoveAction, mime.get(), Qt::LeftButton,
-                                Qt::NoModifier);
-                QCoreApplication::sendEvent(target, &drop);
-            });
-    }
+    if (size > 0)
+        add_tick_and_drop("detail: tick a task", "detail: drop an item", size, cards_in_view, matter);
     // The worst step of a scroll from the top of the page to its bottom, each step until painted:
     // by turns of the wheel (three lines each), and by pages (Page Down).
     const auto scroll_through = [page, fixed_runs](const char *name, bool by_pages) {

@@ -794,7 +794,7 @@ private slots:
         show_page(page, QSize(560, 700));
         QVERIFY(page.findChildren<ProjectCard *>().size() < 40);
 
-        // The column of the Parts: every card built, at the same width.
+        // The column as it would be with every card built, at the same width.
         QWidget full;
         auto *column = new QVBoxLayout(&full);
         column->setSpacing(page.card_layout->spacing());

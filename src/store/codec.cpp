@@ -973,26 +973,16 @@ void write_task(Writer &w, const Task &t, int level)
 }
 
 template <typename Item>
-void write_plain_item(Writer &w, const Item &item, int level)
+void write_item(Writer &w, const Item &item, int level)
 {
     w.member(level, "\"name\": ", true);
     w.string(item.name);
-    w.member(level, "\"id\": ");
-    w.string(item.id);
-    w.member(level, "\"completed\": ");
-    w.boolean(item.completed);
-    w.extras(item.extra, level);
-}
-
-template <typename Item>
-void write_measured_item(Writer &w, const Item &item, int level)
-{
-    w.member(level, "\"name\": ", true);
-    w.string(item.name);
-    w.member(level, "\"quantity\": ");
-    w.integer(item.quantity);
-    w.member(level, "\"unit\": ");
-    w.string(item.unit);
+    if constexpr (has_quantity<Item>) {
+        w.member(level, "\"quantity\": ");
+        w.integer(item.quantity);
+        w.member(level, "\"unit\": ");
+        w.string(item.unit);
+    }
     w.member(level, "\"id\": ");
     w.string(item.id);
     w.member(level, "\"completed\": ");
@@ -1011,13 +1001,13 @@ void write_project(Writer &w, const Project &p, int level)
     w.member(level, "\"tasks\": ");
     w.records(p.tasks, level, write_task);
     w.member(level, "\"personnel\": ");
-    w.records(p.personnel, level, write_plain_item<Personnel>);
+    w.records(p.personnel, level, write_item<Personnel>);
     w.member(level, "\"materials\": ");
-    w.records(p.materials, level, write_measured_item<Material>);
+    w.records(p.materials, level, write_item<Material>);
     w.member(level, "\"tools\": ");
-    w.records(p.tools, level, write_measured_item<Tool>);
+    w.records(p.tools, level, write_item<Tool>);
     w.member(level, "\"others\": ");
-    w.records(p.others, level, write_plain_item<OtherItem>);
+    w.records(p.others, level, write_item<OtherItem>);
     w.extras(p.extra, level);
 }
 

@@ -323,9 +323,15 @@ bool LazyEntryArea::_pinned(int index, const Built &built) const
     return built.widget->findChild<QDrag *>(QString(), Qt::FindDirectChildrenOnly) != nullptr;
 }
 
+bool LazyEntryArea::_may_update() const
+{
+    // Not inside an update, something to show, shown, and laid out (its width means something).
+    return !_updating && _count > 0 && isVisible() && testAttribute(Qt::WA_Resized);
+}
+
 void LazyEntryArea::_update_built()
 {
-    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
+    if (!_may_update())
         return;
     _updating = true;
     const QRect view = _view();
@@ -375,7 +381,7 @@ bool LazyEntryArea::_release_far(int keep_first, int keep_last)
 
 void LazyEntryArea::_release_far_from_view()
 {
-    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
+    if (!_may_update())
         return;
     const QRect view = _view();
     const int keep = keep_margin(view);
@@ -386,7 +392,7 @@ void LazyEntryArea::_release_far_from_view()
 
 bool LazyEntryArea::_build_ahead(const QElapsedTimer &spent, qint64 budget_ns)
 {
-    if (_updating || _count == 0 || !isVisible() || !testAttribute(Qt::WA_Resized))
+    if (!_may_update())
         return true;
     const QRect view = _view();
     bool changed = false;

@@ -86,6 +86,7 @@ private:
     void _place(Placement &placement, int width) const;
     const Placement &_placement_for(int width) const;
     const Placement &_current() const;
+    bool _may_update() const;
     void _update_built();
     // Builds entries near the view that are not built yet, until `spent` reaches the budget;
     // true when none is left.
