@@ -8,21 +8,30 @@
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
 #include "widgets/keys_dialog.h"
+#include "store/machine_state.h"
 #include "widgets/notice_bar.h"
+#include "widgets/unsaved_bar.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QSessionManager>
 #include <QSettings>
 #include <QShortcut>
 #include <QStackedWidget>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <QVBoxLayout>
 
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
@@ -43,8 +52,21 @@ MainWindow::MainWindow(QWidget *parent)
         QTimer::singleShot(0, this, [this, result] { report_save_result(this, result); });
     });
 
-    stack = new QStackedWidget(this);
-    setCentralWidget(stack);
+    // The unsaved strip above the pages, for as long as a save fails.
+    auto *central = new QWidget(this);
+    auto *column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    unsaved_bar = new UnsavedBar(central);
+    column->addWidget(unsaved_bar);
+    stack = new QStackedWidget(central);
+    column->addWidget(stack, 1);
+    setCentralWidget(central);
+    connect(document, &ProjectDocument::unsaved_changed, this, [this](bool unsaved) {
+        unsaved_bar->set_unsaved(unsaved, save_failure_reason(document->last_save().failure));
+    });
+    connect(unsaved_bar, &UnsavedBar::retry_requested, document, &ProjectDocument::retry_save);
+    connect(qApp, &QGuiApplication::commitDataRequest, this, &MainWindow::_on_session_ending);
 
     list_page = new ProjectListWidget(document, stack);
     connect(list_page, &ProjectListWidget::project_selected, this, &MainWindow::_on_project_selected);
@@ -59,11 +81,8 @@ MainWindow::MainWindow(QWidget *parent)
 
     notice_bar = new NoticeBar(this);
     connect(notice_bar, &NoticeBar::undo_requested, document, &ProjectDocument::undo);
-    // A notice lasts until the next change.
-    connect(document, &ProjectDocument::projects_reset, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::project_added, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::project_removed, notice_bar, &NoticeBar::dismiss);
-    connect(document, &ProjectDocument::project_changed, notice_bar, &NoticeBar::dismiss);
+    // A notice lasts its time, or until the user's next step (whose own notices then follow).
+    connect(document, &ProjectDocument::step_started, notice_bar, &NoticeBar::dismiss);
     connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
     connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
     connect(list_page, &ProjectListWidget::new_project_hidden, this, [this](const QString &name) {
@@ -109,10 +128,89 @@ void MainWindow::_restore_geometry()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    if (!_may_close()) {
+        event->ignore();
+        return;
+    }
     QSettings settings(settings_file(), QSettings::IniFormat);
     settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
     settings.setValue(QStringLiteral("window/maximized"), isMaximized());
     QMainWindow::closeEvent(event);
+}
+
+bool MainWindow::_may_close()
+{
+    if (!document->has_unsaved_changes() || document->retry_save())
+        return true;
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"),
+                    QStringLiteral("有修改尚未保存：%1\n\n现在关闭会丢失这些修改。")
+                        .arg(save_failure_reason(document->last_save().failure)),
+                    QMessageBox::NoButton, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setObjectName(QStringLiteral("unsavedCloseBox"));
+    QPushButton *retry = box.addButton(QStringLiteral("重试保存"), QMessageBox::AcceptRole);
+    QPushButton *save_as = box.addButton(QStringLiteral("另存为…"), QMessageBox::ActionRole);
+    QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.setEscapeButton(cancel);
+    box.exec();
+    if (box.clickedButton() == retry)
+        return document->retry_save(); // a second failure is shown in the strip; the window stays
+    if (box.clickedButton() == save_as)
+        return _save_copy_as();
+    return false;
+}
+
+bool MainWindow::_save_copy_as()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (folder.isEmpty() || !QDir(folder).exists())
+        folder = QDir::homePath();
+    QFileDialog dialog(this, QStringLiteral("另存为"), folder, QStringLiteral("JSON 文件 (*.json)"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setDefaultSuffix(QStringLiteral("json"));
+    dialog.selectFile(QDir(folder).filePath(
+        QStringLiteral("tarnwick-%1.json").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return false;
+    const SaveResult result = document->save_copy_as(dialog.selectedFiles().constFirst());
+    if (!result.ok) {
+        show_warning(this, QStringLiteral("另存失败：") + save_failure_reason(result.failure));
+        return false;
+    }
+    return true;
+}
+
+void MainWindow::_on_session_ending(QSessionManager &manager)
+{
+    if (!document->has_unsaved_changes() || document->retry_save())
+        return;
+    if (manager.allowsInteraction()) {
+        const bool may_end = _may_close();
+        manager.release();
+        if (!may_end)
+            manager.cancel();
+        return;
+    }
+    save_to_refuge();
+}
+
+bool MainWindow::save_to_refuge()
+{
+    const QString path = unsaved_refuge_path();
+    if (!document->save_copy_as(path).ok)
+        return false;
+    remember_refuge(path);
+    return true;
+}
+
+void report_refuges_at_start(QWidget *parent)
+{
+    const QStringList refuges = take_refuges_to_tell();
+    if (refuges.isEmpty())
+        return;
+    show_warning(parent, QStringLiteral("上次会话结束时，有修改未能保存到数据文件 %1，已另存为：\n%2")
+                             .arg(DATA_FILE(), refuges.join(QLatin1Char('\n'))));
 }
 
 void MainWindow::_on_project_selected(const QString &project_id)
@@ -148,16 +246,16 @@ void MainWindow::_keep_focus_in(QWidget *page)
     });
 }
 
-void MainWindow::_on_project_deleted(const QString &project_id)
+void MainWindow::_on_project_deleted(const QString &project_id, int place)
 {
-    document->delete_project(project_id);
+    document->delete_project(project_id, place);
     list_page->refresh();
 }
 
 void MainWindow::_on_step_applied(const QString &project_id, const QString &text, bool undone)
 {
-    // The page shown already shows the step; a step elsewhere is named, with its matter.
-    if (stack->currentWidget() == list_page || detail_page->current_project_id() == project_id)
+    // The matter's own page already shows the step; anywhere else it is named, with its matter.
+    if (stack->currentWidget() == detail_page && detail_page->current_project_id() == project_id)
         return;
     const Project *project = document->find_project(project_id);
     QString message = (undone ? QStringLiteral("已撤销：") : QStringLiteral("已重做：")) + text;

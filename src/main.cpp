@@ -37,6 +37,9 @@ int main(int argc, char *argv[])
     instance.set_window(&window);
     window.show();
     // Over the shown window: why the list is empty although there is a projects file.
-    QTimer::singleShot(0, &window, [&window] { report_unreadable_file_at_start(&window); });
+    QTimer::singleShot(0, &window, [&window] {
+        report_unreadable_file_at_start(&window);
+        report_refuges_at_start(&window);
+    });
     return app.exec();
 }

@@ -3,9 +3,14 @@
 #include "document/project_document.h"
 #include "test_support.h"
 
+#include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUndoStack>
+
+#include <fcntl.h>
+#include <sys/file.h>
 
 namespace {
 
@@ -366,7 +371,9 @@ private slots:
         make_step(document, QStringLiteral("tick task"));
         QCOMPARE(reset.size(), 1);
         QCOMPARE(notices.size(), 1);
-        QCOMPARE(notices[0][0].toString(), QStringLiteral("数据文件已在程序外被修改，已重新读取"));
+        // The history was forgotten, and the notice says so.
+        QCOMPARE(notices[0][0].toString(),
+                 QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
 
         const QList<Project> on_disk = *projects_from_json(store.read());
         QCOMPARE(on_disk.size(), 3);
@@ -396,6 +403,204 @@ private slots:
         QCOMPARE(notices.size(), 2);
         QCOMPARE(notices[1][0].toString(), QStringLiteral("此修改未保存：它所涉及的内容已不在数据文件中"));
         QVERIFY(!document.undo_stack()->canUndo());
+    }
+
+    // Another program writes the file between the check before a step and the step's own save.
+    void a_step_that_meets_an_outside_edit_at_the_last_moment_is_done_again_on_it_data()
+    {
+        QTest::addColumn<QString>("outside");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("another matter renamed") << "rename other" << true;
+        QTest::newRow("the ticked task removed") << "remove task" << false;
+    }
+
+    void a_step_that_meets_an_outside_edit_at_the_last_moment_is_done_again_on_it()
+    {
+        QFETCH(QString, outside);
+        QFETCH(bool, kept);
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QList<Project> edited = document.projects();
+        if (outside == u"rename other")
+            edited[1].name = QStringLiteral("外面改的");
+        else
+            edited[0].tasks.removeFirst();
+        const QByteArray hand_edit = projects_to_json(edited);
+        bool written = false;
+        // The step has changed the held list; its save comes next.
+        connect(&document, &ProjectDocument::project_changed, &document, [&] {
+            if (!std::exchange(written, true))
+                store.write(hand_edit);
+        });
+        QSignalSpy notices(&document, &ProjectDocument::notice);
+
+        make_step(document, QStringLiteral("tick task")); // t0000001
+        QVERIFY(written);
+        QVERIFY(!document.has_unsaved_changes());
+        const QList<Project> on_disk = *projects_from_json(store.read());
+        QCOMPARE(projects_to_json(document.projects()), store.read());
+        QVERIFY(!notices.isEmpty());
+        if (!kept) {
+            QCOMPARE(store.read(), hand_edit);
+            QCOMPARE(notices.last()[0].toString(), QStringLiteral("此修改未保存：它所涉及的内容已不在数据文件中"));
+            QVERIFY(!document.undo_stack()->canUndo());
+            return;
+        }
+        QCOMPARE(on_disk[1].name, QStringLiteral("外面改的"));
+        QVERIFY(on_disk[0].tasks[0].completed);
+        QCOMPARE(notices.last()[0].toString(),
+                 QStringLiteral("数据文件已在程序外被修改，已重新读取，刚才的修改已重新应用并保存"));
+        // One step to undo, back to exactly what the other program wrote.
+        QCOMPARE(document.undo_stack()->count(), 1);
+        document.undo();
+        QCOMPARE(store.read(), hand_edit);
+    }
+
+    // A hand-edited or merged file may give two entries one id: a step acts on the one at the
+    // place the user chose, and ties to the id stay while a twin is left.
+    void twins_are_acted_on_one_at_a_time_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("delete the second matter of twins") << "delete matter"
+                                                           << "已删除「乙」";
+        QTest::newRow("delete the second task of twins") << "delete task"
+                                                         << "已删除「任务乙」";
+        QTest::newRow("tick the second task of twins") << "tick task"
+                                                       << "";
+        QTest::newRow("rename the second task of twins") << "rename task"
+                                                         << "";
+        QTest::newRow("delete the first item of twins") << "delete item"
+                                                        << "已删除「绳子甲」";
+        QTest::newRow("tick the second item of twins") << "tick item"
+                                                       << "";
+    }
+
+    void twins_are_acted_on_one_at_a_time()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, notice);
+        const QByteArray twins
+            = "[{\"id\": \"dup00001\", \"name\": \"甲\", \"tasks\": ["
+              "{\"id\": \"t1\", \"name\": \"任务甲\", \"material_ids\": [\"m1\"]},"
+              "{\"id\": \"t1\", \"name\": \"任务乙\", \"material_ids\": [\"m1\"]}],"
+              "\"materials\": [{\"id\": \"m1\", \"name\": \"绳子甲\"}, {\"id\": \"m1\", \"name\": \"绳子乙\"}]},"
+              "{\"id\": \"dup00001\", \"name\": \"乙\"}]";
+        TempStore store;
+        store.write(projects_to_json(*projects_from_json(twins)));
+        const QByteArray before = store.read();
+        ProjectDocument document;
+        const QString id = QStringLiteral("dup00001");
+        const QString task = QStringLiteral("t1");
+        const QString material = QStringLiteral("material");
+        QSignalSpy notices(&document, &ProjectDocument::notice);
+        if (step == u"delete matter")
+            document.delete_project(id, 1);
+        else if (step == u"delete task")
+            document.delete_task(id, task, 1);
+        else if (step == u"tick task")
+            document.set_task_completed(id, task, true, 1);
+        else if (step == u"rename task")
+            document.rename_task(id, task, QStringLiteral("新名字"), 1);
+        else if (step == u"delete item")
+            document.delete_item(id, material, QStringLiteral("m1"), 0);
+        else
+            document.set_item_completed(id, material, QStringLiteral("m1"), true, 1);
+
+        QList<Project> expected = *projects_from_json(before);
+        Project &first = expected[0];
+        if (step == u"delete matter")
+            expected.removeAt(1);
+        else if (step == u"delete task")
+            first.tasks.removeAt(1);
+        else if (step == u"tick task") {
+            first.tasks[1].completed = true;
+            first.tasks[1].completed_at = document.projects()[0].tasks[1].completed_at;
+        } else if (step == u"rename task")
+            first.tasks[1].name = QStringLiteral("新名字");
+        else if (step == u"delete item")
+            first.materials.removeAt(0); // the ties name m1, which 绳子乙 still is
+        else
+            first.materials[1].completed = true;
+        QCOMPARE(store.read(), projects_to_json(expected));
+        if (!notice.isEmpty()) {
+            QCOMPARE(notices.size(), 1);
+            QCOMPARE(notices[0][0].toString(), notice);
+        }
+        document.undo();
+        QCOMPARE(store.read(), before);
+    }
+
+    // The data folder refuses writes: the change stays held and shown, the failure is told once,
+    // and saves are tried again by themselves until one reaches the file.
+    void a_failed_save_is_held_and_tried_again_until_it_succeeds()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QSignalSpy reported(&document, &ProjectDocument::save_reported);
+        QSignalSpy unsaved(&document, &ProjectDocument::unsaved_changed);
+        ::chmod(QFile::encodeName(store.data_dir()).constData(), 0555);
+        {
+            AsUnprivileged guard(store.base());
+            make_step(document, QStringLiteral("tick task"));
+            make_step(document, QStringLiteral("rename matter"));
+        }
+        QVERIFY(document.has_unsaved_changes());
+        QCOMPARE(reported.size(), 1); // told once, not at every change
+        QVERIFY(!unsaved.isEmpty() && unsaved.last()[0].toBool());
+        QCOMPARE(store.read(), written_trip());
+        const QByteArray held = projects_to_json(document.projects());
+
+        ::chmod(QFile::encodeName(store.data_dir()).constData(), 0755);
+        QTRY_VERIFY_WITH_TIMEOUT(!document.has_unsaved_changes(), 5000); // no step needed
+        QCOMPARE(store.read(), held);
+        QVERIFY(!unsaved.last()[0].toBool());
+        QCOMPARE(reported.size(), 1);
+        // Both steps are still undoable, one by one, to the bytes before them.
+        document.undo();
+        document.undo();
+        QCOMPARE(store.read(), written_trip());
+    }
+
+    // Anyone who may read the data folder can hold its lock for as long as they like: a step
+    // never waits for it beyond a moment, its save waits in small steps and then counts as failed.
+    void a_lock_held_by_another_program_never_freezes_a_step()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QProcess holder;
+        holder.start(QStringLiteral("flock"), {QStringLiteral("-x"), QStringLiteral("-o"), store.data_dir(),
+                                               QStringLiteral("sleep"), QStringLiteral("8")});
+        if (!holder.waitForStarted(3000))
+            QSKIP("flock(1) cannot run here");
+        const auto locked_by_other = [&] {
+            const int fd = ::open(QFile::encodeName(store.data_dir()).constData(), O_RDONLY | O_DIRECTORY);
+            const bool busy = ::flock(fd, LOCK_EX | LOCK_NB) != 0;
+            ::close(fd);
+            return busy;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(locked_by_other(), 3000);
+        QSignalSpy reported(&document, &ProjectDocument::save_reported);
+
+        QElapsedTimer step_time;
+        step_time.start();
+        make_step(document, QStringLiteral("tick task"));
+        QVERIFY2(step_time.elapsed() < 500, qPrintable(QString::number(step_time.elapsed())));
+        QVERIFY(document.has_unsaved_changes());
+        QVERIFY(document.projects()[0].tasks[0].completed); // held and shown
+        QCOMPARE(reported.size(), 0);                       // a moment's hold is no failure yet
+
+        QTRY_COMPARE_WITH_TIMEOUT(reported.size(), 1, 5000);
+        QCOMPARE(reported[0][0].value<SaveResult>().failure.code, FileError::folder_locked);
+        QCOMPARE(store.read(), written_trip());
+
+        holder.kill();
+        holder.waitForFinished(3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!document.has_unsaved_changes(), 5000);
+        QCOMPARE(store.read(), projects_to_json(document.projects()));
     }
 
     void undo_after_an_outside_edit_undoes_nothing()

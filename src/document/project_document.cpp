@@ -3,16 +3,31 @@
 #include "document/project_document.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QHash>
 #include <QSet>
 #include <QUndoCommand>
+#include <QTimer>
 #include <QUndoStack>
 
 #include <algorithm>
+#include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace {
+
+// A save in a step waits for another program's hold on the data folder no longer than a frame; it is
+// asked again in small steps, quietly for LOCK_PATIENCE_MS, then told as a failure.
+constexpr std::chrono::milliseconds STEP_LOCK_WAIT{12};
+constexpr int LOCK_RETRY_MS = 50;
+constexpr int LOCK_PATIENCE_MS = 2000;
+// A failed save is tried again by itself, less and less often.
+constexpr int FIRST_RETRY_MS = 1000;
+constexpr int LAST_RETRY_MS = 60000;
+constexpr int FOLDER_RETRY_MS = 200;
+constexpr int OWN_CHANGE_MS = 500;
 
 template <typename Record>
 Record *find_by_id(QList<Record> &records, const QString &id)
@@ -21,6 +36,19 @@ Record *find_by_id(QList<Record> &records, const QString &id)
         if (record.id == id)
             return &record;
     return nullptr;
+}
+
+// The entry the user chose: the one at `place` when it still has that id, else the first with the id.
+// Twins (a hand-edited or merged file) are never acted on together.
+template <typename Record>
+int locate(const QList<Record> &records, const QString &id, int place)
+{
+    if (place >= 0 && place < records.size() && records[place].id == id)
+        return place;
+    for (int i = 0; i < records.size(); ++i)
+        if (records[i].id == id)
+            return i;
+    return -1;
 }
 
 template <typename Record>
@@ -142,7 +170,12 @@ public:
 ProjectDocument::ProjectDocument(QObject *parent)
     : QObject(parent)
     , _undo_stack(new QUndoStack(this))
+    , _retry_timer(new QTimer(this))
+    , _folder_watch(new QFileSystemWatcher(this))
 {
+    _retry_timer->setSingleShot(true);
+    connect(_retry_timer, &QTimer::timeout, this, [this] { retry_save(); });
+    connect(_folder_watch, &QFileSystemWatcher::directoryChanged, this, &ProjectDocument::_on_folder_changed);
     reload();
 }
 
@@ -178,9 +211,35 @@ bool ProjectDocument::_catch_up_with_file()
 {
     if (current_file_stamp() == _known_file)
         return false;
-    if (!_replace_from_file())
+    const bool had_history = _undo_stack->count() > 0;
+    const qsizetype ours = _pending.size();
+    if (!_take_in_file())
         return false;
-    emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取"), false);
+    QString text = QStringLiteral("数据文件已在程序外被修改，已重新读取");
+    if (ours > 0)
+        text += QStringLiteral("，尚未保存的修改已重新应用");
+    if (had_history)
+        text += QStringLiteral("；之前的修改无法再撤销");
+    emit notice(text, false);
+    return true;
+}
+
+bool ProjectDocument::_take_in_file()
+{
+    const QList<std::function<void()>> ours = std::exchange(_pending, {});
+    if (!_replace_from_file()) {
+        _pending = ours;
+        return false;
+    }
+    // The same steps again, on what the file holds now: what they concern may be gone.
+    _replaying = true;
+    for (const std::function<void()> &step : ours) {
+        _touched = false;
+        step();
+        if (_touched)
+            _pending.append(step);
+    }
+    _replaying = false;
     return true;
 }
 
@@ -212,94 +271,99 @@ int ProjectDocument::index_of(const QString &project_id) const
 
 void ProjectDocument::undo()
 {
-    if (_catch_up_with_file()) {
-        emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"), false);
-        return;
-    }
-    if (!_undo_stack->canUndo())
-        return;
-    const auto *step = static_cast<const DocumentCommand *>(_undo_stack->command(_undo_stack->index() - 1));
-    const QString text = step->text();
-    const QString project_id = step->project_id;
-    _undo_stack->undo();
-    _save();
-    emit step_applied(project_id, text, true);
+    _step_in_history(true);
 }
 
 void ProjectDocument::redo()
 {
-    if (_catch_up_with_file()) {
-        emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再重做"), false);
+    _step_in_history(false);
+}
+
+void ProjectDocument::_step_in_history(bool back)
+{
+    emit step_started();
+    // The history is forgotten when the file changed outside: the step would apply to another list.
+    if (_catch_up_with_file())
         return;
-    }
-    if (!_undo_stack->canRedo())
+    if (back ? !_undo_stack->canUndo() : !_undo_stack->canRedo())
         return;
-    const auto *step = static_cast<const DocumentCommand *>(_undo_stack->command(_undo_stack->index()));
-    const QString text = step->text();
-    const QString project_id = step->project_id;
-    _undo_stack->redo();
-    _save();
-    emit step_applied(project_id, text, false);
+    _perform_checked([this, back] {
+        if (back ? !_undo_stack->canUndo() : !_undo_stack->canRedo())
+            return;
+        const int at = back ? _undo_stack->index() - 1 : _undo_stack->index();
+        const auto *step = static_cast<const DocumentCommand *>(_undo_stack->command(at));
+        const QString text = step->text();
+        const QString project_id = step->project_id;
+        if (back)
+            _undo_stack->undo();
+        else
+            _undo_stack->redo();
+        _touched = true;
+        if (!_replaying)
+            emit step_applied(project_id, text, back);
+    });
 }
 
 QString ProjectDocument::add_project(const QString &name)
 {
-    _catch_up_with_file();
-    Project project{.name = name, .id = _unused_id()};
-    auto *command = new DocumentCommand(this, DocumentCommand::Shape::insert,
-                                        QStringLiteral("新建待办事情") + quoted(name), project.id);
-    command->after.append({int(_projects.size()), project});
-    _push(command);
-    return project.id;
+    const auto id = std::make_shared<QString>();
+    _perform([this, name, id] {
+        Project project{.name = name, .id = _kept_id(*id)};
+        auto *command = new DocumentCommand(this, DocumentCommand::Shape::insert,
+                                            QStringLiteral("新建待办事情") + quoted(name), project.id);
+        command->after.append({int(_projects.size()), project});
+        _push(command);
+    });
+    return *id;
 }
 
-void ProjectDocument::delete_project(const QString &project_id)
+void ProjectDocument::delete_project(const QString &project_id, int place)
 {
-    _catch_up_with_file();
-    auto *command = new DocumentCommand(this, DocumentCommand::Shape::remove, QString(), project_id);
-    for (int i = 0; i < _projects.size(); ++i)
-        if (_projects[i].id == project_id)
-            command->before.append({i, _projects[i]});
-    if (command->before.isEmpty()) {
-        delete command;
-        _save(); // the file is written all the same, as a deletion always has
-        return;
-    }
-    const QString name = command->before.first().second.name;
-    command->setText(QStringLiteral("删除待办事情") + quoted(name));
-    _push(command);
-    emit notice(QStringLiteral("已删除") + quoted(name), true);
+    _perform([this, project_id, place] {
+        const int index = locate(_projects, project_id, place);
+        if (index < 0) {
+            _touched = true; // the file is written all the same, as a deletion always has
+            return;
+        }
+        auto *command = new DocumentCommand(this, DocumentCommand::Shape::remove, QString(), project_id);
+        command->before.append({index, _projects[index]});
+        const QString name = command->before.first().second.name;
+        command->setText(QStringLiteral("删除待办事情") + quoted(name));
+        _push(command);
+        emit notice(QStringLiteral("已删除") + quoted(name), true);
+    });
 }
 
 void ProjectDocument::add_task(const QString &project_id, const QString &name, const QString &deadline)
 {
+    const auto id = std::make_shared<QString>();
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
-            project.tasks.append(Task{.name = name, .deadline = deadline, .id = _unused_id()});
+        [=, this](Project &project, QString &text) {
+            project.tasks.append(Task{.name = name, .deadline = deadline, .id = _kept_id(*id)});
             text = QStringLiteral("添加任务") + quoted(name);
             return Edit::changed;
         },
         false);
 }
 
-void ProjectDocument::delete_task(const QString &project_id, const QString &task_id)
+void ProjectDocument::delete_task(const QString &project_id, const QString &task_id, int place)
 {
     _edit_task(
-        project_id, task_id,
-        [&](Project &project, Task &task, QString &text) {
+        project_id, task_id, place,
+        [=, this](Project &project, Task &task, QString &text) {
             text = QStringLiteral("删除任务") + quoted(task.name);
-            project.tasks.removeIf([&](const Task &t) { return t.id == task_id; });
+            project.tasks.removeAt(&task - project.tasks.data());
             return Edit::changed;
         },
         true, true);
 }
 
-void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed)
+void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed, int place)
 {
     _edit_task(
-        project_id, task_id,
-        [&](Project &, Task &task, QString &text) {
+        project_id, task_id, place,
+        [=, this](Project &, Task &task, QString &text) {
             text = (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task.name);
             const Task before = task;
             task.completed = completed;
@@ -313,10 +377,11 @@ void ProjectDocument::add_item(const QString &project_id, const QString &kind, c
 {
     if (!is_item_kind(kind))
         return;
+    const auto drawn = std::make_shared<QString>();
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
-            const QString id = _unused_id();
+        [=, this](Project &project, QString &text) {
+            const QString id = _kept_id(*drawn);
             visit_item_list(project, kind, [&](auto &items) {
                 using Item = typename std::remove_reference_t<decltype(items)>::value_type;
                 if constexpr (has_quantity<Item>)
@@ -333,35 +398,43 @@ void ProjectDocument::add_item(const QString &project_id, const QString &kind, c
         false);
 }
 
-void ProjectDocument::delete_item(const QString &project_id, const QString &kind, const QString &item_id)
+void ProjectDocument::delete_item(const QString &project_id, const QString &kind, const QString &item_id, int place)
 {
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
-            const std::optional<QString> name = item_name(project, kind, item_id);
-            if (!name)
-                return Edit::missing;
-            text = QStringLiteral("删除") + kind_word(kind) + quoted(*name);
-            visit_item_list(project, kind,
-                            [&](auto &items) { items.removeIf([&](const auto &item) { return item.id == item_id; }); });
-            for (Task &task : project.tasks)
-                task_id_list(task, kind)->removeOne(item_id);
-            return Edit::changed;
+        [=, this](Project &project, QString &text) {
+            Edit result = Edit::missing;
+            bool twin_left = false;
+            visit_item_list(project, kind, [&](auto &items) {
+                const int index = locate(items, item_id, place);
+                if (index < 0)
+                    return;
+                text = QStringLiteral("删除") + kind_word(kind) + quoted(items[index].name);
+                items.removeAt(index);
+                twin_left = find_by_id(items, item_id) != nullptr;
+                result = Edit::changed;
+            });
+            // A tie names an id, not a place: while a twin is left, it may be the twin's.
+            if (result == Edit::changed && !twin_left)
+                for (Task &task : project.tasks)
+                    task_id_list(task, kind)->removeOne(item_id);
+            return result;
         },
         is_item_kind(kind), true);
 }
 
 void ProjectDocument::set_item_completed(const QString &project_id, const QString &kind, const QString &item_id,
-                                         bool completed)
+                                         bool completed, int place)
 {
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
+        [=, this](Project &project, QString &text) {
             Edit result = Edit::missing;
             visit_item_list(project, kind, [&](auto &items) {
-                auto *item = find_by_id(items, item_id);
-                if (!item)
+                const int index = locate(items, item_id, place);
+                if (index < 0)
                     return;
+                auto *item = &items[index];
                 text = (completed ? QStringLiteral("勾选") : QStringLiteral("取消勾选")) + kind_word(kind)
                        + quoted(item->name);
                 result = item->completed == completed ? Edit::unchanged : Edit::changed;
@@ -373,14 +446,14 @@ void ProjectDocument::set_item_completed(const QString &project_id, const QStrin
 }
 
 void ProjectDocument::tie(const QString &project_id, const QString &task_id, const QString &kind,
-                          const QString &item_id)
+                          const QString &item_id, int task_place)
 {
     // A payload from elsewhere may name no item kind at all.
     if (!is_item_kind(kind))
         return;
     _edit_task(
-        project_id, task_id,
-        [&](Project &project, Task &task, QString &text) {
+        project_id, task_id, task_place,
+        [=, this](Project &project, Task &task, QString &text) {
             QStringList *ids = task_id_list(task, kind);
             if (ids->contains(item_id))
                 return Edit::unchanged;
@@ -393,11 +466,11 @@ void ProjectDocument::tie(const QString &project_id, const QString &task_id, con
 }
 
 void ProjectDocument::untie(const QString &project_id, const QString &task_id, const QString &kind,
-                            const QString &item_id)
+                            const QString &item_id, int task_place)
 {
     _edit_task(
-        project_id, task_id,
-        [&](Project &project, Task &task, QString &text) {
+        project_id, task_id, task_place,
+        [=, this](Project &project, Task &task, QString &text) {
             QStringList *ids = task_id_list(task, kind);
             if (!ids || !ids->contains(item_id))
                 return Edit::unchanged;
@@ -409,25 +482,25 @@ void ProjectDocument::untie(const QString &project_id, const QString &task_id, c
         false, true);
 }
 
-void ProjectDocument::rename_project(const QString &project_id, const QString &name)
+void ProjectDocument::rename_project(const QString &project_id, const QString &name, int place)
 {
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
+        [=, this](Project &project, QString &text) {
             if (name.trimmed().isEmpty() || name == project.name)
                 return Edit::nothing;
             text = QStringLiteral("重命名待办事情%1为%2").arg(quoted(project.name), quoted(name));
             project.name = name;
             return Edit::changed;
         },
-        false);
+        false, false, place);
 }
 
-void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name)
+void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name, int place)
 {
     _edit_task(
-        project_id, task_id,
-        [&](Project &, Task &task, QString &text) {
+        project_id, task_id, place,
+        [=, this](Project &, Task &task, QString &text) {
             if (name.trimmed().isEmpty() || name == task.name)
                 return Edit::nothing;
             text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
@@ -437,11 +510,12 @@ void ProjectDocument::rename_task(const QString &project_id, const QString &task
         false);
 }
 
-void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline)
+void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline,
+                                        int place)
 {
     _edit_task(
-        project_id, task_id,
-        [&](Project &, Task &task, QString &text) {
+        project_id, task_id, place,
+        [=, this](Project &, Task &task, QString &text) {
             if (deadline == task.deadline)
                 return Edit::nothing;
             text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
@@ -452,16 +526,17 @@ void ProjectDocument::set_task_deadline(const QString &project_id, const QString
 }
 
 void ProjectDocument::edit_item(const QString &project_id, const QString &kind, const QString &item_id,
-                                const ItemFields &fields)
+                                const ItemFields &fields, int place)
 {
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
+        [=, this](Project &project, QString &text) {
             Edit result = Edit::missing;
             visit_item_list(project, kind, [&](auto &items) {
-                auto *item = find_by_id(items, item_id);
-                if (!item)
+                const int index = locate(items, item_id, place);
+                if (index < 0)
                     return;
+                auto *item = &items[index];
                 auto edited = *item;
                 if (!fields.name.trimmed().isEmpty())
                     edited.name = fields.name;
@@ -484,10 +559,16 @@ void ProjectDocument::edit_item(const QString &project_id, const QString &kind, 
 }
 
 void ProjectDocument::_edit_project(const QString &project_id, const std::function<Edit(Project &, QString &)> &edit,
-                                    bool write_when_missing, bool offer_undo)
+                                    bool write_when_missing, bool offer_undo, int place)
 {
-    const bool reread = _catch_up_with_file();
-    const int index = index_of(project_id);
+    _perform([=, this] { _apply_edit(project_id, place, edit, write_when_missing, offer_undo); });
+}
+
+void ProjectDocument::_apply_edit(const QString &project_id, int place,
+                                  const std::function<Edit(Project &, QString &)> &edit, bool write_when_missing,
+                                  bool offer_undo)
+{
+    const int index = locate(_projects, project_id, place);
     Edit result = Edit::missing;
     Project after;
     QString text;
@@ -495,8 +576,9 @@ void ProjectDocument::_edit_project(const QString &project_id, const std::functi
         after = _projects[index];
         result = edit(after, text);
     }
-    if (result == Edit::missing && reread) {
+    if (result == Edit::missing && (_reread || _replaying)) {
         // What the user acted on is no longer in the file that was just read.
+        _dropped = true;
         emit notice(QStringLiteral("此修改未保存：它所涉及的内容已不在数据文件中"), false);
         return;
     }
@@ -504,7 +586,7 @@ void ProjectDocument::_edit_project(const QString &project_id, const std::functi
         return;
     if (result != Edit::changed) {
         if (result == Edit::unchanged || write_when_missing)
-            _save(); // nothing to undo, yet written as it always has been
+            _touched = true; // nothing to undo, yet written as it always has been
         return;
     }
     auto *command = new DocumentCommand(this, DocumentCommand::Shape::edit, text, project_id);
@@ -518,59 +600,178 @@ void ProjectDocument::_edit_project(const QString &project_id, const std::functi
         emit notice(QStringLiteral("已") + text, true);
 }
 
-void ProjectDocument::_edit_task(const QString &project_id, const QString &task_id,
+void ProjectDocument::_edit_task(const QString &project_id, const QString &task_id, int task_place,
                                  const std::function<Edit(Project &, Task &, QString &)> &edit, bool write_when_missing,
                                  bool offer_undo)
 {
     _edit_project(
         project_id,
-        [&](Project &project, QString &text) {
-            Task *task = find_by_id(project.tasks, task_id);
-            return task ? edit(project, *task, text) : Edit::missing;
+        [=](Project &project, QString &text) {
+            const int index = locate(project.tasks, task_id, task_place);
+            return index >= 0 ? edit(project, project.tasks[index], text) : Edit::missing;
         },
         write_when_missing, offer_undo);
+}
+
+void ProjectDocument::_perform(const std::function<void()> &step)
+{
+    emit step_started();
+    _reread = _catch_up_with_file();
+    _perform_checked(step);
+    _reread = false;
+}
+
+void ProjectDocument::_perform_checked(const std::function<void()> &step)
+{
+    _touched = false;
+    _dropped = false;
+    step();
+    if (!_touched)
+        return;
+    // Kept until the file has it: a save that meets a change from outside does the step again on it.
+    _pending.append(step);
+    _write();
 }
 
 void ProjectDocument::_push(DocumentCommand *command)
 {
     _undo_stack->push(command); // runs the step
-    _save();
+    _touched = true;
 }
 
-void ProjectDocument::_save()
+void ProjectDocument::_write()
 {
-    // Checked again under the store's lock: a change from outside since the check before the step.
-    _last_save = save_projects_if_unchanged(_projects, _known_file);
-    if (_last_save.changed_outside) {
-        _replace_from_file();
-        emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取；刚才的修改未保存"), false);
-        return;
+    _retry_timer->stop();
+    bool taken_in = false;
+    for (int attempt = 0;; ++attempt) {
+        _last_attempt.start();
+        // Checked again under the store's lock: a change from outside since the check before the step.
+        _last_save = save_projects_if_unchanged(_projects, _known_file, STEP_LOCK_WAIT);
+        if (!_last_save.changed_outside || attempt == 2)
+            break;
+        // Written by another program at the last moment: its version, with our steps done again.
+        _dropped = false;
+        _take_in_file();
+        taken_in = true;
+        if (_pending.isEmpty()) {
+            _set_unsaved(false);
+            return;
+        }
     }
+    if (taken_in && _last_save.ok && !_dropped)
+        emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取，刚才的修改已重新应用并保存"), false);
     if (_last_save.ok)
-        _known_file = last_file_stamp();
-    if (!_last_save.ok || !_last_save.kept_damaged.isEmpty())
+        _on_saved();
+    else
+        _on_save_failed();
+}
+
+void ProjectDocument::_on_saved()
+{
+    _known_file = last_file_stamp();
+    _pending.clear();
+    _lock_busy_since.invalidate();
+    _retry_delay_ms = FIRST_RETRY_MS;
+    _set_unsaved(false);
+    if (!_last_save.kept_damaged.isEmpty())
         emit save_reported(_last_save);
+}
+
+void ProjectDocument::_on_save_failed()
+{
+    if (_last_save.failure.code == FileError::folder_locked) {
+        // Another program's hold on the folder usually ends within moments: asked again soon, quietly.
+        if (!_lock_busy_since.isValid())
+            _lock_busy_since.start();
+        if (_lock_busy_since.elapsed() < LOCK_PATIENCE_MS) {
+            _retry_timer->start(LOCK_RETRY_MS);
+            return;
+        }
+    }
+    const bool first = !_unsaved;
+    _set_unsaved(true);
+    _retry_timer->start(_retry_delay_ms);
+    _retry_delay_ms = qMin(_retry_delay_ms * 2, LAST_RETRY_MS);
+    if (first)
+        emit save_reported(_last_save);
+}
+
+void ProjectDocument::_set_unsaved(bool unsaved)
+{
+    const bool was = std::exchange(_unsaved, unsaved);
+    if (unsaved) {
+        // A folder made writable again, or space freed by moving files out, is a reason to try at once.
+        const QString folder = QFileInfo(DATA_FILE()).absolutePath();
+        const QString real_folder = QFileInfo(file_behind_links(DATA_FILE())).absolutePath();
+        for (const QString &path : {folder, real_folder})
+            if (!path.isEmpty() && QFileInfo(path).isDir() && !_folder_watch->directories().contains(path))
+                _folder_watch->addPath(path);
+    } else {
+        _retry_timer->stop();
+        if (!_folder_watch->directories().isEmpty())
+            _folder_watch->removePaths(_folder_watch->directories());
+    }
+    if (was != unsaved || unsaved)
+        emit unsaved_changed(unsaved);
+}
+
+void ProjectDocument::_on_folder_changed()
+{
+    // The attempt's own temporary file comes and goes in that folder too.
+    if (!_unsaved || (_last_attempt.isValid() && _last_attempt.elapsed() < OWN_CHANGE_MS))
+        return;
+    if (!_retry_timer->isActive() || _retry_timer->remainingTime() > FOLDER_RETRY_MS)
+        _retry_timer->start(FOLDER_RETRY_MS);
+}
+
+bool ProjectDocument::retry_save()
+{
+    if (_pending.isEmpty())
+        return true;
+    emit step_started();
+    _catch_up_with_file();
+    if (_pending.isEmpty()) {
+        _set_unsaved(false);
+        return true;
+    }
+    _write();
+    return _pending.isEmpty();
+}
+
+SaveResult ProjectDocument::save_copy_as(const QString &path) const
+{
+    return save_projects_as(_projects, path);
+}
+
+QString ProjectDocument::_kept_id(QString &drawn) const
+{
+    // A step done again after a re-read makes the entry it made the first time, id and all.
+    if (drawn.isEmpty() || id_in_use(_projects, drawn))
+        drawn = _unused_id();
+    return drawn;
+}
+
+bool id_in_use(const QList<Project> &projects, const QString &id)
+{
+    for (const Project &project : projects) {
+        if (project.id == id || find_by_id(project.tasks, id))
+            return true;
+        bool found = false;
+        for (const char *kind : ITEM_KIND_KEYS)
+            visit_item_list(project, QString::fromLatin1(kind),
+                            [&](const auto &items) { found = found || find_by_id(items, id); });
+        if (found)
+            return true;
+    }
+    return false;
 }
 
 QString unused_id(const QList<Project> &projects, const std::function<QString()> &draw)
 {
-    const auto in_use = [&projects](const QString &id) {
-        for (const Project &project : projects) {
-            if (project.id == id || find_by_id(project.tasks, id))
-                return true;
-            bool found = false;
-            for (const char *kind : ITEM_KIND_KEYS)
-                visit_item_list(project, QString::fromLatin1(kind),
-                                [&](const auto &items) { found = found || find_by_id(items, id); });
-            if (found)
-                return true;
-        }
-        return false;
-    };
     // 32 random bits clash somewhere among ten thousand matters about once in a hundred files.
     for (;;) {
         const QString id = draw();
-        if (!in_use(id))
+        if (!id_in_use(projects, id))
             return id;
     }
 }

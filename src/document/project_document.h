@@ -5,6 +5,7 @@
 #include "models/project.h"
 #include "store/json_store.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -14,6 +15,7 @@
 
 class QUndoStack;
 
+bool id_in_use(const QList<Project> &projects, const QString &id);
 // A new id that no matter, task or item of the list has yet, drawn again as often as needed.
 QString unused_id(const QList<Project> &projects, const std::function<QString()> &draw);
 
@@ -53,28 +55,50 @@ public:
     // The changes. Each is one undoable step, saved at once. A change whose matter, task or item is
     // gone changes nothing; the ones that match but change nothing still write the file, as they
     // always have.
+    //
+    // `place` is the index of the entry the user chose in its list (the matters, the tasks, or the
+    // items of its kind): a file may hold twins sharing an id, and a step acts on the chosen one
+    // only. Without it, or when the entry there has another id, the first with the id is taken.
     QString add_project(const QString &name); // the new matter's id
-    void delete_project(const QString &project_id);
+    void delete_project(const QString &project_id, int place = -1);
     void add_task(const QString &project_id, const QString &name, const QString &deadline);
-    void delete_task(const QString &project_id, const QString &task_id);
-    void set_task_completed(const QString &project_id, const QString &task_id, bool completed);
+    void delete_task(const QString &project_id, const QString &task_id, int place = -1);
+    void set_task_completed(const QString &project_id, const QString &task_id, bool completed, int place = -1);
     void add_item(const QString &project_id, const QString &kind, const ItemFields &fields);
-    void delete_item(const QString &project_id, const QString &kind, const QString &item_id);
-    void set_item_completed(const QString &project_id, const QString &kind, const QString &item_id, bool completed);
-    void tie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id);
-    void untie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id);
+    void delete_item(const QString &project_id, const QString &kind, const QString &item_id, int place = -1);
+    void set_item_completed(const QString &project_id, const QString &kind, const QString &item_id, bool completed,
+                            int place = -1);
+    void tie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id,
+             int task_place = -1);
+    void untie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id,
+               int task_place = -1);
     // Edits of what already exists. Each keeps the entry's id, its place, its completion and its
     // ties; a blank name, or an edit that changes nothing, is no step and writes nothing.
-    void rename_project(const QString &project_id, const QString &name);
-    void rename_task(const QString &project_id, const QString &task_id, const QString &name);
-    void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline);
+    void rename_project(const QString &project_id, const QString &name, int place = -1);
+    void rename_task(const QString &project_id, const QString &task_id, const QString &name, int place = -1);
+    void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline,
+                           int place = -1);
     // Quantity and unit count for materials and tools only, and only when given.
-    void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields);
+    void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields,
+                   int place = -1);
 
     // What the last save said (a failure stays in memory and on screen).
     const SaveResult &last_save() const { return _last_save; }
+    // Whether the list held here has changes that the file does not have yet: a save failed, or
+    // waits for another program's hold on the folder. Such saves are tried again by themselves.
+    bool has_unsaved_changes() const { return !_pending.isEmpty(); }
+    // Tries the save now; whether the file then has every change.
+    bool retry_save();
+    // The whole list, in the same written form, into a file of the user's choice (the projects file
+    // and the unsaved state stay as they are).
+    SaveResult save_copy_as(const QString &path) const;
 
 signals:
+    // A step the user asked for begins (a change, an undo or redo, a retried save).
+    void step_started();
+    // Changes are held that the file does not have (a failed save, told with last_save()), or no
+    // longer. Said again with each failed attempt, so the reason shown stays the latest.
+    void unsaved_changed(bool unsaved);
     // The whole list was replaced (a re-read): views rebuild.
     void projects_reset();
     void project_added(int index, const QString &project_id);
@@ -99,19 +123,32 @@ signals:
 private:
     friend class DocumentCommand;
 
-    // Re-reads the file if it changed outside the program; tells the user. Returns whether it did.
+    // Re-reads the file if it changed outside the program, with the steps not saved yet done again
+    // on it; tells the user. Returns whether it did.
     bool _catch_up_with_file();
+    bool _take_in_file();
+    void _step_in_history(bool back);
     // `unchanged` still writes the file, as the first changes always have; `nothing` does not.
     enum class Edit { changed, unchanged, nothing, missing };
     // Makes `edit`, run on a copy of the matter, one step named `text`.
     void _edit_project(const QString &project_id, const std::function<Edit(Project &, QString &text)> &edit,
-                       bool write_when_missing, bool offer_undo = false);
+                       bool write_when_missing, bool offer_undo = false, int place = -1);
     // The same for an edit of one task of the matter; a task that is not there is `missing`.
-    void _edit_task(const QString &project_id, const QString &task_id,
+    void _edit_task(const QString &project_id, const QString &task_id, int task_place,
                     const std::function<Edit(Project &, Task &, QString &text)> &edit, bool write_when_missing,
                     bool offer_undo = false);
+    void _apply_edit(const QString &project_id, int place, const std::function<Edit(Project &, QString &)> &edit,
+                     bool write_when_missing, bool offer_undo);
+    // Runs one step the user asked for: catches up with the file, changes the held list, saves.
+    void _perform(const std::function<void()> &step);
+    void _perform_checked(const std::function<void()> &step);
     void _push(class DocumentCommand *command);
-    void _save();
+    void _write();
+    void _on_saved();
+    void _on_save_failed();
+    void _set_unsaved(bool unsaved);
+    void _on_folder_changed();
+    QString _kept_id(QString &drawn) const;
     bool _replace_from_file();
     QString _unused_id() const;
 
@@ -125,4 +162,17 @@ private:
     FileStamp _known_file; // the version last read or written by this program
     bool _read_once = false;
     SaveResult _last_save;
+
+    // The steps since the last save that reached the file, to be done again on a re-read list.
+    QList<std::function<void()>> _pending;
+    bool _touched = false;   // the running step changed the list, or writes it all the same
+    bool _reread = false;    // the running step found the file changed and read it again
+    bool _replaying = false; // steps are being done again on a re-read list
+    bool _dropped = false;   // a step done again found what it concerns gone
+    bool _unsaved = false;   // told: a save failed
+    class QTimer *_retry_timer;
+    class QFileSystemWatcher *_folder_watch;
+    QElapsedTimer _last_attempt;
+    QElapsedTimer _lock_busy_since;
+    int _retry_delay_ms = 1000;
 };

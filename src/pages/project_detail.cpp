@@ -355,8 +355,12 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
 {
     auto *card = new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at,
                               _build_associations(task, *_item_index), parent);
-    connect(card, &TaskCard::toggled, this, &ProjectDetailWidget::_on_task_toggled);
-    connect(card, &TaskCard::deleted, this, &ProjectDetailWidget::_on_task_deleted);
+    // Twins share an id: the card's place tells which task the user meant.
+    connect(card, &TaskCard::toggled, this, [this, card](const QString &task_id, bool completed) {
+        if (_current())
+            _document->set_task_completed(_project_id, task_id, completed, _place_of(QStringLiteral("task"), card));
+    });
+    connect(card, &TaskCard::deleted, this, [this, card](const QString &task_id) { _delete_task(task_id, card); });
     connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
     connect(card, &TaskCard::association_removed, this, &ProjectDetailWidget::_on_association_removed);
     // The card takes the focus; Space ticks it, Delete deletes it.
@@ -365,13 +369,13 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
     const QString kind = section->section_type;
     EntryKeys::attach(card,
                       {.activate = [card] { card->checkbox->toggle(); },
-                       .remove = [this, card] { _on_task_deleted(card->task_id); },
+                       .remove = [this, card] { _delete_task(card->task_id, card); },
                        .move = [this, kind, card](int step) { _move_focus(kind, card, step); },
                        .jump = [this, kind, card](bool to_end) { _jump_focus(kind, card, to_end); }},
                       8);
-    connect(card, &TaskCard::rename_requested, this, [this](const QString &task_id, const QString &name) {
+    connect(card, &TaskCard::rename_requested, this, [this, card](const QString &task_id, const QString &name) {
         if (_current())
-            _document->rename_task(_project_id, task_id, name);
+            _document->rename_task(_project_id, task_id, name, _place_of(QStringLiteral("task"), card));
     });
     card->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(card, &QWidget::customContextMenuRequested, this,
@@ -383,15 +387,17 @@ PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWi
 {
     const ItemView item = item_view(*_current(), kind, index);
     auto *pill = new PillWidget(item.id, item.name, kind, item.quantity, item.unit, item.completed, parent);
-    connect(pill, &PillWidget::toggled, this,
-            [this, kind](const QString &item_id, bool completed) { _on_item_toggled(kind, item_id, completed); });
+    connect(pill, &PillWidget::toggled, this, [this, kind, pill](const QString &item_id, bool completed) {
+        if (_current())
+            _document->set_item_completed(_project_id, kind, item_id, completed, _place_of(kind, pill));
+    });
     connect(pill, &PillWidget::deleted, this,
-            [this, kind](const QString &item_id) { _on_item_deleted(kind, item_id); });
+            [this, kind, pill](const QString &item_id) { _delete_item(kind, item_id, pill); });
     pill->circle_btn->setFocusPolicy(Qt::NoFocus);
     pill->del_btn->setFocusPolicy(Qt::NoFocus);
     EntryKeys::attach(pill,
                       {.activate = [pill] { pill->circle_btn->click(); },
-                       .remove = [this, kind, pill] { _on_item_deleted(kind, pill->item_id); },
+                       .remove = [this, kind, pill] { _delete_item(kind, pill->item_id, pill); },
                        .jump = [this, kind, pill](bool to_end) { _jump_focus(kind, pill, to_end); }},
                       16);
     connect(pill, &PillWidget::edit_requested, this,
@@ -572,28 +578,22 @@ void ProjectDetailWidget::_update_progress()
 
 // Without a current project the widgets on show belong to no held record: nothing is changed or written.
 
-void ProjectDetailWidget::_on_task_toggled(const QString &task_id, bool completed)
+int ProjectDetailWidget::_place_of(const QString &kind, const QWidget *entry) const
 {
-    if (_current())
-        _document->set_task_completed(_project_id, task_id, completed);
+    const LazyEntryArea *area = _areas.value(kind);
+    return area ? area->index_of(entry) : -1;
 }
 
-void ProjectDetailWidget::_on_task_deleted(const QString &task_id)
+void ProjectDetailWidget::_delete_task(const QString &task_id, const QWidget *card)
 {
     if (_current())
-        _document->delete_task(_project_id, task_id);
+        _document->delete_task(_project_id, task_id, _place_of(QStringLiteral("task"), card));
 }
 
-void ProjectDetailWidget::_on_item_toggled(const QString &kind, const QString &item_id, bool completed)
+void ProjectDetailWidget::_delete_item(const QString &kind, const QString &item_id, const QWidget *pill)
 {
     if (_current())
-        _document->set_item_completed(_project_id, kind, item_id, completed);
-}
-
-void ProjectDetailWidget::_on_item_deleted(const QString &kind, const QString &item_id)
-{
-    if (_current())
-        _document->delete_item(_project_id, kind, item_id);
+        _document->delete_item(_project_id, kind, item_id, _place_of(kind, pill));
 }
 
 void ProjectDetailWidget::_on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &kind)

@@ -80,10 +80,10 @@ private:
     void _reveal(const QString &kind, const QString &id);
     void _update_tab_order();
 
-    void _on_task_toggled(const QString &task_id, bool completed);
-    void _on_task_deleted(const QString &task_id);
-    void _on_item_toggled(const QString &kind, const QString &item_id, bool completed);
-    void _on_item_deleted(const QString &kind, const QString &item_id);
+    // The index of the entry's widget in its list, or -1.
+    int _place_of(const QString &kind, const QWidget *entry) const;
+    void _delete_task(const QString &task_id, const QWidget *card);
+    void _delete_item(const QString &kind, const QString &item_id, const QWidget *pill);
     void _on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &kind);
     void _on_association_removed(const QString &task_id, const QString &item_id, const QString &kind);
     void _on_add_item(const QString &kind);

@@ -221,12 +221,14 @@ ProjectCard *ProjectListWidget::_card_at(int index)
         auto *card = new ProjectCard(_document->projects()[index], card_container);
         card->hide(); // shown once the column has placed it
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
-        connect(card, &ProjectCard::rename_requested, _document, &ProjectDocument::rename_project);
+        connect(card, &ProjectCard::rename_requested, this, [this, card](const QString &project_id, const QString &name) {
+            _document->rename_project(project_id, name, int(_cards.indexOf(card)));
+        });
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
         EntryKeys::attach(card,
                           {.activate = [this, card] { emit project_selected(card->project_id); },
-                           .remove = [this, card] { emit project_deleted(card->project_id); },
+                           .remove = [this, card] { emit project_deleted(card->project_id, int(_cards.indexOf(card))); },
                            .move = [this, card](int step) { _move_focus(card, step); },
                            .jump =
                                [this](bool to_end) {
@@ -565,7 +567,9 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
     QAction *rename_action = menu.addAction(QStringLiteral("重命名"));
     QAction *export_action = menu.addAction(QStringLiteral("导出 PDF…"));
     QAction *chosen = menu.exec(card->mapToGlobal(pos));
-    if (chosen == delete_action)
+    if (chosen == delete_action && guard)
+        emit project_deleted(card->project_id, int(_cards.indexOf(card)));
+    else if (chosen == delete_action)
         emit project_deleted(card->project_id);
     else if (chosen == complete_action)
         _on_project_mark_complete(card);

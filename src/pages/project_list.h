@@ -42,7 +42,8 @@ public:
 
 signals:
     void project_selected(const QString &project_id);
-    void project_deleted(const QString &project_id);
+    // `place`: the matter's index in the document's list, when the card knows it (twins share an id).
+    void project_deleted(const QString &project_id, int place = -1);
     // A new matter that the search hides: saved, and the user should hear of it.
     void new_project_hidden(const QString &name);
 

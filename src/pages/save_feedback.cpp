@@ -16,6 +16,11 @@ void show_warning(QWidget *parent, const QString &text)
 
 QString save_failure_text(const FileFailure &failure)
 {
+    return QStringLiteral("保存失败：") + save_failure_reason(failure);
+}
+
+QString save_failure_reason(const FileFailure &failure)
+{
     struct Wording {
         FileError code;
         const char16_t *text; // %1 the path, %2 the system's reason where there is one
@@ -30,8 +35,9 @@ QString save_failure_text(const FileFailure &failure)
         {FileError::cannot_write_temporary, u"无法写入临时文件 %1（%2）", true},
         {FileError::cannot_keep_damaged, u"无法保留无法读取的数据文件 %1（%2）", true},
         {FileError::cannot_replace_file, u"无法替换数据文件 %1（%2）", true},
+        {FileError::folder_locked, u"数据文件夹被其他程序锁定：%1", false},
     };
-    QString text = QStringLiteral("保存失败：");
+    QString text;
     for (const Wording &wording : WORDINGS) {
         if (wording.code != failure.code)
             continue;

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <cerrno>
 #include <climits>
@@ -17,22 +19,31 @@
 #include <unistd.h>
 
 // An exclusive flock on a folder for the lifetime of the object. The kernel drops it when the
-// process dies, so a killed save never blocks the next one.
+// process dies, so a killed save never blocks the next one. Anyone who may read the folder can hold
+// it as long as they like, so it is waited for only `wait` and then given up as `busy`.
 class FolderLock
 {
 public:
-    explicit FolderLock(const QByteArray &folder)
+    FolderLock(const QByteArray &folder, std::chrono::milliseconds wait)
         : _fd(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC))
     {
         if (_fd < 0)
             return;
-        int taken;
-        do
-            taken = ::flock(_fd, LOCK_EX);
-        while (taken != 0 && errno == EINTR);
-        if (taken != 0) {
+        const QDeadlineTimer deadline(wait);
+        for (;;) {
+            if (::flock(_fd, LOCK_EX | LOCK_NB) == 0)
+                return;
+            if (errno == EINTR)
+                continue;
+            if (errno == EWOULDBLOCK && !deadline.hasExpired()) {
+                // Small steps: a save by another Tarnwick holds it for a few milliseconds.
+                QThread::usleep(qMin<qint64>(2000, qMax<qint64>(1, deadline.remainingTimeNSecs() / 1000)));
+                continue;
+            }
+            _busy = errno == EWOULDBLOCK;
             ::close(_fd);
             _fd = -1;
+            return;
         }
     }
     ~FolderLock()
@@ -44,9 +55,12 @@ public:
     FolderLock &operator=(const FolderLock &) = delete;
 
     bool held() const { return _fd >= 0; }
+    // Another process held it for longer than the wait.
+    bool busy() const { return _busy; }
 
 private:
     int _fd;
+    bool _busy = false;
 };
 
 namespace {
@@ -324,7 +338,7 @@ AtomicFile::~AtomicFile()
         ::unlink(_tmp.constData());
 }
 
-bool AtomicFile::open(const FileStamp *expected)
+bool AtomicFile::open(const FileStamp *expected, std::chrono::milliseconds lock_wait)
 {
     const QString folder = QFileInfo(_path).absolutePath();
     if (const int err = make_folders(folder); err != 0)
@@ -338,7 +352,9 @@ bool AtomicFile::open(const FileStamp *expected)
     // One save at a time among all processes, from the leftovers' removal to the rename. A file
     // system without locks (NFS refuses them on a folder) still gets whole files: each save then
     // writes under a name of its own and removes nothing, and only the order of saves is lost.
-    _lock = std::make_unique<FolderLock>(folder_of(_file));
+    _lock = std::make_unique<FolderLock>(folder_of(_file), lock_wait);
+    if (_lock->busy())
+        return _fail(FileError::folder_locked, QFile::decodeName(folder_of(_file)), 0);
     _exists = ::stat(_file.constData(), &_old) == 0;
     if (const int err = errno; !_exists && err != ENOENT)
         return _fail(FileError::cannot_examine_file, QFile::decodeName(_file), err);

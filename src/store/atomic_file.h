@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -42,6 +43,7 @@ enum class FileError : std::uint8_t {
     cannot_write_temporary, // path: the temporary file
     cannot_keep_damaged,    // path: the file that was to be kept aside
     cannot_replace_file,    // path: the file
+    folder_locked,          // path: the folder, whose lock another process held too long; no errno
 };
 
 struct FileFailure {
@@ -79,6 +81,9 @@ private:
 
 class FolderLock;
 
+// How long a save waits for another process's hold on the data folder before it fails.
+inline constexpr std::chrono::milliseconds DEFAULT_LOCK_WAIT{2000};
+
 // Replaces the file at a path: a temporary file beside it, flushed to disk, then one rename. Saves
 // of all processes take turns: each holds an exclusive lock (flock) on the folder written to, from
 // the removal of a leftover temporary file to the rename; where the folder cannot be locked, each
@@ -98,8 +103,8 @@ public:
 
     // Makes the folder with its parents, finds the file behind links, takes the folder's lock and
     // looks at what stands there. With `expected`, goes on only while that is still the file
-    // expected, told under the same lock as the rename.
-    bool open(const FileStamp *expected = nullptr);
+    // expected, told under the same lock as the rename. The lock is waited for `lock_wait` at most.
+    bool open(const FileStamp *expected = nullptr, std::chrono::milliseconds lock_wait = DEFAULT_LOCK_WAIT);
     bool create_temporary();
     // Appends to the temporary file; false once a write failed, which finish_temporary reports.
     bool write(const char *data, qsizetype size);

@@ -45,15 +45,22 @@ SaveResult failed(const FileFailure &failure)
     return {.ok = false, .failure = failure, .changed_outside = failure.code == FileError::changed_outside};
 }
 
-SaveResult save(const QList<Project> &projects, const FileStamp *expected)
+// Opens `file` and writes the list's text to its temporary file, flushed; false on the first failure.
+bool write_temporary(AtomicFile &file, const QList<Project> &projects, const FileStamp *expected,
+                     std::chrono::milliseconds lock_wait)
+{
+    if (!file.open(expected, lock_wait) || !file.create_temporary())
+        return false;
+    // A write that fails is told by finish_temporary.
+    projects_to_chunks(projects, [&file](const char *data, qsizetype size) { return file.write(data, size); });
+    return file.finish_temporary();
+}
+
+SaveResult save(const QList<Project> &projects, const FileStamp *expected, std::chrono::milliseconds lock_wait)
 {
     StoreState &s = state();
     AtomicFile file(s.data_file);
-    if (!file.open(expected) || !file.create_temporary())
-        return failed(file.failure());
-    // A write that fails is told by finish_temporary.
-    projects_to_chunks(projects, [&file](const char *data, qsizetype size) { return file.write(data, size); });
-    if (!file.finish_temporary())
+    if (!write_temporary(file, projects, expected, lock_wait))
         return failed(file.failure());
 
     if (s.damaged_pending) {
@@ -124,12 +131,21 @@ LoadReport last_load_problem()
 
 SaveResult save_projects(const QList<Project> &projects)
 {
-    return save(projects, nullptr);
+    return save(projects, nullptr, DEFAULT_LOCK_WAIT);
 }
 
-SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected)
+SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected,
+                                      std::chrono::milliseconds lock_wait)
 {
-    return save(projects, &expected);
+    return save(projects, &expected, lock_wait);
+}
+
+SaveResult save_projects_as(const QList<Project> &projects, const QString &path)
+{
+    AtomicFile file(path);
+    if (!write_temporary(file, projects, nullptr, DEFAULT_LOCK_WAIT) || !file.replace())
+        return failed(file.failure());
+    return {};
 }
 
 FileStamp current_file_stamp()

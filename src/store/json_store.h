@@ -51,4 +51,10 @@ FileStamp last_file_stamp();
 
 // save_projects, but only while the file is still the expected one, checked under the same lock
 // as the write: otherwise nothing is written and the result has `changed_outside` set.
-[[nodiscard]] SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected);
+// Waits `lock_wait` at most for another process's hold on the folder (then fails as folder_locked).
+[[nodiscard]] SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected,
+                                                    std::chrono::milliseconds lock_wait = DEFAULT_LOCK_WAIT);
+
+// The whole list in the same written form, as a file of its own at `path` (another copy the user
+// chose, or a place of refuge): atomic as the projects file, leaving the projects file alone.
+[[nodiscard]] SaveResult save_projects_as(const QList<Project> &projects, const QString &path);

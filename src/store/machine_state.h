@@ -1,0 +1,17 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// This machine's own state (never in the data folder, which may be shared or synced):
+// $XDG_STATE_HOME/tarnwick, or ~/.local/state/tarnwick. Made, for its owner only, when asked with `make`.
+QString machine_state_dir(bool make = false);
+
+// Where the list goes when the session ends while a save fails: a new file in the state folder,
+// unsaved-<date>-<time>.json, remembered so that the next start can say where it went.
+QString unsaved_refuge_path();
+void remember_refuge(const QString &path);
+// The refuges not yet told about; forgotten as they are returned.
+QStringList take_refuges_to_tell();

@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "widgets/unsaved_bar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+UnsavedBar::UnsavedBar(QWidget *parent)
+    : QFrame(parent)
+{
+    setObjectName(QStringLiteral("unsavedBar"));
+    setStyleSheet(QStringLiteral("QFrame#unsavedBar { background: #FDEDEC; border-bottom: 2px solid #E74C3C; }"
+                                 "QLabel#unsavedText { color: #922B21; font-size: 13px; }"
+                                 "QPushButton#unsavedRetryBtn { color: white; background: #E74C3C; border: none; "
+                                 "border-radius: 4px; padding: 4px 14px; font-weight: bold; }"
+                                 "QPushButton#unsavedRetryBtn:hover { background: #CB4335; }"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 6, 12, 6);
+    layout->setSpacing(12);
+    text_label = new QLabel(this);
+    text_label->setObjectName(QStringLiteral("unsavedText"));
+    text_label->setTextFormat(Qt::PlainText);
+    text_label->setWordWrap(true);
+    text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A path without spaces must wrap rather than widen the window.
+    text_label->setMinimumWidth(1);
+    text_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(text_label, 1);
+    retry_btn = new QPushButton(QStringLiteral("重试"), this);
+    retry_btn->setObjectName(QStringLiteral("unsavedRetryBtn"));
+    retry_btn->setCursor(Qt::PointingHandCursor);
+    connect(retry_btn, &QPushButton::clicked, this, &UnsavedBar::retry_requested);
+    layout->addWidget(retry_btn);
+    hide();
+}
+
+void UnsavedBar::set_unsaved(bool unsaved, const QString &reason)
+{
+    text_label->setText(QStringLiteral("有修改尚未保存：") + reason);
+    setToolTip(reason);
+    setVisible(unsaved);
+}
