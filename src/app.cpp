@@ -7,8 +7,8 @@
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
-#include "widgets/keys_dialog.h"
 #include "store/machine_state.h"
+#include "widgets/keys_dialog.h"
 #include "widgets/notice_bar.h"
 #include "widgets/unsaved_bar.h"
 
@@ -16,8 +16,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -169,8 +169,9 @@ bool MainWindow::_save_copy_as()
     QFileDialog dialog(this, QStringLiteral("另存为"), folder, QStringLiteral("JSON 文件 (*.json)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("json"));
-    dialog.selectFile(QDir(folder).filePath(
-        QStringLiteral("tarnwick-%1.json").arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))));
+    dialog.selectFile(
+        QDir(folder).filePath(QStringLiteral("tarnwick-%1.json")
+                                  .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss")))));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return false;
     const SaveResult result = document->save_copy_as(dialog.selectedFiles().constFirst());

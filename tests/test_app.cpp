@@ -11,6 +11,7 @@
 #include "widgets/pill.h"
 #include "widgets/project_card.h"
 #include "widgets/task_card.h"
+#include "widgets/unsaved_bar.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -103,24 +104,54 @@ private slots:
         app->setStyleSheet(QString());
     }
 
-    void deleting_drops_every_project_with_the_id()
+    void deleting_removes_only_the_chosen_one_of_twins()
     {
         TempStore store;
         store.write(two_sharing_an_id());
         MainWindow window;
+        window.show();
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
-        emit window.list_page->project_deleted(QStringLiteral("aaaa0001"));
-        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        ProjectCard *second_twin = nullptr;
+        for (auto *card : window.list_page->findChildren<ProjectCard *>())
+            if (card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text() == u"重复乙")
+                second_twin = card;
+        QVERIFY(second_twin);
+        QTest::keyClick(second_twin, Qt::Key_Delete);
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下"}));
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「重复乙」"));
         const QList<Project> left = load_projects();
-        QCOMPARE(left.size(), 1);
-        QCOMPARE(left[0].tasks.size(), 1);
+        QCOMPARE(left.size(), 2);
+        QCOMPARE(left[0].name, QStringLiteral("重复甲"));
         QCOMPARE(window.stack->currentIndex(), 0);
 
         // An id that is not there rewrites the same projects.
         const QByteArray before = store.read();
         emit window.list_page->project_deleted(QStringLiteral("nothere1"));
         QCOMPARE(store.read(), before);
-        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下"}));
+    }
+
+    // A notice that a step gives stays for its time: the step's own changes do not take it away.
+    void the_notice_of_an_outside_edit_stays_until_the_next_step()
+    {
+        TempStore store;
+        store.write(two_sharing_an_id());
+        MainWindow window;
+        window.show();
+        window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), true);
+        QList<Project> edited = load_projects();
+        edited[0].name = QStringLiteral("外面改的");
+        store.write(projects_to_json(edited));
+
+        window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), false);
+        QVERIFY(window.notice_bar->isVisible());
+        QCOMPARE(window.notice_bar->text_label->text(),
+                 QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
+        QTest::qWait(50);
+        QVERIFY(window.notice_bar->isVisible());
+        // The user's next step replaces it.
+        window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), true);
+        QVERIFY(!window.notice_bar->isVisible());
     }
 
     void failed_delete_is_reported_once_and_kept_in_memory()
@@ -150,7 +181,9 @@ private slots:
         QVERIFY2(warnings[0].startsWith(QStringLiteral("提示|保存失败：")), qPrintable(warnings[0]));
         QVERIFY(QFileInfo(store.data_dir()).isFile());
         // The change stays in memory and on screen, and can be undone.
-        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        QCOMPARE(card_names(window.list_page), (QStringList{"留下", "重复乙"}));
+        QVERIFY(!window.unsaved_bar->isHidden());
+        QVERIFY(window.unsaved_bar->text_label->text().startsWith(QStringLiteral("有修改尚未保存：")));
         window.document->undo();
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
     }
@@ -178,7 +211,9 @@ private slots:
         QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
         QCOMPARE(store.read(), original);
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
-        QVERIFY(!window.notice_bar->isVisible()); // gone at the next change
+        // The undo is named, and offers no second undo.
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：删除待办事情「留下」"));
+        QVERIFY(!window.notice_bar->undo_btn->isVisible());
 
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
@@ -198,6 +233,12 @@ private slots:
         QCOMPARE(store.read(), original);
         QVERIFY(window.notice_bar->isVisible());
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：完成任务「任务」（待办事情「留下」）"));
+
+        // On the list page too, a step inside a matter is named with its matter.
+        emit window.detail_page->back_requested();
+        QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(window.notice_bar->isVisible());
+        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已重做：完成任务「任务」（待办事情「留下」）"));
     }
 
     void everything_by_keyboard()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app.h"
+#include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "test_support.h"
@@ -8,14 +9,19 @@
 #include "widgets/pill.h"
 #include "widgets/project_card.h"
 #include "widgets/task_card.h"
+#include "widgets/unsaved_bar.h"
 
 #include <QCheckBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -175,6 +181,126 @@ private slots:
             left.removeOne(QStringLiteral("搬家"));
             QCOMPARE(card_names(window.list_page), left);
         }
+    }
+
+    // Closing the window while a change is not in the file asks what to do; it never quits silently.
+    void closing_with_an_unsaved_change_asks_first_data()
+    {
+        QTest::addColumn<QString>("choice");
+        QTest::addColumn<bool>("closes");
+        QTest::newRow("cancel") << "取消" << false;
+        QTest::newRow("retry that fails again") << "重试保存" << false;
+        QTest::newRow("retry once the folder takes writes") << "heal, 重试保存" << true;
+        QTest::newRow("save a copy elsewhere") << "另存为…" << true;
+    }
+
+    void closing_with_an_unsaved_change_asks_first()
+    {
+        QFETCH(QString, choice);
+        QFETCH(bool, closes);
+        TempStore store;
+        store.write(FIXTURE);
+        QTemporaryDir elsewhere;
+        ::chmod(QFile::encodeName(elsewhere.path()).constData(), 0777);
+        const QString copy = elsewhere.path() + QStringLiteral("/副本.json");
+        MainWindow window;
+        window.show();
+        const QByteArray before = store.read();
+        ::chmod(QFile::encodeName(store.data_dir()).constData(), 0555);
+        {
+            AsUnprivileged guard(store.base());
+            QPointer<QTimer> told = answer_next_modal([](QWidget *box) { box->close(); });
+            window.document->set_task_completed(QStringLiteral("aaaa0001"), QStringLiteral("t1"), true);
+            QTRY_VERIFY(!told);
+            QVERIFY(window.unsaved_bar->isVisible());
+            QVERIFY2(window.unsaved_bar->text_label->text().startsWith(QStringLiteral("有修改尚未保存：")),
+                     qPrintable(window.unsaved_bar->text_label->text()));
+
+            // The box may still be on its way out when the file dialog is looked for.
+            std::function<void(QWidget *)> choose_file = [&](QWidget *dialog) {
+                auto *files = qobject_cast<QFileDialog *>(dialog);
+                if (!files) {
+                    answer_next_modal(choose_file);
+                    return;
+                }
+                // Typed, as a person would: a name selected by the program may still be on its way.
+                files->setDirectory(elsewhere.path());
+                auto *name = files->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+                QVERIFY(name);
+                name->setText(QFileInfo(copy).fileName());
+                QMetaObject::invokeMethod(files, "accept");
+            };
+            QString asked;
+            answer_next_modal([&](QWidget *w) {
+                auto *box = qobject_cast<QMessageBox *>(w);
+                QVERIFY(box);
+                asked = message_text(box);
+                QCOMPARE(box->defaultButton()->text(), QStringLiteral("取消"));
+                QCOMPARE(box->escapeButton()->text(), QStringLiteral("取消"));
+                const QString pressed = choice.startsWith(u"heal") ? QStringLiteral("重试保存") : choice;
+                if (choice.startsWith(u"heal")) {
+                    AsRoot root;
+                    ::chmod(QFile::encodeName(store.data_dir()).constData(), 0777);
+                }
+                if (choice == u"另存为…")
+                    answer_next_modal(choose_file);
+                for (QAbstractButton *button : box->buttons())
+                    if (button->text() == pressed)
+                        button->click();
+            });
+            window.close();
+            QVERIFY2(asked.contains(QStringLiteral("有修改尚未保存：")), qPrintable(asked));
+        }
+        QCOMPARE(window.isVisible(), !closes);
+        const QByteArray held = projects_to_json(window.document->projects());
+        if (choice == u"另存为…") {
+            QFile saved(copy);
+            QVERIFY(saved.open(QIODevice::ReadOnly));
+            QCOMPARE(saved.readAll(), held);
+        }
+        if (choice.startsWith(u"heal"))
+            QCOMPARE(store.read(), held);
+        else
+            QCOMPARE(store.read(), before);
+        heal(store);
+    }
+
+    // A session that ends without waiting for the user: the list goes to this machine's state
+    // folder, and the next start names the file.
+    void a_session_that_cannot_wait_leaves_the_list_in_a_refuge()
+    {
+        TempStore store;
+        store.write(FIXTURE);
+        QTemporaryDir state;
+        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
+        const auto restore = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+        MainWindow window;
+        window.document->rename_project(QStringLiteral("bbbb0002"), QStringLiteral("改了名"));
+        QVERIFY(window.save_to_refuge());
+        const QStringList refuges
+            = QDir(state.path() + QStringLiteral("/tarnwick")).entryList({QStringLiteral("unsaved-*.json")});
+        QCOMPARE(refuges.size(), 1);
+        const QString refuge = state.path() + QStringLiteral("/tarnwick/") + refuges[0];
+        QFile kept(refuge);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), projects_to_json(window.document->projects()));
+
+        QString told;
+        answer_next_modal([&](QWidget *box) {
+            told = message_text(box);
+            box->close();
+        });
+        report_refuges_at_start(&window);
+        QVERIFY2(told.contains(refuge), qPrintable(told));
+        // Told once.
+        QPointer<QTimer> second = answer_next_modal([&](QWidget *box) {
+            told.clear();
+            box->close();
+        });
+        report_refuges_at_start(&window);
+        QTest::qWait(50);
+        QVERIFY(!told.isEmpty());
+        delete second;
     }
 
     void damaged_file_is_kept_and_named_once()

@@ -133,3 +133,25 @@ public:
 private:
     bool dropped = false;
 };
+
+// Root again for the lifetime of the object, inside an AsUnprivileged: to mend a fault.
+class AsRoot
+{
+public:
+    AsRoot()
+        : was(::geteuid())
+    {
+        if (was != 0 && ::seteuid(0) != 0)
+            was = 0; // not dropped by AsUnprivileged: nothing to restore
+    }
+    ~AsRoot()
+    {
+        if (was != 0 && ::seteuid(was) != 0)
+            qFatal("cannot drop the effective user again");
+    }
+    AsRoot(const AsRoot &) = delete;
+    AsRoot &operator=(const AsRoot &) = delete;
+
+private:
+    uid_t was;
+};

@@ -7,8 +7,8 @@
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QSet>
-#include <QUndoCommand>
 #include <QTimer>
+#include <QUndoCommand>
 #include <QUndoStack>
 
 #include <algorithm>

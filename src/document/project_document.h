@@ -76,8 +76,7 @@ public:
     // ties; a blank name, or an edit that changes nothing, is no step and writes nothing.
     void rename_project(const QString &project_id, const QString &name, int place = -1);
     void rename_task(const QString &project_id, const QString &task_id, const QString &name, int place = -1);
-    void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline,
-                           int place = -1);
+    void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline, int place = -1);
     // Quantity and unit count for materials and tools only, and only when given.
     void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields,
                    int place = -1);

@@ -221,21 +221,23 @@ ProjectCard *ProjectListWidget::_card_at(int index)
         auto *card = new ProjectCard(_document->projects()[index], card_container);
         card->hide(); // shown once the column has placed it
         connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
-        connect(card, &ProjectCard::rename_requested, this, [this, card](const QString &project_id, const QString &name) {
-            _document->rename_project(project_id, name, int(_cards.indexOf(card)));
-        });
+        connect(card, &ProjectCard::rename_requested, this,
+                [this, card](const QString &project_id, const QString &name) {
+                    _document->rename_project(project_id, name, int(_cards.indexOf(card)));
+                });
         card->setContextMenuPolicy(Qt::CustomContextMenu);
         connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
-        EntryKeys::attach(card,
-                          {.activate = [this, card] { emit project_selected(card->project_id); },
-                           .remove = [this, card] { emit project_deleted(card->project_id, int(_cards.indexOf(card))); },
-                           .move = [this, card](int step) { _move_focus(card, step); },
-                           .jump =
-                               [this](bool to_end) {
-                                   if (!_shown_at.isEmpty())
-                                       _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
-                               }},
-                          10);
+        EntryKeys::attach(
+            card,
+            {.activate = [this, card] { emit project_selected(card->project_id); },
+             .remove = [this, card] { emit project_deleted(card->project_id, int(_cards.indexOf(card))); },
+             .move = [this, card](int step) { _move_focus(card, step); },
+             .jump =
+                 [this](bool to_end) {
+                     if (!_shown_at.isEmpty())
+                         _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
+                 }},
+            10);
         _cards[index] = card;
     }
     return _cards[index];

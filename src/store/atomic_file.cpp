@@ -3,10 +3,10 @@
 #include "store/atomic_file.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QDeadlineTimer>
 #include <QRandomGenerator>
 #include <QThread>
 
