@@ -36,7 +36,11 @@ int main(int argc, char *argv[])
     MainWindow window;
     instance.set_window(&window);
     window.show();
-    // Over the shown window: why the list is empty although there is a projects file.
-    QTimer::singleShot(0, &window, [&window] { report_unreadable_file_at_start(&window); });
+    // Over the shown window: why the list is empty although there is a projects file, and what
+    // the start found about the data folder and later starts.
+    QTimer::singleShot(0, &window, [&window, &instance] {
+        report_unreadable_file_at_start(&window);
+        show_start_warnings(&window, instance.warnings());
+    });
     return app.exec();
 }
