@@ -222,8 +222,8 @@ SingleInstance::Claim SingleInstance::_take_lock()
             writable = false;
         }
         if (fd < 0) {
-            // Put there between the look and the open: the next look removes it.
-            if (open_error == ELOOP || open_error == EINTR)
+            // A link put there between the look and the open: the next look removes it.
+            if (open_error == EINTR || (open_error == ELOOP && ::lstat(path.constData(), &entry) == 0))
                 continue;
             _lock_error = open_error;
             return Claim::Unguarded;
@@ -248,13 +248,14 @@ SingleInstance::Claim SingleInstance::_take_lock()
         }
         _lock_fd = fd;
         if (writable) {
+            // Only older builds read it, and they too try the flock before they remove a lock file.
             const QByteArray content = lock_content();
-            if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, content.constData(), content.size(), 0) != content.size()) {
-                // Only older builds read it, and they too try the flock before they remove it.
-            }
+            static_cast<void>(::ftruncate(fd, 0) == 0
+                              && ::pwrite(fd, content.constData(), content.size(), 0) == content.size());
         }
         return Claim::Held;
     }
+    // Other starts kept making and ending the lock all along: one of them has the folder.
     return Claim::Taken;
 }
 
