@@ -36,9 +36,11 @@ int main(int argc, char *argv[])
     MainWindow window;
     instance.set_window(&window);
     window.show();
-    // Over the shown window: why the list is empty although there is a projects file.
-    QTimer::singleShot(0, &window, [&window] {
+    // Over the shown window: why the list is empty although there is a projects file, what the
+    // start found about the data folder and later starts, and where an ended session left changes.
+    QTimer::singleShot(0, &window, [&window, &instance] {
         report_unreadable_file_at_start(&window);
+        show_start_warnings(&window, instance.warnings());
         report_refuges_at_start(&window);
     });
     return app.exec();

@@ -2,10 +2,10 @@
 
 #pragma once
 
-#include <QLockFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 
 class QLocalServer;
 class QWidget;
@@ -26,9 +26,14 @@ public:
 
     // Makes the data folder if missing: the lock lives in it.
     explicit SingleInstance(const QString &data_dir, QObject *parent = nullptr);
+    ~SingleInstance() override;
 
     // Decide before anything reads the projects file.
     Claim claim();
+
+    // What the user has to know about this start, found by claim(): a data folder that cannot be
+    // written, no lock, or no listening for later starts. Each is told once (show_start_warnings).
+    const QStringList &warnings() const { return _warnings; }
 
     // The window that later starts bring to the front.
     void set_window(QWidget *window);
@@ -39,17 +44,27 @@ public:
 
     const QString &data_dir() const { return _data_dir; }
 
-    // The same name for every path of the same folder, and another for every other folder.
+    // The local socket of the program holding the folder: the same for every path of the same
+    // folder, another for every other folder, and in the user's own runtime folder where there is one.
     static QString server_name(const QString &data_dir);
 
 private:
+    Claim _take_lock();
+    bool _remove_planted_lock();
+    void _listen();
     void _on_new_connection();
 
     QString _data_dir;
-    QLockFile _lock;
+    QString _lock_path;
+    int _lock_fd = -1;
+    int _lock_error = 0;
     QLocalServer *_server = nullptr;
     QPointer<QWidget> _window;
+    QStringList _warnings;
 };
 
 // Tells the user (box and standard error) that a program that does not answer holds the folder.
 void show_already_running(const QString &data_dir);
+
+// Tells each warning of the start (standard error, then a box over the window).
+void show_start_warnings(QWidget *window, const QStringList &warnings);

@@ -9,14 +9,91 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTest>
 #include <QWidget>
 
 #include <csignal>
+#include <optional>
+
+#include <sys/file.h>
 
 namespace {
 
 constexpr int START_TIMEOUT_MS = 30000; // a start-up on a loaded machine
+constexpr uid_t NOBODY = 65534;
+
+// What was left at the lock's name before a start.
+enum class LockLeft {
+    file,             // with the row's content, held by no one
+    held_by_older,    // a live QLockFile, as an older build holds it
+    held_while_empty, // flocked and not yet written, as by a start that has just made it
+    link_to_file,     // a symbolic link to a file elsewhere
+    link_to_nothing,  // a symbolic link to a name elsewhere where nothing is
+    folder,
+};
+
+// What XDG_RUNTIME_DIR is for a start.
+enum class Runtime { closed, open_to_others, other_users, missing, unset };
+
+} // namespace
+
+Q_DECLARE_METATYPE(LockLeft)
+Q_DECLARE_METATYPE(Runtime)
+Q_DECLARE_METATYPE(SingleInstance::Claim)
+
+namespace {
+
+// Sets a variable of this process's environment, or removes it for a null value, until the end of
+// the scope. The programs that the test starts inherit it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : _name(name)
+        , _was_set(qEnvironmentVariableIsSet(name))
+        , _old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (_was_set)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *_name;
+    bool _was_set;
+    QByteArray _old;
+};
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What the program said on standard error until it said `text`, ended or ran out of time.
+QByteArray said_until(QProcess &process, const QByteArray &text)
+{
+    QByteArray said;
+    // The caller checks what was said, and says it when the wait ran out.
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            said += process.readAllStandardError();
+            return said.contains(text) || process.state() != QProcess::Running;
+        },
+        START_TIMEOUT_MS));
+    return said + process.readAllStandardError();
+}
 
 // What the program that holds the folder answers on its socket; empty when it does not. Waits in
 // an event loop, so the holder may be this test itself.
@@ -56,22 +133,44 @@ public:
         projects.write(fixture.readAll());
     }
 
-    // A killed program leaves its socket in the temporary folder.
-    ~AppFolder() { QLocalServer::removeServer(SingleInstance::server_name(data_dir())); }
+    ~AppFolder()
+    {
+        // A killed program leaves its socket behind.
+        QLocalServer::removeServer(SingleInstance::server_name(data_dir()));
+        // A test may have left it read-only to the user that removes it.
+        QFile::setPermissions(data_dir(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
 
     QString program() const { return dir.path() + QStringLiteral("/tarnwick"); }
     QString data_dir() const { return dir.path() + QStringLiteral("/data"); }
     QString projects_file() const { return data_dir() + QStringLiteral("/projects.json"); }
     QString lock_file() const { return data_dir() + QStringLiteral("/tarnwick.lock"); }
 
-    [[nodiscard]] bool start(QProcess &process) const
+    // Unprivileged: as "nobody" when the test runs as root, who reads and writes through any
+    // permission; to that user the data folder is another's unless handed over.
+    [[nodiscard]] bool start(QProcess &process, bool unprivileged = false) const
     {
         // Never a window or a box on the developer's screen.
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
-        process.start(program(), {});
+        if (unprivileged && ::geteuid() == 0) {
+            QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
+                                                  | QFile::ExeOther);
+            process.start(QStringLiteral("setpriv"),
+                          {QStringLiteral("--reuid=%1").arg(NOBODY), QStringLiteral("--regid=%1").arg(NOBODY),
+                           QStringLiteral("--clear-groups"), program()});
+        } else {
+            process.start(program(), {});
+        }
         return process.waitForStarted(START_TIMEOUT_MS);
+    }
+
+    void hand_data_to_nobody() const
+    {
+        for (const QString &path : {data_dir(), projects_file()})
+            if (::chown(QFile::encodeName(path).constData(), NOBODY, NOBODY) != 0)
+                qFatal("cannot hand %s over", qPrintable(path));
     }
 
     // Whether the program is up: it holds the folder and answers on its socket.
@@ -285,9 +384,210 @@ private slots:
             AsUnprivileged unprivileged(base.path());
             SingleInstance instance(data_dir);
             QCOMPARE(instance.claim(), SingleInstance::Claim::Unguarded);
+            QCOMPARE(instance.warnings(),
+                     QStringList(QStringLiteral("数据文件夹只读，修改将无法保存：%1").arg(data_dir)));
         }
         QCOMPARE(QDir(data_dir).exists(), data_exists);
         QVERIFY(!QFile::exists(data_dir + QStringLiteral("/tarnwick.lock")));
+    }
+
+    // A lock whose holder is gone is taken over, whatever it says: a start killed right after it
+    // made the file leaves it empty, and a process of the number written may be another program by
+    // now. Only a live holder blocks, an older build's too. Nothing at the lock's name is followed.
+    void lock_left_in_the_folder_data()
+    {
+        QTest::addColumn<LockLeft>("left");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<SingleInstance::Claim>("claim");
+        const QByteArray host = QSysInfo::machineHostName().toUtf8();
+        const QByteArray this_program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toUtf8();
+        QProcess ended;
+        ended.start(QStringLiteral("true"), {});
+        QVERIFY(ended.waitForStarted());
+        const qint64 ended_pid = ended.processId();
+        QVERIFY(ended.waitForFinished());
+
+        const auto held = SingleInstance::Claim::Held;
+        const auto taken = SingleInstance::Claim::Taken;
+        QTest::newRow("empty") << LockLeft::file << QByteArray() << held;
+        QTest::newRow("unreadable") << LockLeft::file << QByteArray("\xff\x00\x17 not a lock", 15) << held;
+        QTest::newRow("names a running program that holds nothing")
+            << LockLeft::file
+            << QByteArray::number(QCoreApplication::applicationPid()) + '\n' + this_program + '\n' + host + '\n'
+            << held;
+        QTest::newRow("names a process that has ended")
+            << LockLeft::file << QByteArray::number(ended_pid) + "\ntarnwick\n" + host + '\n'
+            << held;
+        QTest::newRow("held by an older build") << LockLeft::held_by_older << QByteArray() << taken;
+        QTest::newRow("held and still empty") << LockLeft::held_while_empty << QByteArray() << taken;
+        QTest::newRow("symbolic link to a file") << LockLeft::link_to_file << QByteArray() << held;
+        QTest::newRow("symbolic link to nothing") << LockLeft::link_to_nothing << QByteArray() << held;
+        QTest::newRow("folder") << LockLeft::folder << QByteArray() << SingleInstance::Claim::Unguarded;
+    }
+
+    void lock_left_in_the_folder()
+    {
+        QFETCH(LockLeft, left);
+        QFETCH(QByteArray, content);
+        QFETCH(SingleInstance::Claim, claim);
+        QTemporaryDir base;
+        const QString data_dir = base.path() + QStringLiteral("/data");
+        const QString lock_file = data_dir + QStringLiteral("/tarnwick.lock");
+        const QString elsewhere = base.path() + QStringLiteral("/elsewhere");
+        QVERIFY(QDir().mkpath(data_dir));
+        std::optional<QLockFile> older;
+        QFile still_empty(lock_file);
+        switch (left) {
+        case LockLeft::file: {
+            QFile file(lock_file);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+            break;
+        }
+        case LockLeft::held_by_older:
+            older.emplace(lock_file);
+            QVERIFY(older->tryLock(0));
+            break;
+        case LockLeft::held_while_empty:
+            QVERIFY(still_empty.open(QIODevice::WriteOnly));
+            QCOMPARE(::flock(still_empty.handle(), LOCK_EX | LOCK_NB), 0);
+            break;
+        case LockLeft::link_to_file: {
+            QFile file(elsewhere);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write("someone's file\n") > 0);
+            file.close();
+            QVERIFY(QFile::link(elsewhere, lock_file));
+            break;
+        }
+        case LockLeft::link_to_nothing: QVERIFY(QFile::link(elsewhere, lock_file)); break;
+        case LockLeft::folder: QVERIFY(QDir().mkdir(lock_file)); break;
+        }
+        const QByteArray lock_before = read_file(lock_file);
+        const QByteArray elsewhere_before = read_file(elsewhere);
+        const bool elsewhere_existed = QFile::exists(elsewhere);
+
+        SingleInstance instance(data_dir);
+        QCOMPARE(instance.claim(), claim);
+        QCOMPARE(QFile::exists(elsewhere), elsewhere_existed);
+        QCOMPARE(read_file(elsewhere), elsewhere_before);
+        switch (claim) {
+        case SingleInstance::Claim::Held: {
+            QVERIFY(instance.warnings().isEmpty());
+            QVERIFY(!QFileInfo(lock_file).isSymLink());
+            QCOMPARE(lock_holder(lock_file), QCoreApplication::applicationPid());
+            QCOMPARE(SingleInstance(data_dir).claim(), SingleInstance::Claim::Taken);
+            QLockFile older_start(lock_file);
+            QVERIFY(!older_start.tryLock(0));
+            break;
+        }
+        case SingleInstance::Claim::Taken: QCOMPARE(read_file(lock_file), lock_before); break;
+        case SingleInstance::Claim::Unguarded:
+            QCOMPARE(instance.warnings(),
+                     QStringList(QStringLiteral("无法锁定数据文件夹 %1（这是一个文件夹）：同时运行的另一个 Tarnwick "
+                                                "可能覆盖这里保存的修改")
+                                     .arg(data_dir)));
+            break;
+        }
+    }
+
+    void socket_in_the_users_runtime_folder_data()
+    {
+        QTest::addColumn<Runtime>("runtime");
+        QTest::addColumn<bool>("used"); // or else the temporary folder
+        QTest::newRow("closed to others") << Runtime::closed << true;
+        QTest::newRow("open to others") << Runtime::open_to_others << false;
+        QTest::newRow("another user's") << Runtime::other_users << false;
+        QTest::newRow("missing") << Runtime::missing << false;
+        QTest::newRow("not set") << Runtime::unset << false;
+    }
+
+    // In the shared temporary folder anyone may make the name first; the runtime folder is the
+    // user's alone, when it really is.
+    void socket_in_the_users_runtime_folder()
+    {
+        QFETCH(Runtime, runtime);
+        QFETCH(bool, used);
+        QTemporaryDir runtime_dir; // made closed to others
+        const QByteArray runtime_path = QFile::encodeName(runtime_dir.path());
+        if (runtime == Runtime::open_to_others)
+            QCOMPARE(::chmod(runtime_path.constData(), 0755), 0);
+        if (runtime == Runtime::other_users
+            && (::geteuid() != 0 || ::chown(runtime_path.constData(), NOBODY, NOBODY) != 0))
+            QSKIP("giving a folder to another user needs root");
+        const QByteArray value = runtime == Runtime::unset     ? QByteArray()
+                                 : runtime == Runtime::missing ? runtime_path + "/missing"
+                                                               : runtime_path;
+        ScopedEnvironment environment("XDG_RUNTIME_DIR", value);
+
+        QTemporaryDir base;
+        const QString data_dir = base.path() + QStringLiteral("/data");
+        SingleInstance instance(data_dir);
+        QCOMPARE(instance.claim(), SingleInstance::Claim::Held);
+        QVERIFY(instance.warnings().isEmpty());
+        const QFileInfo socket(SingleInstance::server_name(data_dir));
+        QCOMPARE(socket.absolutePath(), used ? runtime_dir.path() : QDir::tempPath());
+        QVERIFY(socket.exists());
+        QCOMPARE(ask_to_raise(data_dir, 5000), QByteArray("raised\n"));
+    }
+
+    // Another user who made the socket's name first in the shared temporary folder: the program
+    // neither removes that socket nor listens in its place, says so, and a later start does not
+    // take the other user's answer for the running program's.
+    void socket_of_another_user_is_left_alone()
+    {
+        if (::geteuid() != 0)
+            QSKIP("needs root: the socket and the program belong to two users");
+        ScopedEnvironment shared_temporary("XDG_RUNTIME_DIR", QByteArray());
+        AppFolder app;
+        app.hand_data_to_nobody();
+        const QString name = SingleInstance::server_name(app.data_dir());
+        QLocalServer squatter;
+        squatter.setSocketOptions(QLocalServer::WorldAccessOption);
+        QVERIFY(squatter.listen(name));
+        int callers = 0;
+        connect(&squatter, &QLocalServer::newConnection, this, [&] {
+            while (QLocalSocket *caller = squatter.nextPendingConnection()) {
+                ++callers;
+                caller->write("raised\n");
+            }
+        });
+
+        ProgramProcess first;
+        QVERIFY(app.start(first, true));
+        const QByteArray refused = QStringLiteral("无法监听本地连接 %1（该位置已被其他用户占用）：再次启动 Tarnwick "
+                                                  "时将无法唤起此窗口\n")
+                                       .arg(name)
+                                       .toUtf8();
+        const QByteArray first_said = said_until(first, refused);
+        QVERIFY2(first_said.contains(refused), first_said.constData());
+        QCOMPARE(first.state(), QProcess::Running);
+        QCOMPARE(QFileInfo(name).ownerId(), 0u);
+
+        ProgramProcess second;
+        QVERIFY(app.start(second, true));
+        const QByteArray running = QStringLiteral("Tarnwick 已在运行").toUtf8();
+        const QByteArray second_said = said_until(second, running);
+        QVERIFY2(second_said.contains(running), second_said.constData());
+        QCOMPARE(callers, 0);
+        QCOMPARE(QFileInfo(name).ownerId(), 0u);
+    }
+
+    // Every change would fail; the user hears why once, at start, and the program runs.
+    void read_only_data_folder_is_told_at_start()
+    {
+        AppFolder app;
+        QVERIFY(QFile::setPermissions(app.data_dir(),
+                                      QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+        const QStringList data_before = app.data_snapshot();
+        ProgramProcess program;
+        QVERIFY(app.start(program, true));
+        const QByteArray told = QStringLiteral("数据文件夹只读，修改将无法保存：%1\n").arg(app.data_dir()).toUtf8();
+        QByteArray said = said_until(program, told);
+        QVERIFY2(said.contains(told), said.constData());
+        // Its box waits for an answer: the program neither ends nor says it again.
+        QVERIFY(!program.waitForFinished(1000));
+        said += program.readAllStandardError();
+        QCOMPARE(said.count(told), 1);
+        QCOMPARE(app.data_snapshot(), data_before);
     }
 };
 
