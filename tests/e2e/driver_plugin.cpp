@@ -36,9 +36,12 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
+
+#include <sys/resource.h>
 
 using namespace scenario;
 
@@ -536,6 +539,71 @@ private:
         });
         _tie_far_down();
         _keyboard_session();
+        _save_fails_then_recovers();
+    }
+
+    // The disk refuses writes (a file-size limit on this process): a deletion is kept on screen and
+    // told, Ctrl+Q asks instead of quitting and Esc keeps the window; once writes work again the
+    // change reaches the file by itself, and Ctrl+Z brings the matter back, saved.
+    void _save_fails_then_recovers()
+    {
+        _step_keys(
+            QStringLiteral("↓ to the card of the matter another program added"),
+            [] { return project_card(HAND_ADDED) && QApplication::focusWidget() == project_card(HAND_ADDED); },
+            [] { return XInput::Key::Down; }, [] { return QVariant(focus_name()); });
+        _act(QStringLiteral("the disk takes no more writes"), [this] {
+            std::signal(SIGXFSZ, SIG_IGN); // a write past the limit then fails with EFBIG instead
+            getrlimit(RLIMIT_FSIZE, &_file_size_limit);
+            rlimit tiny = _file_size_limit;
+            tiny.rlim_cur = 512;
+            setrlimit(RLIMIT_FSIZE, &tiny);
+        });
+        _key(QStringLiteral("Delete (deletes the matter)"), XInput::Key::Delete);
+        _wait(QStringLiteral("the failed save told in a box"), [] {
+            QWidget *box = QApplication::activeModalWidget();
+            return box && label_text(box, QStringLiteral("qt_msgbox_label")).startsWith(QStringLiteral("保存失败："));
+        });
+        _key(QStringLiteral("Enter (closes the box)"), XInput::Key::Return);
+        _wait(QStringLiteral("the box closed"), [] { return !QApplication::activeModalWidget(); });
+        _activate_main_window();
+        const auto unsaved_shown = [] {
+            QWidget *bar = only(visible("UnsavedBar"));
+            return bar && label_text(bar, QStringLiteral("unsavedText")).startsWith(QStringLiteral("有修改尚未保存："));
+        };
+        _wait(
+            QStringLiteral("the change kept on screen and the unsaved strip shown, the file as it was"),
+            [=] {
+                return !QApplication::activeModalWidget() && !project_card(HAND_ADDED) && unsaved_shown()
+                       && saved_project(HAND_ADDED)[QStringLiteral("id")] == HAND_ADDED_ID;
+            },
+            10000, [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+        _key(QStringLiteral("Ctrl+Q"), XInput::Key::Quit);
+        _wait(
+            QStringLiteral("closing asks what to do with the unsaved change"),
+            [] {
+                QWidget *box = QApplication::activeModalWidget();
+                return box && box->objectName() == QStringLiteral("unsavedCloseBox");
+            },
+            10000,
+            [] {
+                return QStringLiteral("focus: %1; windows: %2")
+                    .arg(focus_name())
+                    .arg(QApplication::topLevelWidgets().size());
+            });
+        _key(QStringLiteral("Esc (cancels the closing)"), XInput::Key::Escape);
+        _wait(QStringLiteral("the window stays, still unsaved"), [=] {
+            return !QApplication::activeModalWidget() && only(visible("ProjectListWidget")) && unsaved_shown();
+        });
+        _activate_main_window();
+        _act(QStringLiteral("the disk takes writes again"), [this] { setrlimit(RLIMIT_FSIZE, &_file_size_limit); });
+        _wait(
+            QStringLiteral("the deletion saved by itself, the strip gone"),
+            [] { return visible("UnsavedBar").isEmpty() && saved_project(HAND_ADDED).isEmpty(); }, 30000,
+            [] { return QStringLiteral("%1 unsaved strips").arg(visible("UnsavedBar").size()); });
+        _key(QStringLiteral("Ctrl+Z"), XInput::Key::Undo);
+        _wait(QStringLiteral("the matter back in its place, saved"), [] {
+            return project_card(HAND_ADDED) && saved_project(HAND_ADDED)[QStringLiteral("id")] == HAND_ADDED_ID;
+        });
     }
 
     // The material's pill lies below all the tasks: End on the first task's card goes to the last
@@ -1070,6 +1138,8 @@ private:
     void _finish(bool passed, const QString &message)
     {
         _ticker.stop();
+        if (_file_size_limit.rlim_cur != 0)
+            setrlimit(RLIMIT_FSIZE, &_file_size_limit); // for the screenshot
         const QString shot = QLatin1String(passed ? FINAL_SHOT : FAILURE_SHOT);
         if (QScreen *screen = QGuiApplication::primaryScreen(); screen && !_out_dir.isEmpty())
             screen->grabWindow(0).save(QDir(_out_dir).filePath(shot));
@@ -1095,6 +1165,7 @@ private:
     QPoint _drag_to;
     int _scroll_before = -1;
     QJsonObject _keyed_task_saved; // the keyed task as saved once ticked, before its deletion
+    rlimit _file_size_limit{};     // as it was before the disk was made to refuse writes
 };
 
 } // namespace

@@ -27,7 +27,7 @@ constexpr Chord CHORDS[]{
     {XInput::Key::Menu, NoSymbol, XK_Menu},     {XInput::Key::SelectAll, XK_Control_L, XK_a},
     {XInput::Key::Undo, XK_Control_L, XK_z},    {XInput::Key::Find, XK_Control_L, XK_f},
     {XInput::Key::New, XK_Control_L, XK_n},     {XInput::Key::Back, XK_Alt_L, XK_Left},
-    {XInput::Key::End, NoSymbol, XK_End},
+    {XInput::Key::End, NoSymbol, XK_End},       {XInput::Key::Quit, XK_Control_L, XK_q},
 };
 
 } // namespace

@@ -32,6 +32,7 @@ public:
         New,       // Ctrl+N
         Back,      // Alt+Left
         End,
+        Quit, // Ctrl+Q
     };
 
     XInput() = default;
