@@ -297,6 +297,72 @@ private slots:
         QCOMPARE(project_changed.size(), 4);
     }
 
+    // Each step tells exactly what it changed, with the entry's index in its list, and its undo
+    // tells the opposite; nothing is worked out by comparing versions.
+    void each_step_says_its_change_with_the_index_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QString>("done");   // "signal kind index"
+        QTest::addColumn<QString>("undone"); // the same for the undo
+        QTest::newRow("add task") << "add task"
+                                  << "inserted task 3"
+                                  << "removed task 3";
+        QTest::newRow("delete task") << "delete task"
+                                     << "removed task 1"
+                                     << "inserted task 1";
+        QTest::newRow("tick task") << "tick task"
+                                   << "changed task 0"
+                                   << "changed task 0";
+        QTest::newRow("rename task") << "rename task"
+                                     << "changed task 1"
+                                     << "changed task 1";
+        QTest::newRow("add material") << "add material"
+                                      << "inserted material 2"
+                                      << "removed material 2";
+        QTest::newRow("delete tied item") << "delete tied item"
+                                          << "removed material 0"
+                                          << "inserted material 0";
+        QTest::newRow("untick item") << "untick item"
+                                     << "changed material 1"
+                                     << "changed material 1";
+        QTest::newRow("edit tool quantity") << "edit tool quantity"
+                                            << "changed tool 0"
+                                            << "changed tool 0";
+        QTest::newRow("tie") << "tie"
+                             << ""
+                             << "";
+        QTest::newRow("rename matter") << "rename matter"
+                                       << ""
+                                       << "";
+    }
+
+    void each_step_says_its_change_with_the_index()
+    {
+        QFETCH(QString, step);
+        QFETCH(QString, done);
+        QFETCH(QString, undone);
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        QStringList said;
+        for (const auto &[signal, word] : {std::pair{&ProjectDocument::entry_inserted, "inserted"},
+                                           std::pair{&ProjectDocument::entry_removed, "removed"},
+                                           std::pair{&ProjectDocument::entry_changed, "changed"}})
+            connect(&document, signal, &document,
+                    [&said, word = QString::fromLatin1(word)](const QString &project, const QString &kind, int index) {
+                        QCOMPARE(project, TRIP);
+                        said << QStringLiteral("%1 %2 %3").arg(word, kind).arg(index);
+                    });
+        QSignalSpy project_changed(&document, &ProjectDocument::project_changed);
+        make_step(document, step);
+        QCOMPARE(said, done.isEmpty() ? QStringList() : QStringList{done});
+        QCOMPARE(project_changed.size(), 1);
+        said.clear();
+        document.undo();
+        QCOMPARE(said, undone.isEmpty() ? QStringList() : QStringList{undone});
+        QCOMPARE(project_changed.size(), 2);
+    }
+
     void signals_name_what_changed()
     {
         TempStore store;

@@ -2,6 +2,8 @@
 
 #include "document/project_document.h"
 
+#include "document/document_steps.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -17,6 +19,8 @@
 #include <utility>
 
 namespace {
+
+const QString TASK_KIND = QStringLiteral("task");
 
 // A save in a step waits for another program's hold on the data folder no longer than a frame; it is
 // asked again in small steps, quietly for LOCK_PATIENCE_MS, then told as a failure.
@@ -82,90 +86,7 @@ std::optional<QString> item_name(const Project &project, const QString &kind, co
     return name;
 }
 
-// Says, entry by entry, what differs between two versions of a matter.
-template <typename Record, typename Changed>
-void diff_entries(const QList<Record> &before, const QList<Record> &after, Changed &&changed,
-                  const std::function<void(const QString &)> &added,
-                  const std::function<void(const QString &)> &removed)
-{
-    QHash<QString, const Record *> old_by_id;
-    old_by_id.reserve(before.size());
-    for (const Record &record : before)
-        old_by_id.insert(record.id, &record); // duplicates: any one stands for the id
-    QSet<QString> seen;
-    for (const Record &record : after) {
-        seen.insert(record.id);
-        if (const Record *old = old_by_id.value(record.id))
-            changed(*old, record);
-        else
-            added(record.id);
-    }
-    for (const Record &record : before)
-        if (!seen.contains(record.id)) {
-            seen.insert(record.id);
-            removed(record.id);
-        }
-}
-
-bool same_ties(const Task &a, const Task &b)
-{
-    return a.personnel_ids == b.personnel_ids && a.material_ids == b.material_ids && a.tool_ids == b.tool_ids
-           && a.other_ids == b.other_ids;
-}
-
 } // namespace
-
-// One step: the matters it replaces, inserts or removes, as whole records, so that an undo puts
-// back exactly what was there (ids, timestamps, places in every list).
-class DocumentCommand : public QUndoCommand
-{
-public:
-    enum class Shape { edit, insert, remove };
-
-    DocumentCommand(ProjectDocument *document, Shape shape, const QString &text, const QString &project_id)
-        : QUndoCommand(text)
-        , _document(document)
-        , _shape(shape)
-        , project_id(project_id)
-    {
-    }
-
-    // edit: one (index, before) and one (index, after); insert: after only; remove: before only,
-    // in ascending order of index.
-    QList<std::pair<int, Project>> before;
-    QList<std::pair<int, Project>> after;
-
-    void redo() override
-    {
-        switch (_shape) {
-        case Shape::edit: _document->_put_project(after[0].first, after[0].second); break;
-        case Shape::insert: _document->_insert_project(after[0].first, after[0].second); break;
-        case Shape::remove:
-            for (auto it = before.crbegin(); it != before.crend(); ++it)
-                _document->_remove_project(it->first);
-            break;
-        }
-    }
-
-    void undo() override
-    {
-        switch (_shape) {
-        case Shape::edit: _document->_put_project(before[0].first, before[0].second); break;
-        case Shape::insert: _document->_remove_project(after[0].first); break;
-        case Shape::remove:
-            for (const auto &[index, project] : before)
-                _document->_insert_project(index, project);
-            break;
-        }
-    }
-
-private:
-    ProjectDocument *_document;
-    Shape _shape;
-
-public:
-    const QString project_id;
-};
 
 ProjectDocument::ProjectDocument(QObject *parent)
     : QObject(parent)
@@ -291,7 +212,7 @@ void ProjectDocument::_step_in_history(bool back)
         if (back ? !_undo_stack->canUndo() : !_undo_stack->canRedo())
             return;
         const int at = back ? _undo_stack->index() - 1 : _undo_stack->index();
-        const auto *step = static_cast<const DocumentCommand *>(_undo_stack->command(at));
+        const auto *step = static_cast<const DocumentStep *>(_undo_stack->command(at));
         const QString text = step->text();
         const QString project_id = step->project_id;
         if (back)
@@ -308,11 +229,9 @@ QString ProjectDocument::add_project(const QString &name)
 {
     const auto id = std::make_shared<QString>();
     _perform([this, name, id] {
-        Project project{.name = name, .id = _kept_id(*id)};
-        auto *command = new DocumentCommand(this, DocumentCommand::Shape::insert,
-                                            QStringLiteral("新建待办事情") + quoted(name), project.id);
-        command->after.append({int(_projects.size()), project});
-        _push(command);
+        const Project project{.name = name, .id = _kept_id(*id)};
+        _push(new ProjectPresenceStep(this, QStringLiteral("新建待办事情") + quoted(name), true, int(_projects.size()),
+                                      project));
     });
     return *id;
 }
@@ -325,52 +244,38 @@ void ProjectDocument::delete_project(const QString &project_id, int place)
             _touched = true; // the file is written all the same, as a deletion always has
             return;
         }
-        auto *command = new DocumentCommand(this, DocumentCommand::Shape::remove, QString(), project_id);
-        command->before.append({index, _projects[index]});
-        const QString name = command->before.first().second.name;
-        command->setText(QStringLiteral("删除待办事情") + quoted(name));
-        _push(command);
+        const QString name = _projects[index].name;
+        _push(new ProjectPresenceStep(this, QStringLiteral("删除待办事情") + quoted(name), false, index,
+                                      _projects[index]));
         emit notice(QStringLiteral("已删除") + quoted(name), true);
+    });
+}
+
+void ProjectDocument::rename_project(const QString &project_id, const QString &name, int place)
+{
+    _perform([=, this] {
+        const int index = locate(_projects, project_id, place);
+        if (index < 0)
+            return _missing(false, false);
+        const QString before = _projects[index].name;
+        if (name.trimmed().isEmpty() || name == before)
+            return;
+        _push(new RenameProjectStep(this, QStringLiteral("重命名待办事情%1为%2").arg(quoted(before), quoted(name)),
+                                    index, before, name));
     });
 }
 
 void ProjectDocument::add_task(const QString &project_id, const QString &name, const QString &deadline)
 {
     const auto id = std::make_shared<QString>();
-    _edit_project(
-        project_id,
-        [=, this](Project &project, QString &text) {
-            project.tasks.append(Task{.name = name, .deadline = deadline, .id = _kept_id(*id)});
-            text = QStringLiteral("添加任务") + quoted(name);
-            return Edit::changed;
-        },
-        false);
-}
-
-void ProjectDocument::delete_task(const QString &project_id, const QString &task_id, int place)
-{
-    _edit_task(
-        project_id, task_id, place,
-        [=, this](Project &project, Task &task, QString &text) {
-            text = QStringLiteral("删除任务") + quoted(task.name);
-            project.tasks.removeAt(&task - project.tasks.data());
-            return Edit::changed;
-        },
-        true, true);
-}
-
-void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed, int place)
-{
-    _edit_task(
-        project_id, task_id, place,
-        [=, this](Project &, Task &task, QString &text) {
-            text = (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task.name);
-            const Task before = task;
-            task.completed = completed;
-            task.completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
-            return task == before ? Edit::unchanged : Edit::changed;
-        },
-        true);
+    _perform([=, this] {
+        const int project = index_of(project_id);
+        if (project < 0)
+            return _missing(false, false);
+        _push(new EntryPresenceStep(this, QStringLiteral("添加任务") + quoted(name), true, project, TASK_KIND,
+                                    int(_projects[project].tasks.size()),
+                                    Task{.name = name, .deadline = deadline, .id = _kept_id(*id)}));
+    });
 }
 
 void ProjectDocument::add_item(const QString &project_id, const QString &kind, const ItemFields &fields)
@@ -378,71 +283,130 @@ void ProjectDocument::add_item(const QString &project_id, const QString &kind, c
     if (!is_item_kind(kind))
         return;
     const auto drawn = std::make_shared<QString>();
-    _edit_project(
-        project_id,
-        [=, this](Project &project, QString &text) {
-            const QString id = _kept_id(*drawn);
-            visit_item_list(project, kind, [&](auto &items) {
-                using Item = typename std::remove_reference_t<decltype(items)>::value_type;
-                if constexpr (has_quantity<Item>)
-                    items.append(Item{.name = fields.name,
-                                      .quantity = fields.quantity.value_or(1),
-                                      .unit = fields.unit.value_or(QStringLiteral("个")),
-                                      .id = id});
-                else
-                    items.append(Item{.name = fields.name, .id = id});
-            });
-            text = QStringLiteral("添加") + kind_word(kind) + quoted(fields.name);
-            return Edit::changed;
-        },
-        false);
+    _perform([=, this] {
+        const int project = index_of(project_id);
+        if (project < 0)
+            return _missing(false, false);
+        const QString id = _kept_id(*drawn);
+        EntryRecord item;
+        visit_item_list(_projects[project], kind, [&](const auto &items) {
+            using Item = typename std::remove_cvref_t<decltype(items)>::value_type;
+            if constexpr (has_quantity<Item>)
+                item = Item{.name = fields.name,
+                            .quantity = fields.quantity.value_or(1),
+                            .unit = fields.unit.value_or(QStringLiteral("个")),
+                            .id = id};
+            else
+                item = Item{.name = fields.name, .id = id};
+        });
+        _push(new EntryPresenceStep(this, QStringLiteral("添加") + kind_word(kind) + quoted(fields.name), true, project,
+                                    kind, entry_count(_projects[project], kind), item));
+    });
+}
+
+void ProjectDocument::delete_task(const QString &project_id, const QString &task_id, int place)
+{
+    _perform([=, this] {
+        const auto [project, index] = _locate_entry(project_id, TASK_KIND, task_id, place);
+        if (index < 0)
+            return _missing(project >= 0, true);
+        const Task &task = _projects[project].tasks[index];
+        const QString name = quoted(task.name);
+        _push(new EntryPresenceStep(this, QStringLiteral("删除任务") + name, false, project, TASK_KIND, index, task));
+        emit notice(QStringLiteral("已删除") + name, true);
+    });
 }
 
 void ProjectDocument::delete_item(const QString &project_id, const QString &kind, const QString &item_id, int place)
 {
-    _edit_project(
-        project_id,
-        [=, this](Project &project, QString &text) {
-            Edit result = Edit::missing;
-            bool twin_left = false;
-            visit_item_list(project, kind, [&](auto &items) {
-                const int index = locate(items, item_id, place);
-                if (index < 0)
-                    return;
-                text = QStringLiteral("删除") + kind_word(kind) + quoted(items[index].name);
-                items.removeAt(index);
-                twin_left = find_by_id(items, item_id) != nullptr;
-                result = Edit::changed;
-            });
-            // A tie names an id, not a place: while a twin is left, it may be the twin's.
-            if (result == Edit::changed && !twin_left)
-                for (Task &task : project.tasks)
-                    task_id_list(task, kind)->removeOne(item_id);
-            return result;
-        },
-        is_item_kind(kind), true);
+    _perform([=, this] {
+        const auto [project, index] = _locate_entry(project_id, kind, item_id, place);
+        if (index < 0)
+            return _missing(project >= 0, is_item_kind(kind));
+        const Project &matter = _projects[project];
+        const EntryRecord item = entry_at(matter, kind, index);
+        // A tie names an id, not a place: while a twin is left, it may be the twin's.
+        bool twin_left = false;
+        visit_item_list(matter, kind, [&](const auto &items) {
+            for (int i = 0; i < items.size() && !twin_left; ++i)
+                twin_left = i != index && items[i].id == item_id;
+        });
+        QList<EntryPresenceStep::CutTie> cut;
+        for (int t = 0; t < matter.tasks.size() && !twin_left; ++t)
+            if (const int position = int(task_id_list(matter.tasks[t], kind)->indexOf(item_id)); position >= 0)
+                cut.append({t, position});
+        const QString name = quoted(entry_name(item));
+        _push(new EntryPresenceStep(this, QStringLiteral("删除") + kind_word(kind) + name, false, project, kind, index,
+                                    item, cut));
+        emit notice(QStringLiteral("已删除") + name, true);
+    });
+}
+
+void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed, int place)
+{
+    _edit_entry(project_id, TASK_KIND, task_id, place, true, [=](EntryRecord &entry) {
+        Task &task = std::get<Task>(entry);
+        task.completed = completed;
+        task.completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
+        return (completed ? QStringLiteral("完成任务") : QStringLiteral("取消完成任务")) + quoted(task.name);
+    });
 }
 
 void ProjectDocument::set_item_completed(const QString &project_id, const QString &kind, const QString &item_id,
                                          bool completed, int place)
 {
-    _edit_project(
-        project_id,
-        [=, this](Project &project, QString &text) {
-            Edit result = Edit::missing;
-            visit_item_list(project, kind, [&](auto &items) {
-                const int index = locate(items, item_id, place);
-                if (index < 0)
-                    return;
-                auto *item = &items[index];
-                text = (completed ? QStringLiteral("勾选") : QStringLiteral("取消勾选")) + kind_word(kind)
-                       + quoted(item->name);
-                result = item->completed == completed ? Edit::unchanged : Edit::changed;
-                item->completed = completed;
-            });
-            return result;
-        },
-        is_item_kind(kind));
+    _edit_entry(project_id, kind, item_id, place, is_item_kind(kind), [=](EntryRecord &entry) {
+        return std::visit(
+            [&](auto &item) {
+                item.completed = completed;
+                return (completed ? QStringLiteral("勾选") : QStringLiteral("取消勾选")) + kind_word(kind)
+                       + quoted(item.name);
+            },
+            entry);
+    });
+}
+
+void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name, int place)
+{
+    if (name.trimmed().isEmpty())
+        return _perform([=, this] { _edit_entry_now(project_id, TASK_KIND, task_id, place, false, {}); });
+    _edit_entry(project_id, TASK_KIND, task_id, place, false, [=](EntryRecord &entry) {
+        Task &task = std::get<Task>(entry);
+        const QString text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
+        task.name = name;
+        return text;
+    });
+}
+
+void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline,
+                                        int place)
+{
+    _edit_entry(project_id, TASK_KIND, task_id, place, false, [=](EntryRecord &entry) {
+        Task &task = std::get<Task>(entry);
+        task.deadline = deadline;
+        return QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
+    });
+}
+
+void ProjectDocument::edit_item(const QString &project_id, const QString &kind, const QString &item_id,
+                                const ItemFields &fields, int place)
+{
+    if (fields.name.trimmed().isEmpty())
+        return _perform([=, this] { _edit_entry_now(project_id, kind, item_id, place, false, {}); });
+    _edit_entry(project_id, kind, item_id, place, false, [=](EntryRecord &entry) {
+        return std::visit(
+            [&](auto &item) {
+                const QString text = QStringLiteral("编辑") + kind_word(kind) + quoted(item.name);
+                item.name = fields.name;
+                using Item = std::remove_reference_t<decltype(item)>;
+                if constexpr (has_quantity<Item>) {
+                    item.quantity = fields.quantity.value_or(item.quantity);
+                    item.unit = fields.unit.value_or(item.unit);
+                }
+                return text;
+            },
+            entry);
+    });
 }
 
 void ProjectDocument::tie(const QString &project_id, const QString &task_id, const QString &kind,
@@ -451,166 +415,92 @@ void ProjectDocument::tie(const QString &project_id, const QString &task_id, con
     // A payload from elsewhere may name no item kind at all.
     if (!is_item_kind(kind))
         return;
-    _edit_task(
-        project_id, task_id, task_place,
-        [=, this](Project &project, Task &task, QString &text) {
-            QStringList *ids = task_id_list(task, kind);
-            if (ids->contains(item_id))
-                return Edit::unchanged;
-            text = QStringLiteral("关联%1到任务%2")
-                       .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
-            ids->append(item_id);
-            return Edit::changed;
-        },
-        false);
+    _perform([=, this] {
+        const auto [project, task] = _locate_entry(project_id, TASK_KIND, task_id, task_place);
+        if (task < 0)
+            return _missing(project >= 0, false);
+        const Project &matter = _projects[project];
+        const QStringList *ids = task_id_list(matter.tasks[task], kind);
+        if (ids->contains(item_id)) {
+            _touched = true; // nothing to undo, yet written as it always has been
+            return;
+        }
+        const QString text
+            = QStringLiteral("关联%1到任务%2")
+                  .arg(quoted(item_name(matter, kind, item_id).value_or(item_id)), quoted(matter.tasks[task].name));
+        _push(new TieStep(this, text, true, project, task, kind, int(ids->size()), item_id));
+    });
 }
 
 void ProjectDocument::untie(const QString &project_id, const QString &task_id, const QString &kind,
                             const QString &item_id, int task_place)
 {
-    _edit_task(
-        project_id, task_id, task_place,
-        [=, this](Project &project, Task &task, QString &text) {
-            QStringList *ids = task_id_list(task, kind);
-            if (!ids || !ids->contains(item_id))
-                return Edit::unchanged;
-            text = QStringLiteral("取消关联%1与任务%2")
-                       .arg(quoted(item_name(project, kind, item_id).value_or(item_id)), quoted(task.name));
-            ids->removeOne(item_id);
-            return Edit::changed;
-        },
-        false, true);
+    _perform([=, this] {
+        const auto [project, task] = _locate_entry(project_id, TASK_KIND, task_id, task_place);
+        if (task < 0)
+            return _missing(project >= 0, false);
+        const Project &matter = _projects[project];
+        const QStringList *ids = task_id_list(matter.tasks[task], kind);
+        const int position = ids ? int(ids->indexOf(item_id)) : -1;
+        if (position < 0) {
+            _touched = true; // nothing to undo, yet written as it always has been
+            return;
+        }
+        const QString text
+            = QStringLiteral("取消关联%1与任务%2")
+                  .arg(quoted(item_name(matter, kind, item_id).value_or(item_id)), quoted(matter.tasks[task].name));
+        _push(new TieStep(this, text, false, project, task, kind, position, item_id));
+        emit notice(QStringLiteral("已") + text, true);
+    });
 }
 
-void ProjectDocument::rename_project(const QString &project_id, const QString &name, int place)
+ProjectDocument::EntryPlace ProjectDocument::_locate_entry(const QString &project_id, const QString &kind,
+                                                           const QString &id, int place) const
 {
-    _edit_project(
-        project_id,
-        [=, this](Project &project, QString &text) {
-            if (name.trimmed().isEmpty() || name == project.name)
-                return Edit::nothing;
-            text = QStringLiteral("重命名待办事情%1为%2").arg(quoted(project.name), quoted(name));
-            project.name = name;
-            return Edit::changed;
-        },
-        false, false, place);
+    const int project = index_of(project_id);
+    if (project < 0)
+        return {};
+    int index = -1;
+    visit_entry_list(_projects[project], kind, [&](const auto &entries) { index = locate(entries, id, place); });
+    return {project, index};
 }
 
-void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name, int place)
+void ProjectDocument::_missing(bool project_found, bool write_all_the_same)
 {
-    _edit_task(
-        project_id, task_id, place,
-        [=, this](Project &, Task &task, QString &text) {
-            if (name.trimmed().isEmpty() || name == task.name)
-                return Edit::nothing;
-            text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
-            task.name = name;
-            return Edit::changed;
-        },
-        false);
-}
-
-void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline,
-                                        int place)
-{
-    _edit_task(
-        project_id, task_id, place,
-        [=, this](Project &, Task &task, QString &text) {
-            if (deadline == task.deadline)
-                return Edit::nothing;
-            text = QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
-            task.deadline = deadline;
-            return Edit::changed;
-        },
-        false);
-}
-
-void ProjectDocument::edit_item(const QString &project_id, const QString &kind, const QString &item_id,
-                                const ItemFields &fields, int place)
-{
-    _edit_project(
-        project_id,
-        [=, this](Project &project, QString &text) {
-            Edit result = Edit::missing;
-            visit_item_list(project, kind, [&](auto &items) {
-                const int index = locate(items, item_id, place);
-                if (index < 0)
-                    return;
-                auto *item = &items[index];
-                auto edited = *item;
-                if (!fields.name.trimmed().isEmpty())
-                    edited.name = fields.name;
-                using Item = std::remove_reference_t<decltype(edited)>;
-                if constexpr (has_quantity<Item>) {
-                    edited.quantity = fields.quantity.value_or(edited.quantity);
-                    edited.unit = fields.unit.value_or(edited.unit);
-                }
-                if (fields.name.trimmed().isEmpty() || edited == *item) {
-                    result = Edit::nothing;
-                    return;
-                }
-                text = QStringLiteral("编辑") + kind_word(kind) + quoted(item->name);
-                *item = std::move(edited);
-                result = Edit::changed;
-            });
-            return result;
-        },
-        false);
-}
-
-void ProjectDocument::_edit_project(const QString &project_id, const std::function<Edit(Project &, QString &)> &edit,
-                                    bool write_when_missing, bool offer_undo, int place)
-{
-    _perform([=, this] { _apply_edit(project_id, place, edit, write_when_missing, offer_undo); });
-}
-
-void ProjectDocument::_apply_edit(const QString &project_id, int place,
-                                  const std::function<Edit(Project &, QString &)> &edit, bool write_when_missing,
-                                  bool offer_undo)
-{
-    const int index = locate(_projects, project_id, place);
-    Edit result = Edit::missing;
-    Project after;
-    QString text;
-    if (index >= 0) {
-        after = _projects[index];
-        result = edit(after, text);
-    }
-    if (result == Edit::missing && (_reread || _replaying)) {
+    if (_reread || _replaying) {
         // What the user acted on is no longer in the file that was just read.
         _dropped = true;
         emit notice(QStringLiteral("此修改未保存：它所涉及的内容已不在数据文件中"), false);
         return;
     }
-    if (index < 0 || result == Edit::nothing)
-        return;
-    if (result != Edit::changed) {
-        if (result == Edit::unchanged || write_when_missing)
-            _touched = true; // nothing to undo, yet written as it always has been
-        return;
-    }
-    auto *command = new DocumentCommand(this, DocumentCommand::Shape::edit, text, project_id);
-    command->before.append({index, _projects[index]});
-    command->after.append({index, std::move(after)});
-    const bool deletion = offer_undo && text.startsWith(QStringLiteral("删除"));
-    _push(command);
-    if (deletion)
-        emit notice(QStringLiteral("已删除") + text.mid(text.indexOf(u'「')), true);
-    else if (offer_undo)
-        emit notice(QStringLiteral("已") + text, true);
+    if (project_found && write_all_the_same)
+        _touched = true; // nothing to undo, yet written as it always has been
 }
 
-void ProjectDocument::_edit_task(const QString &project_id, const QString &task_id, int task_place,
-                                 const std::function<Edit(Project &, Task &, QString &)> &edit, bool write_when_missing,
-                                 bool offer_undo)
+void ProjectDocument::_edit_entry(const QString &project_id, const QString &kind, const QString &id, int place,
+                                  bool write_when_missing, const std::function<QString(EntryRecord &)> &edit)
 {
-    _edit_project(
-        project_id,
-        [=](Project &project, QString &text) {
-            const int index = locate(project.tasks, task_id, task_place);
-            return index >= 0 ? edit(project, project.tasks[index], text) : Edit::missing;
-        },
-        write_when_missing, offer_undo);
+    _perform([=, this] { _edit_entry_now(project_id, kind, id, place, write_when_missing, edit); });
+}
+
+void ProjectDocument::_edit_entry_now(const QString &project_id, const QString &kind, const QString &id, int place,
+                                      bool write_when_missing, const std::function<QString(EntryRecord &)> &edit)
+{
+    const auto [project, index] = _locate_entry(project_id, kind, id, place);
+    if (index < 0)
+        return _missing(project >= 0, write_when_missing);
+    if (!edit)
+        return; // a blank name: no step
+    const EntryRecord before = entry_at(_projects[project], kind, index);
+    EntryRecord after = before;
+    const QString text = edit(after);
+    if (after == before) {
+        // A tick that was there already is written all the same; an edit to the same value is no step.
+        if (write_when_missing)
+            _touched = true;
+        return;
+    }
+    _push(new EditEntryStep(this, text, project, kind, index, before, after));
 }
 
 void ProjectDocument::_perform(const std::function<void()> &step)
@@ -633,9 +523,9 @@ void ProjectDocument::_perform_checked(const std::function<void()> &step)
     _write();
 }
 
-void ProjectDocument::_push(DocumentCommand *command)
+void ProjectDocument::_push(DocumentStep *step)
 {
-    _undo_stack->push(command); // runs the step
+    _undo_stack->push(step); // runs it
     _touched = true;
 }
 
@@ -781,52 +671,6 @@ QString ProjectDocument::_unused_id() const
     return unused_id(_projects, gen_id);
 }
 
-void ProjectDocument::_put_project(int index, const Project &project)
-{
-    const Project before = std::exchange(_projects[index], project);
-    const Project &after = _projects[index];
-    const QString &pid = after.id;
-
-    diff_entries(
-        before.tasks, after.tasks,
-        [&](const Task &old, const Task &now) {
-            if (old == now)
-                return; // the usual case: every task but one is as it was
-            if (same_ties(old, now)) {
-                emit task_changed(pid, now.id);
-                return;
-            }
-            // Only a change of ties is rare enough to be worth a copy to tell the two apart.
-            Task with_old_ties = now;
-            with_old_ties.personnel_ids = old.personnel_ids;
-            with_old_ties.material_ids = old.material_ids;
-            with_old_ties.tool_ids = old.tool_ids;
-            with_old_ties.other_ids = old.other_ids;
-            if (!(with_old_ties == old))
-                emit task_changed(pid, now.id);
-            emit ties_changed(pid, now.id);
-        },
-        [&](const QString &id) { emit task_added(pid, id); }, [&](const QString &id) { emit task_removed(pid, id); });
-
-    for (const char *key : ITEM_KIND_KEYS) {
-        const QString kind = QString::fromLatin1(key);
-        visit_item_list(before, kind, [&](const auto &old_items) {
-            visit_item_list(after, kind, [&](const auto &new_items) {
-                if constexpr (std::is_same_v<decltype(old_items), decltype(new_items)>)
-                    diff_entries(
-                        old_items, new_items,
-                        [&](const auto &old, const auto &now) {
-                            if (!(old == now))
-                                emit item_changed(pid, kind, now.id);
-                        },
-                        [&](const QString &id) { emit item_added(pid, kind, id); },
-                        [&](const QString &id) { emit item_removed(pid, kind, id); });
-            });
-        });
-    }
-    emit project_changed(pid);
-}
-
 void ProjectDocument::_insert_project(int index, const Project &project)
 {
     _projects.insert(index, project);
@@ -838,4 +682,69 @@ void ProjectDocument::_remove_project(int index)
     const QString id = _projects[index].id;
     _projects.removeAt(index);
     emit project_removed(index, id);
+}
+
+void ProjectDocument::_set_project_name(int index, const QString &name)
+{
+    _projects[index].name = name;
+    emit project_changed(_projects[index].id);
+}
+
+void ProjectDocument::_insert_entry(int project, const QString &kind, int index, const EntryRecord &entry)
+{
+    visit_entry_list(_projects[project], kind, [&](auto &entries) {
+        using Entry = typename std::remove_reference_t<decltype(entries)>::value_type;
+        entries.insert(index, std::get<Entry>(entry));
+    });
+    const QString &pid = _projects[project].id;
+    emit entry_inserted(pid, kind, index);
+    if (kind == TASK_KIND)
+        emit task_added(pid, entry_id(entry));
+    else
+        emit item_added(pid, kind, entry_id(entry));
+}
+
+void ProjectDocument::_remove_entry(int project, const QString &kind, int index)
+{
+    QString id;
+    visit_entry_list(_projects[project], kind, [&](auto &entries) { id = entries.takeAt(index).id; });
+    const QString &pid = _projects[project].id;
+    emit entry_removed(pid, kind, index);
+    if (kind == TASK_KIND)
+        emit task_removed(pid, id);
+    else
+        emit item_removed(pid, kind, id);
+}
+
+void ProjectDocument::_put_entry(int project, const QString &kind, int index, const EntryRecord &entry)
+{
+    visit_entry_list(_projects[project], kind, [&](auto &entries) {
+        using Entry = typename std::remove_reference_t<decltype(entries)>::value_type;
+        entries[index] = std::get<Entry>(entry);
+    });
+    const QString &pid = _projects[project].id;
+    emit entry_changed(pid, kind, index);
+    if (kind == TASK_KIND)
+        emit task_changed(pid, entry_id(entry));
+    else
+        emit item_changed(pid, kind, entry_id(entry));
+}
+
+void ProjectDocument::_insert_tie(int project, int task, const QString &kind, int position, const QString &item_id)
+{
+    Task &record = _projects[project].tasks[task];
+    task_id_list(record, kind)->insert(position, item_id);
+    emit ties_changed(_projects[project].id, record.id);
+}
+
+void ProjectDocument::_remove_tie(int project, int task, const QString &kind, int position)
+{
+    Task &record = _projects[project].tasks[task];
+    task_id_list(record, kind)->removeAt(position);
+    emit ties_changed(_projects[project].id, record.id);
+}
+
+void ProjectDocument::_project_changed(int project)
+{
+    emit project_changed(_projects[project].id);
 }

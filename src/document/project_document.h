@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "document/document_steps.h"
 #include "models/project.h"
 #include "store/json_store.h"
 
@@ -104,6 +105,11 @@ signals:
     void project_removed(int index, const QString &project_id);
     // Anything of that matter changed; the finer signals below say what.
     void project_changed(const QString &project_id);
+    // An entry of a matter's list of `kind` ("task" or an item kind), at its index in that list.
+    void entry_inserted(const QString &project_id, const QString &kind, int index);
+    void entry_removed(const QString &project_id, const QString &kind, int index);
+    void entry_changed(const QString &project_id, const QString &kind, int index);
+    // The same by id, as the pages read them.
     void task_added(const QString &project_id, const QString &task_id);
     void task_removed(const QString &project_id, const QString &task_id);
     void task_changed(const QString &project_id, const QString &task_id);
@@ -120,28 +126,35 @@ signals:
     void step_applied(const QString &project_id, const QString &text, bool undone);
 
 private:
-    friend class DocumentCommand;
+    // The steps change the held list through the operations below, each of which says what changed.
+    friend class ProjectPresenceStep;
+    friend class RenameProjectStep;
+    friend class EntryPresenceStep;
+    friend class EditEntryStep;
+    friend class TieStep;
 
     // Re-reads the file if it changed outside the program, with the steps not saved yet done again
     // on it; tells the user. Returns whether it did.
     bool _catch_up_with_file();
     bool _take_in_file();
     void _step_in_history(bool back);
-    // `unchanged` still writes the file, as the first changes always have; `nothing` does not.
-    enum class Edit { changed, unchanged, nothing, missing };
-    // Makes `edit`, run on a copy of the matter, one step named `text`.
-    void _edit_project(const QString &project_id, const std::function<Edit(Project &, QString &text)> &edit,
-                       bool write_when_missing, bool offer_undo = false, int place = -1);
-    // The same for an edit of one task of the matter; a task that is not there is `missing`.
-    void _edit_task(const QString &project_id, const QString &task_id, int task_place,
-                    const std::function<Edit(Project &, Task &, QString &text)> &edit, bool write_when_missing,
-                    bool offer_undo = false);
-    void _apply_edit(const QString &project_id, int place, const std::function<Edit(Project &, QString &)> &edit,
-                     bool write_when_missing, bool offer_undo);
+    // Where an entry stands: the matter's index and the entry's in its list (-1 when not there).
+    struct EntryPlace {
+        int project = -1;
+        int entry = -1;
+    };
+    EntryPlace _locate_entry(const QString &project_id, const QString &kind, const QString &id, int place) const;
+    // What a step does when its matter or entry is not there.
+    void _missing(bool project_found, bool write_all_the_same);
+    // One step that changes an entry's own fields; `edit` changes a copy and names the step.
+    void _edit_entry(const QString &project_id, const QString &kind, const QString &id, int place,
+                     bool write_when_missing, const std::function<QString(EntryRecord &)> &edit);
+    void _edit_entry_now(const QString &project_id, const QString &kind, const QString &id, int place,
+                         bool write_when_missing, const std::function<QString(EntryRecord &)> &edit);
     // Runs one step the user asked for: catches up with the file, changes the held list, saves.
     void _perform(const std::function<void()> &step);
     void _perform_checked(const std::function<void()> &step);
-    void _push(class DocumentCommand *command);
+    void _push(DocumentStep *step);
     void _write();
     void _on_saved();
     void _on_save_failed();
@@ -151,10 +164,15 @@ private:
     bool _replace_from_file();
     QString _unused_id() const;
 
-    // Used by the commands: change the held list and say what changed.
-    void _put_project(int index, const Project &project);
     void _insert_project(int index, const Project &project);
     void _remove_project(int index);
+    void _set_project_name(int index, const QString &name);
+    void _insert_entry(int project, const QString &kind, int index, const EntryRecord &entry);
+    void _remove_entry(int project, const QString &kind, int index);
+    void _put_entry(int project, const QString &kind, int index, const EntryRecord &entry);
+    void _insert_tie(int project, int task, const QString &kind, int position, const QString &item_id);
+    void _remove_tie(int project, int task, const QString &kind, int position);
+    void _project_changed(int project);
 
     QList<Project> _projects;
     QUndoStack *_undo_stack;

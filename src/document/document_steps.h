@@ -1,0 +1,138 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#pragma once
+
+#include "models/project.h"
+
+#include <QString>
+#include <QUndoCommand>
+
+#include <variant>
+
+class ProjectDocument;
+
+// An entry of any list of a matter: a task or an item of one of the four kinds.
+using EntryRecord = std::variant<Task, Personnel, Material, Tool, OtherItem>;
+
+// "task" or an item kind: the entry list of that kind, as f(QList<Task>&) or f(QList<Material>&)...
+template <typename Proj, typename F>
+bool visit_entry_list(Proj &project, QStringView kind, F &&f)
+{
+    if (kind == u"task") {
+        f(project.tasks);
+        return true;
+    }
+    return visit_item_list(project, kind, f);
+}
+
+int entry_count(const Project &project, QStringView kind);
+EntryRecord entry_at(const Project &project, QStringView kind, int index);
+QString entry_id(const EntryRecord &entry);
+QString entry_name(const EntryRecord &entry);
+
+// One step of the undo history per kind of edit. Each holds just what it needs to do and undo its
+// edit (the places and the old and new values, or the whole record for an insert or a removal),
+// and changes the held list through the document, which says exactly what changed, with the index.
+// Places stay valid while the step is in the history: every change goes through it, and a re-read
+// of the file clears it.
+class DocumentStep : public QUndoCommand
+{
+public:
+    DocumentStep(ProjectDocument *document, const QString &text, const QString &project_id);
+
+    // The matter the step concerns, for the notice that names an undone step.
+    const QString project_id;
+
+protected:
+    ProjectDocument *const document;
+};
+
+// A new matter at the end of the list, or a matter taken out of it.
+class ProjectPresenceStep : public DocumentStep
+{
+public:
+    ProjectPresenceStep(ProjectDocument *document, const QString &text, bool adds, int index, const Project &project);
+    void redo() override;
+    void undo() override;
+
+private:
+    void _put(bool present);
+    bool _adds;
+    int _index;
+    Project _project;
+};
+
+class RenameProjectStep : public DocumentStep
+{
+public:
+    RenameProjectStep(ProjectDocument *document, const QString &text, int index, const QString &before,
+                      const QString &after);
+    void redo() override;
+    void undo() override;
+
+private:
+    int _index;
+    QString _before;
+    QString _after;
+};
+
+// A task or item added, or deleted with the ties that named it.
+class EntryPresenceStep : public DocumentStep
+{
+public:
+    // A tie taken away with a deleted item: which task, and where in its list the id stood.
+    struct CutTie {
+        int task;
+        int position;
+    };
+
+    EntryPresenceStep(ProjectDocument *document, const QString &text, bool adds, int project, const QString &kind,
+                      int index, const EntryRecord &entry, const QList<CutTie> &cut_ties = {});
+    void redo() override;
+    void undo() override;
+
+private:
+    void _put(bool present);
+    bool _adds;
+    int _project;
+    QString _kind;
+    int _index;
+    EntryRecord _entry;
+    QList<CutTie> _cut_ties; // in the order they were cut
+};
+
+// One entry's own fields: ticked, renamed, a deadline, a quantity.
+class EditEntryStep : public DocumentStep
+{
+public:
+    EditEntryStep(ProjectDocument *document, const QString &text, int project, const QString &kind, int index,
+                  const EntryRecord &before, const EntryRecord &after);
+    void redo() override;
+    void undo() override;
+
+private:
+    int _project;
+    QString _kind;
+    int _index;
+    EntryRecord _before;
+    EntryRecord _after;
+};
+
+// An item tied to a task (its id appended to the task's list), or untied (taken from its place there).
+class TieStep : public DocumentStep
+{
+public:
+    TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, const QString &kind,
+            int position, const QString &item_id);
+    void redo() override;
+    void undo() override;
+
+private:
+    void _put(bool tied);
+    bool _ties;
+    int _project;
+    int _task;
+    QString _kind;
+    int _position;
+    QString _item_id;
+};
