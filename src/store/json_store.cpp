@@ -9,17 +9,7 @@
 
 namespace {
 
-struct StoreState {
-    QString base_dir;
-    QString data_file;
-    // The projects file that the last load could not read, until a save has kept it aside.
-    bool damaged_pending = false;
-    QString damaged_kept;    // set once kept, so a retried save makes no second copy
-    LoadReport load_problem; // what the last load met
-    FileStamp last_stamp;    // the file as the last load read it or the last save wrote it
-};
-
-QString _get_base_dir()
+QString executable_dir()
 {
     // Fixed from the executable's own path, so the working directory never matters.
     const QFileInfo exe(QStringLiteral("/proc/self/exe"));
@@ -29,15 +19,10 @@ QString _get_base_dir()
     return QDir::currentPath();
 }
 
-StoreState &state()
+QString &base_dir()
 {
-    static StoreState s = [] {
-        StoreState init;
-        init.base_dir = _get_base_dir();
-        init.data_file = init.base_dir + QStringLiteral("/data/projects.json");
-        return init;
-    }();
-    return s;
+    static QString dir = executable_dir();
+    return dir;
 }
 
 SaveResult failed(const FileFailure &failure)
@@ -56,88 +41,119 @@ bool write_temporary(AtomicFile &file, const QList<Project> &projects, const Fil
     return file.finish_temporary();
 }
 
-SaveResult save(const QList<Project> &projects, const FileStamp *expected, std::chrono::milliseconds lock_wait)
+} // namespace
+
+ListFile::ListFile(const QString &name)
+    : _name(name)
 {
-    StoreState &s = state();
-    AtomicFile file(s.data_file);
+    _path = base_dir() + QStringLiteral("/data/") + _name;
+}
+
+void ListFile::_reset()
+{
+    _path = base_dir() + QStringLiteral("/data/") + _name;
+    _damaged_pending = false;
+    _damaged_kept.clear();
+    _load_problem = {};
+    _last_stamp = {};
+}
+
+QList<Project> ListFile::load()
+{
+    std::optional<QList<Project>> projects;
+    FileReader reader(_path);
+    _last_stamp = reader.stamp();
+    if (reader.state() == FileReader::State::readable)
+        projects = projects_from_chunks(
+            [&reader](char *buffer, qsizetype capacity) { return reader.read(buffer, capacity); });
+    const bool damaged = reader.state() == FileReader::State::unreadable
+                         || (reader.state() == FileReader::State::readable && !projects);
+    _damaged_pending = damaged;
+    _load_problem = {};
+    if (damaged || reader.state() == FileReader::State::not_regular) {
+        // Named as the file behind a link, where a save would keep it aside.
+        const QString file = file_behind_links(_path);
+        _load_problem = {damaged ? LoadProblem::damaged : LoadProblem::not_regular, file.isEmpty() ? _path : file};
+    }
+    return projects.value_or(QList<Project>());
+}
+
+SaveResult ListFile::save(const QList<Project> &projects, const FileStamp *expected,
+                          std::chrono::milliseconds lock_wait)
+{
+    AtomicFile file(_path);
     if (!write_temporary(file, projects, expected, lock_wait))
         return failed(file.failure());
 
-    if (s.damaged_pending) {
-        switch (file.keep_aside(s.damaged_kept)) {
+    if (_damaged_pending) {
+        switch (file.keep_aside(_damaged_kept)) {
         case AtomicFile::Keeping::kept: break;
-        case AtomicFile::Keeping::gone: s.damaged_pending = false; break;
+        case AtomicFile::Keeping::gone: _damaged_pending = false; break;
         case AtomicFile::Keeping::failed: return failed(file.failure());
         }
     }
 
     if (!file.replace())
         return failed(file.failure());
-    s.last_stamp = file.written_stamp();
+    _last_stamp = file.written_stamp();
 
     SaveResult result;
-    if (s.damaged_pending) {
-        result.kept_damaged = s.damaged_kept;
-        s.damaged_pending = false;
-        s.damaged_kept.clear();
+    if (_damaged_pending) {
+        result.kept_damaged = _damaged_kept;
+        _damaged_pending = false;
+        _damaged_kept.clear();
     }
     return result;
 }
 
-} // namespace
+FileStamp ListFile::current_stamp() const
+{
+    return file_stamp_at(_path);
+}
+
+ListFile &projects_file()
+{
+    static ListFile file(QStringLiteral("projects.json"));
+    return file;
+}
+
+ListFile &archive_file()
+{
+    static ListFile file(QStringLiteral("archive.json"));
+    return file;
+}
 
 const QString &DATA_FILE()
 {
-    return state().data_file;
+    return projects_file().path();
 }
 
 void set_base_dir(const QString &dir)
 {
-    StoreState &s = state();
-    s.base_dir = QDir(dir).absolutePath();
-    s.data_file = s.base_dir + QStringLiteral("/data/projects.json");
-    s.damaged_pending = false;
-    s.damaged_kept.clear();
-    s.load_problem = {};
-    s.last_stamp = {};
+    base_dir() = QDir(dir).absolutePath();
+    projects_file()._reset();
+    archive_file()._reset();
 }
 
 QList<Project> load_projects()
 {
-    StoreState &s = state();
-    std::optional<QList<Project>> projects;
-    FileReader reader(s.data_file);
-    s.last_stamp = reader.stamp();
-    if (reader.state() == FileReader::State::readable)
-        projects = projects_from_chunks(
-            [&reader](char *buffer, qsizetype capacity) { return reader.read(buffer, capacity); });
-    const bool damaged = reader.state() == FileReader::State::unreadable
-                         || (reader.state() == FileReader::State::readable && !projects);
-    s.damaged_pending = damaged;
-    s.load_problem = {};
-    if (damaged || reader.state() == FileReader::State::not_regular) {
-        // Named as the file behind a link, where a save would keep it aside.
-        const QString file = file_behind_links(s.data_file);
-        s.load_problem
-            = {damaged ? LoadProblem::damaged : LoadProblem::not_regular, file.isEmpty() ? s.data_file : file};
-    }
-    return projects.value_or(QList<Project>());
+    return projects_file().load();
 }
 
 LoadReport last_load_problem()
 {
-    return state().load_problem;
+    return projects_file().last_problem();
 }
 
 SaveResult save_projects(const QList<Project> &projects)
 {
-    return save(projects, nullptr, DEFAULT_LOCK_WAIT);
+    return projects_file().save(projects, nullptr, DEFAULT_LOCK_WAIT);
 }
 
 SaveResult save_projects_if_unchanged(const QList<Project> &projects, const FileStamp &expected,
                                       std::chrono::milliseconds lock_wait)
 {
-    return save(projects, &expected, lock_wait);
+    return projects_file().save(projects, &expected, lock_wait);
 }
 
 SaveResult save_projects_as(const QList<Project> &projects, const QString &path)
@@ -150,10 +166,10 @@ SaveResult save_projects_as(const QList<Project> &projects, const QString &path)
 
 FileStamp current_file_stamp()
 {
-    return file_stamp_at(state().data_file);
+    return projects_file().current_stamp();
 }
 
 FileStamp last_file_stamp()
 {
-    return state().last_stamp;
+    return projects_file().last_stamp();
 }

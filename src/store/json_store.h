@@ -39,6 +39,41 @@ struct SaveResult {
     bool changed_outside = false; // save_projects_if_unchanged: not the expected file; nothing written
 };
 
+// One file in the data folder that holds a list of matters in the written form: the projects file,
+// or the archive of matters put away. Read whole, replaced whole (AtomicFile); a file that a load
+// could not read is kept under a new name before the first save replaces it.
+class ListFile
+{
+public:
+    explicit ListFile(const QString &name);
+
+    const QString &path() const { return _path; }
+    QList<Project> load();
+    // Why the last load gave an empty list although something stands at the file's place.
+    LoadReport last_problem() const { return _load_problem; }
+    // With `expected`, only while the file is still that one, checked under the same lock as the write.
+    [[nodiscard]] SaveResult save(const QList<Project> &projects, const FileStamp *expected,
+                                  std::chrono::milliseconds lock_wait = DEFAULT_LOCK_WAIT);
+    // The file at its place now; the file as the last load read it or the last save wrote it.
+    FileStamp current_stamp() const;
+    FileStamp last_stamp() const { return _last_stamp; }
+
+private:
+    friend void set_base_dir(const QString &dir);
+    void _reset();
+
+    QString _name;
+    QString _path;
+    bool _damaged_pending = false; // not readable at the last load, and not yet kept aside
+    QString _damaged_kept;         // set once kept, so a retried save makes no second copy
+    LoadReport _load_problem;
+    FileStamp _last_stamp;
+};
+
+// data/projects.json and data/archive.json in the base directory.
+ListFile &projects_file();
+ListFile &archive_file();
+
 // Writes the whole list as the new projects file, atomically (AtomicFile). A projects file that
 // the last load could not read is kept under a new name before it is replaced.
 [[nodiscard]] SaveResult save_projects(const QList<Project> &projects);
