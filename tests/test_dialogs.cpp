@@ -291,7 +291,9 @@ private slots:
         QTest::newRow("a date") << "2031-02-03" << false << QDate(2031, 2, 3);
         QTest::newRow("none") << "" << true << QDate::currentDate();
         QTest::newRow("before 2000") << "1999-12-31" << false << QDate(1999, 12, 31);
-        QTest::newRow("a form the editor cannot show") << "2031W051" << false << QDate::currentDate();
+        // Read by the rule the card reads it by: the card shows this week date as a date.
+        QTest::newRow("a week date") << "2031W051" << false << QDate(2031, 1, 27);
+        QTest::newRow("no date at all") << "下周五" << false << QDate::currentDate();
     }
 
     // Untouched, it gives back what was stored; any change gives the editor's answer.

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app.h"
+#include "models/dates.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "print/checklist_printer.h"
@@ -10,6 +11,7 @@
 #include "widgets/project_card.h"
 
 #include <QFileDialog>
+#include <QImage>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -209,6 +211,8 @@ private slots:
     void every_entry_prints_in_order();
     void the_font_is_embedded();
     void a_long_matter_flows_over_pages_without_cutting_a_task();
+    void a_passed_deadline_prints_red_by_the_cards_rule_data();
+    void a_passed_deadline_prints_red_by_the_cards_rule();
     void failed_export_leaves_nothing_behind_data();
     void failed_export_leaves_nothing_behind();
     void the_detail_page_prints_and_exports_the_matter_shown();
@@ -327,6 +331,41 @@ void TestPrint::a_long_matter_flows_over_pages_without_cutting_a_task()
     QVERIFY(first_out_of_order(pages.join(QLatin1Char('\f')), task_names).isEmpty());
     // The deadline of a task that is not done stands on its name's line.
     QVERIFY(pages.join(QString()).contains(QStringLiteral("任务007截止：2027-01-08")));
+}
+
+void TestPrint::a_passed_deadline_prints_red_by_the_cards_rule_data()
+{
+    QTest::addColumn<QString>("deadline");
+    QTest::addColumn<bool>("red");
+    QTest::newRow("calendar date passed") << "2020-01-01" << true;
+    QTest::newRow("basic calendar date passed") << "20200101" << true;
+    QTest::newRow("week date passed") << "2020-W01-3" << true;
+    QTest::newRow("date to come") << "2999-01-01" << false;
+    QTest::newRow("no date") << "下周五" << false;
+}
+
+// A deadline that the task card shows red prints red (and bold), whichever ISO form it is in.
+void TestPrint::a_passed_deadline_prints_red_by_the_cards_rule()
+{
+    QFETCH(QString, deadline);
+    QFETCH(bool, red);
+    QCOMPARE(deadline_passed(deadline, false, TODAY), red); // the card's rule
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("deadline.pdf"));
+    const Project project{.name = QStringLiteral("截止"),
+                          .tasks = {Task{.name = QStringLiteral("交表"), .deadline = deadline}}};
+    QVERIFY(export_pdf(project, path, TODAY).ok);
+    run(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("60"),
+                                     QStringLiteral("-singlefile"), path, dir.filePath(QStringLiteral("page"))});
+    const QImage page(dir.filePath(QStringLiteral("page.png")));
+    QVERIFY(!page.isNull());
+    int reddish = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x) {
+            const QColor c = page.pixelColor(x, y);
+            reddish += c.red() > 150 && c.green() < 110 && c.blue() < 110;
+        }
+    QCOMPARE(reddish > 0, red);
 }
 
 void TestPrint::failed_export_leaves_nothing_behind_data()

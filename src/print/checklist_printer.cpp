@@ -2,6 +2,8 @@
 
 #include "print/checklist_printer.h"
 
+#include "models/dates.h"
+
 #include <QFontMetricsF>
 #include <QHash>
 #include <QList>
@@ -258,8 +260,7 @@ Block nothing_block(const Style &style)
 
 Block task_block(const Task &task, const ItemLabels &labels, const Style &style, QDate today)
 {
-    const QDate deadline = QDate::fromString(task.deadline, QStringLiteral("yyyy-MM-dd"));
-    const bool overdue = !task.completed && deadline.isValid() && deadline < today;
+    const bool overdue = deadline_passed(task.deadline, task.completed, today);
     QFont deadline_font = style.detail;
     deadline_font.setBold(overdue); // still tells on a printer without colour
     const QString deadline_note = task.deadline.isEmpty() ? QString() : QStringLiteral("截止：") + task.deadline;

@@ -2,6 +2,7 @@
 
 #include "widgets/dialogs.h"
 
+#include "models/dates.h"
 #include "models/project.h"
 #include "widgets/date_edit.h"
 
@@ -139,9 +140,9 @@ DeadlineDialog::DeadlineDialog(const QString &deadline, QWidget *parent)
     deadline_edit = fields.deadline_edit;
     if (deadline.isEmpty()) {
         no_deadline_cb->setChecked(true);
-    } else if (const QDate date = QDate::fromString(deadline, Qt::ISODate); date.isValid()) {
-        deadline_edit->setMinimumDate(std::min(date, deadline_edit->minimumDate()));
-        deadline_edit->setDate(date);
+    } else if (const std::optional<QDate> date = parse_iso_date(deadline)) {
+        deadline_edit->setMinimumDate(std::min(*date, deadline_edit->minimumDate()));
+        deadline_edit->setDate(*date);
     }
     connect(no_deadline_cb, &QCheckBox::toggled, this, [this] { _touched = true; });
     connect(deadline_edit, &QDateEdit::dateChanged, this, [this] { _touched = true; });

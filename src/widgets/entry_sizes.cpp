@@ -112,8 +112,10 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
         shape.row_height = std::max(shape.row_height, size.height());
     };
     if (!deadline.isEmpty()) {
-        const std::optional<QDate> date = parse_iso_date(deadline);
-        add_label(!date ? not_a_date : *date < QDate::currentDate() && !completed ? overdue : due, deadline);
+        const Role role = !parse_iso_date(deadline)                                    ? not_a_date
+                          : deadline_passed(deadline, completed, QDate::currentDate()) ? overdue
+                                                                                       : due;
+        add_label(role, deadline);
     }
     if (completed_at && !completed_at->isEmpty())
         add_label(done_at, format_completed_at(*completed_at));

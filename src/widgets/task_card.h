@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "models/dates.h"
 #include "models/project.h"
 
 #include <QDate>
@@ -19,16 +20,6 @@ class QEnterEvent;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
-
-// The deadline rule: an ISO 8601 calendar date (YYYY-MM-DD, YYYYMMDD) or week date (YYYY-Www-D,
-// YYYYWwwD, YYYY-Www, YYYYWww; without a weekday the Monday), nothing around it. Year-month
-// alone, ordinal dates, dates with a time and impossible dates give nothing.
-std::optional<QDate> parse_iso_date(const QString &text);
-
-// A stored completion time as "MM-dd HH:mm": an ISO 8601 date-time ("T" or a space before the
-// time, a date alone is midnight, any fraction, a zone that does not shift the shown time), or
-// the first 16 characters of the text when it does not parse.
-QString format_completed_at(const QString &text);
 
 // One task on the detail page: checkbox, name, deadline, completion time, hover ✕, and a row of
 // association pills; the drop target for item pills.
