@@ -302,6 +302,42 @@ private slots:
         QCOMPARE(window.stack->currentIndex(), 0);
     }
 
+    // The page's Esc goes back to the list; in an editor on the page, Esc is the editor's.
+    void esc_in_a_name_editor_cancels_the_edit_and_stays_data()
+    {
+        QTest::addColumn<bool>("title");
+        QTest::newRow("the matter's title") << true;
+        QTest::newRow("a task's name") << false;
+    }
+
+    void esc_in_a_name_editor_cancels_the_edit_and_stays()
+    {
+        QFETCH(bool, title);
+        TempStore store;
+        store.write_fixture(QStringLiteral("detail_trip.json"));
+        const QByteArray before = store.read();
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        emit window.list_page->project_selected(QStringLiteral("00000001"));
+        QLabel *name
+            = title ? window.detail_page->project_name_label : window.detail_page->findChild<TaskCard *>()->name_label;
+        QTest::mouseDClick(name, Qt::LeftButton);
+        auto *editor = window.detail_page->findChild<QLineEdit *>(QStringLiteral("nameEditor"));
+        QVERIFY(editor && editor->hasFocus());
+        type_text(editor, QStringLiteral("改了"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        flush_deferred_deletes();
+        QCOMPARE(window.stack->currentIndex(), 1);
+        QVERIFY(!window.detail_page->findChild<QLineEdit *>(QStringLiteral("nameEditor")));
+        QVERIFY(name->isVisible());
+        QCOMPARE(store.read(), before);
+        // Esc outside the editor still goes back.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(window.stack->currentIndex(), 0);
+    }
+
     void keys_of_the_window_and_its_pages()
     {
         TempStore store;

@@ -9,11 +9,13 @@
 #include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/inline_editor.h"
 #include "widgets/project_card.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -151,6 +153,8 @@ void ProjectListWidget::_build_layout()
     search_edit->setClearButtonEnabled(true);
     search_edit->setToolTip(QStringLiteral("按名称搜索 (Ctrl+F)；Esc 清除"));
     connect(search_edit, &QLineEdit::textChanged, this, &ProjectListWidget::_on_search_text_changed);
+    keep_field_keys(search_edit);
+    search_edit->installEventFilter(this); // Esc clears it
     action_row->addWidget(search_edit, 1);
     page_layout->addLayout(action_row);
 
@@ -178,18 +182,16 @@ void ProjectListWidget::_build_layout()
 
     setLayout(page_layout);
 
-    const auto page_key = [this](const QKeySequence &keys, QWidget *scope, Qt::ShortcutContext context,
-                                 const std::function<void()> &action) {
-        auto *shortcut = new QShortcut(keys, scope);
-        shortcut->setContext(context);
+    const auto page_key = [this](const QKeySequence &keys, const std::function<void()> &action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), this, Qt::WidgetWithChildrenShortcut, [this] { _on_new_project(); });
-    page_key(QKeySequence(Qt::CTRL | Qt::Key_F), this, Qt::WidgetWithChildrenShortcut, [this] {
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_new_project(); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         search_edit->setFocus(Qt::ShortcutFocusReason);
         search_edit->selectAll();
     });
-    page_key(QKeySequence(Qt::Key_Escape), search_edit, Qt::WidgetShortcut, [this] { search_edit->clear(); });
 }
 
 void ProjectListWidget::_load_projects()
@@ -515,6 +517,11 @@ void ProjectListWidget::_place_empty_hint()
 
 bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == search_edit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        search_edit->clear();
+        return true;
+    }
     if (watched == card_container && event->type() == QEvent::Resize) {
         if (!empty_hint->isHidden())
             _place_empty_hint();
