@@ -21,6 +21,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -300,6 +302,65 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget() && window.detail_page->isAncestorOf(QApplication::focusWidget()));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(window.stack->currentIndex(), 0);
+    }
+
+    // Back from a matter, the keyboard goes on where it was: on the matter's card, in view, however
+    // far down the column; on the card that took its place when the matter went meanwhile.
+    void back_from_a_matter_the_focus_is_on_its_card_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("← 返回") << "button";
+        QTest::newRow("Alt+←") << "Alt+Left";
+        QTest::newRow("the matter went") << "gone";
+    }
+
+    void back_from_a_matter_the_focus_is_on_its_card()
+    {
+        QFETCH(QString, how);
+        TempStore store;
+        QList<Project> projects;
+        for (int i = 0; i < 40; ++i)
+            projects.append(Project{.name = QStringLiteral("事情 %1").arg(i + 1),
+                                    .id = QStringLiteral("a%1").arg(i, 7, 10, QChar(u'0'))});
+        QVERIFY(save_projects(projects).ok);
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto focused_card = [] { return qobject_cast<ProjectCard *>(QApplication::focusWidget()); };
+        window.list_page->search_edit->setFocus();
+        QTest::keyClick(window.list_page->search_edit, Qt::Key_Tab);
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focused_card()->project_id, projects[25].id);
+        auto *scroll = window.list_page->findChild<QScrollArea *>(QStringLiteral("projectScroll"));
+        const int scrolled = scroll->verticalScrollBar()->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(window.stack->currentIndex(), 1);
+        QVERIFY(window.detail_page->isAncestorOf(QApplication::focusWidget()));
+
+        QString expected = projects[25].id;
+        if (how == u"Esc") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (how == u"Alt+Left") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        } else if (how == u"button") {
+            QTest::mouseClick(window.detail_page->findChild<QPushButton *>(QStringLiteral("backBtn")), Qt::LeftButton);
+        } else {
+            window.document->delete_project(projects[25].id);
+            expected = projects[26].id;
+        }
+        QCOMPARE(window.stack->currentIndex(), 0);
+        flush_deferred_deletes();
+        QTRY_VERIFY(focused_card());
+        QCOMPARE(focused_card()->project_id, expected);
+        QTest::qWait(50); // nothing moves it afterwards
+        QCOMPARE(focused_card()->project_id, expected);
+        const QRect shown(focused_card()->mapTo(scroll->viewport(), QPoint(0, 0)), focused_card()->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+        if (how != u"gone")
+            QCOMPARE(scroll->verticalScrollBar()->value(), scrolled); // the column as it was left
     }
 
     // The page's Esc goes back to the list; in an editor on the page, Esc is the editor's.

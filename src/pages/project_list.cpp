@@ -112,6 +112,10 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         if (at >= 0 && isVisible())
             _reveal(at);
     });
+    connect(this, &ProjectListWidget::project_selected, this, [this](const QString &project_id) {
+        _opened_id = project_id;
+        _opened_at = int(_shown_at.indexOf(_document->index_of(project_id)));
+    });
     _load_projects();
 }
 
@@ -123,6 +127,15 @@ void ProjectListWidget::clear_search()
 void ProjectListWidget::refresh()
 {
     _load_projects();
+}
+
+void ProjectListWidget::focus_opened_project()
+{
+    const int index = _document->index_of(_opened_id);
+    // A matter that went leaves its place to the card after it, or to the last.
+    const int at = index >= 0 ? int(_shown_at.indexOf(index)) : std::min(_opened_at, int(_shown_at.size()) - 1);
+    if (at >= 0)
+        _focus_position(at, Qt::OtherFocusReason);
 }
 
 void ProjectListWidget::_build_layout()
