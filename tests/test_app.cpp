@@ -363,6 +363,54 @@ private slots:
             QCOMPARE(scroll->verticalScrollBar()->value(), scrolled); // the column as it was left
     }
 
+    // "撤销" in the notice brings back what was deleted, and the keyboard goes on with it.
+    void undo_in_the_notice_puts_the_focus_on_what_came_back_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("a task") << "t0000001";
+        QTest::newRow("a tied item") << "m0000001";
+        QTest::newRow("a matter on the list") << "00000001";
+    }
+
+    void undo_in_the_notice_puts_the_focus_on_what_came_back()
+    {
+        QFETCH(QString, id);
+        TempStore store;
+        store.write_fixture(QStringLiteral("detail_trip.json"));
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto id_of = [](QWidget *entry) {
+            if (auto *card = qobject_cast<ProjectCard *>(entry))
+                return card->project_id;
+            if (auto *card = qobject_cast<TaskCard *>(entry))
+                return card->task_id;
+            auto *pill = qobject_cast<PillWidget *>(entry);
+            return pill ? pill->item_id : QString();
+        };
+        QWidget *page = window.list_page;
+        if (id != u"00000001") {
+            emit window.list_page->project_selected(QStringLiteral("00000001"));
+            page = window.detail_page;
+        }
+        QWidget *entry = nullptr;
+        for (QWidget *widget : page->findChildren<QWidget *>())
+            if (id_of(widget) == id)
+                entry = widget;
+        QVERIFY(entry);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Delete);
+        flush_deferred_deletes();
+        QVERIFY(window.notice_bar->undo_btn->isVisible());
+        QVERIFY(!id_of(QApplication::focusWidget()).isEmpty()); // on the entry that took its place
+        QVERIFY(id_of(QApplication::focusWidget()) != id);
+
+        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        flush_deferred_deletes();
+        QCOMPARE(id_of(QApplication::focusWidget()), id);
+    }
+
     // The page's Esc goes back to the list; in an editor on the page, Esc is the editor's.
     void esc_in_a_name_editor_cancels_the_edit_and_stays_data()
     {

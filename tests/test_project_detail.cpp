@@ -672,6 +672,47 @@ private slots:
         }
     }
 
+    // After "+ 添加" and OK the keyboard goes on with the new entry, wherever it lands in a long list.
+    void adding_puts_the_focus_on_the_new_entry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("task") << "task";
+        QTest::newRow("material") << "material";
+        QTest::newRow("personnel") << "personnel";
+    }
+
+    void adding_puts_the_focus_on_the_new_entry()
+    {
+        QFETCH(QString, kind);
+        TempStore store;
+        QVERIFY(save_projects({many_tasks()}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 500);
+        page.show();
+        page.load_project(QStringLiteral("00000009"));
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        answer_next_modal([](QWidget *w) {
+            if (auto *task_dialog = qobject_cast<AddTaskDialog *>(w))
+                task_dialog->name_edit->setText(QStringLiteral("新的任务"));
+            else if (auto *item_dialog = qobject_cast<AddItemDialog *>(w))
+                item_dialog->name_edit->setText(QStringLiteral("新的条目"));
+            qobject_cast<QDialog *>(w)->accept();
+        });
+        QTest::mouseClick(section(page, kind)->findChild<QPushButton *>(QStringLiteral("sectionAddBtn")),
+                          Qt::LeftButton);
+        flush_deferred_deletes();
+        const Project saved = load_projects()[0];
+        QString id;
+        visit_item_list(saved, kind, [&](const auto &items) { id = items.last().id; });
+        if (kind == u"task")
+            id = saved.tasks.last().id;
+        QWidget *entry = page.focusWidget();
+        QVERIFY2(qobject_cast<TaskCard *>(entry) || qobject_cast<PillWidget *>(entry),
+                 entry ? entry->metaObject()->className() : "no focus");
+        QCOMPARE(entry_id(entry), id);
+        QVERIFY(in_view(page, entry));
+    }
+
     void task_with_a_deadline()
     {
         OpenPage o;

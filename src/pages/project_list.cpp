@@ -106,11 +106,17 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         _name_heights[index] = NameHeight{};
         _apply_filter();
     });
-    // An undo or redo brings the matter it concerns into view, wherever the column stood.
+    // An undo or redo brings the matter it concerns into view, wherever the column stood, and the
+    // keyboard goes on with it (a deleted one that the notice's "撤销" brought back), unless it is on
+    // the undo or redo button, to press it again.
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
         const int at = int(_shown_at.indexOf(_document->index_of(project_id)));
-        if (at >= 0 && isVisible())
+        if (at < 0 || !isVisible())
+            return;
+        if (is_undo_button(QApplication::focusWidget()))
             _reveal(at);
+        else
+            _focus_position(at, Qt::OtherFocusReason);
     });
     connect(this, &ProjectListWidget::project_selected, this, [this](const QString &project_id) {
         _opened_id = project_id;
