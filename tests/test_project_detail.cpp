@@ -908,6 +908,55 @@ private slots:
         QCOMPARE(seen->entries, (QStringList{"张三"}));
     }
 
+    // Mouse users have the menus, not only the ✕ that shows on hover: "删除" comes last, set apart.
+    void deleting_from_the_menus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("menu");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("task") << "task"
+                              << "t0000002" << QStringList{"重命名", "修改截止日期…", "—", "关联物品", "—", "删除"}
+                              << "已删除「订营地」";
+        QTest::newRow("item") << "material"
+                              << "m0000001" << QStringList{"编辑…", "—", "关联到任务", "—", "删除"}
+                              << "已删除「矿泉水」";
+    }
+
+    void deleting_from_the_menus()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, id);
+        QFETCH(QStringList, menu);
+        QFETCH(QString, notice);
+        OpenPage o;
+        QSignalSpy notices(o.page.document(), &ProjectDocument::notice);
+        QStringList shown;
+        answer_next_modal([&](QWidget *window) {
+            auto *opened = qobject_cast<QMenu *>(window);
+            for (QAction *action : opened->actions())
+                shown << (action->isSeparator() ? QStringLiteral("—") : action->text());
+            if (shown.last() != u"删除") {
+                opened->close();
+                return;
+            }
+            opened->setActiveAction(opened->actions().last());
+            QTest::keyClick(opened, Qt::Key_Return);
+        });
+        right_press(kind == u"task" ? static_cast<QWidget *>(card(o.page, id)) : pill(o.page, kind, id));
+        QCOMPARE(shown, menu);
+        const Project saved = trip_on_disk();
+        if (kind == u"task") {
+            QCOMPARE(saved.tasks.size(), 2);
+            QVERIFY(!card(o.page, id));
+        } else {
+            QCOMPARE(saved.materials.size(), 1);
+            QVERIFY(!pill(o.page, kind, id));
+        }
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0], (QVariantList{notice, true}));
+    }
+
     void a_press_on_a_tie_unties_and_offers_undo()
     {
         OpenPage o;

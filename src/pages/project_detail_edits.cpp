@@ -108,6 +108,8 @@ void ProjectDetailWidget::_on_task_menu(TaskCard *card, const QPoint &pos)
     QAction *deadline = menu.addAction(QStringLiteral("修改截止日期…"));
     menu.addSeparator();
     add_item_tie_menu(&menu, *project, *task);
+    menu.addSeparator();
+    QAction *remove = menu.addAction(QStringLiteral("删除"));
     const QAction *chosen = menu.exec(card->mapToGlobal(pos));
     if (!chosen || !_current())
         return;
@@ -116,6 +118,8 @@ void ProjectDetailWidget::_on_task_menu(TaskCard *card, const QPoint &pos)
             guard->start_rename();
     } else if (chosen == deadline) {
         _edit_deadline(task_id);
+    } else if (chosen == remove) {
+        _on_task_deleted(task_id);
     } else {
         _apply_tie_choice(chosen);
     }
@@ -131,11 +135,15 @@ void ProjectDetailWidget::_on_pill_menu(PillWidget *pill, const QString &kind, c
     QAction *edit = menu.addAction(QStringLiteral("编辑…"));
     menu.addSeparator();
     add_task_tie_menu(&menu, *project, kind, item_id);
+    menu.addSeparator();
+    QAction *remove = menu.addAction(QStringLiteral("删除"));
     const QAction *chosen = menu.exec(pill->mapToGlobal(pos));
     if (!chosen || !_current())
         return;
     if (chosen == edit)
         _edit_item(kind, item_id);
+    else if (chosen == remove)
+        _on_item_deleted(kind, item_id);
     else
         _apply_tie_choice(chosen);
 }

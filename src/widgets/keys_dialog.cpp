@@ -18,7 +18,7 @@ const KeyHelp KEY_HELP[] = {
     {u"Enter / 空格", u"打开待办事情；勾选任务或条目"},
     {u"Delete", u"删除选中的待办事情、任务或条目"},
     {u"F2", u"重命名选中的待办事情"},
-    {u"菜单键 / Shift+F10", u"打开右键菜单（关联、编辑）"},
+    {u"菜单键 / Shift+F10", u"打开右键菜单（关联、编辑、删除）"},
     {u"Ctrl+Z", u"撤销"},
     {u"Ctrl+Shift+Z / Ctrl+Y", u"重做"},
     {u"Ctrl+P / Ctrl+Shift+E", u"打印清单 / 导出 PDF"},
