@@ -1012,6 +1012,49 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), box);
     }
 
+    // Entries that move under a pointer at rest take no hover with them: the ✕ shows on the card
+    // under the pointer, not on the one that went from under it.
+    void the_hover_goes_with_the_pointer_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("the view scrolls") << true;
+        QTest::newRow("the list closes up") << false;
+    }
+
+    void the_hover_goes_with_the_pointer()
+    {
+        QFETCH(bool, scrolled);
+        TempStore store;
+        const Project matter = many_tasks();
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 500);
+        page.show();
+        page.load_project(matter.id);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        TaskCard *hovered = card(page, matter.tasks[4].id);
+        QVERIFY(hovered && in_view(page, hovered));
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) // a press of an earlier test, never released
+            QTest::mouseRelease(page.windowHandle(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCursor::setPos(hovered->mapToGlobal(hovered->rect().center()));
+        QTRY_VERIFY(hovered->del_btn->isVisible());
+
+        if (scrolled) {
+            QScrollBar *bar = page.scroll->verticalScrollBar();
+            bar->setValue(bar->value() + 2 * hovered->height() + 16); // as a turn of the wheel does
+        } else {
+            page.document()->delete_task(matter.id, matter.tasks[1].id);
+        }
+        const auto under_pointer = [] {
+            QWidget *widget = QApplication::widgetAt(QCursor::pos());
+            while (widget && !qobject_cast<TaskCard *>(widget))
+                widget = widget->parentWidget();
+            return qobject_cast<TaskCard *>(widget);
+        };
+        QTRY_VERIFY(under_pointer() && under_pointer() != hovered && under_pointer()->del_btn->isVisible());
+        QVERIFY(!hovered->del_btn->isVisible());
+    }
+
     void scroll_position_survives_a_rebuild()
     {
         TempStore store;

@@ -11,6 +11,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
 #include "widgets/entry_sizes.h"
+#include "widgets/hover_follower.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
@@ -183,6 +184,7 @@ void ProjectDetailWidget::_build_layout()
     page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(QStringLiteral("task")); });
     // A pill dragged from far down can reach the first task.
     new DragAutoScroll(scroll, this);
+    _hover = new HoverFollower(scroll);
 }
 
 void ProjectDetailWidget::load_project(const QString &project_id)
@@ -280,6 +282,7 @@ void ProjectDetailWidget::_render_all_sections()
     _update_progress();
     _update_tab_order();
     scroll->verticalScrollBar()->setValue(scroll_value);
+    _hover->content_moved();
 }
 
 namespace {

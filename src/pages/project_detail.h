@@ -16,6 +16,7 @@
 #include <vector>
 
 class ClockWidget;
+class HoverFollower;
 class LazyEntryArea;
 class PillWidget;
 class ProjectDocument;
@@ -119,4 +120,5 @@ private:
     bool _touched_brought = false;             // it came with the step
     std::pair<QString, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;
+    HoverFollower *_hover = nullptr;
 };

@@ -9,6 +9,7 @@
 #include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/hover_follower.h"
 #include "widgets/inline_editor.h"
 #include "widgets/project_card.h"
 
@@ -197,6 +198,7 @@ void ProjectListWidget::_build_layout()
     scroll->setWidget(card_container);
     scroll->viewport()->installEventFilter(this);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _compose_column(); });
+    _hover = new HoverFollower(scroll);
     page_layout->addWidget(scroll, 1);
 
     setLayout(page_layout);
@@ -287,6 +289,7 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
     _shown_at = indexes;
     _tops_stale = true; // a matter in it may also have been renamed
     _compose_column();
+    _hover->content_moved();
 
     if (_focus_at >= 0) {
         const int at = std::exchange(_focus_at, -1);

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class HoverFollower;
 class ProjectCard;
 class ProjectDocument;
 class QLabel;
@@ -78,6 +79,7 @@ private:
 
     ProjectDocument *_document;
     QScrollArea *_scroll = nullptr;
+    HoverFollower *_hover = nullptr;
     // One entry per matter of the document, in its order: the card, while one is built. A card
     // that scrolled far away or that the filter hides may be kept hidden for a while.
     QList<ProjectCard *> _cards;
