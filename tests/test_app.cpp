@@ -571,6 +571,74 @@ private slots:
         QVERIFY(flags & Qt::TextSelectableByMouse);
     }
 
+    // The style sheet rings a focused button; the style must not add its dotted focus rectangle
+    // inside: focused, a button differs from itself unfocused only in its 2 px ring.
+    void a_focused_button_shows_the_ring_alone()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(apply_style_sheet(*app, QStringLiteral(TARNWICK_SOURCE_DIR)));
+        const auto unthemed = qScopeGuard([app] { app->setStyleSheet(QString()); });
+        TempStore store;
+        store.write_fixture(QStringLiteral("detail_trip.json"));
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto only_the_ring_changes = [](QPushButton *button) {
+            QCoreApplication::processEvents(); // a page shown hands out its focus once the loop turns
+            button->window()->setFocus();
+            if (button->hasFocus())
+                return QStringLiteral("%1 keeps the focus").arg(button->text());
+            const QImage plain = button->grab().toImage();
+            // As the keyboard moves it: only then does the style draw its focus rectangle.
+            button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            button->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage focused = button->grab().toImage();
+            // Pixels off the ring that the focus changed: the ring is 2 px wide, and rounded at the
+            // corners, where it reaches further in.
+            const auto on_ring = [&](int x, int y) {
+                const bool near_x = x < 3 || x >= plain.width() - 3;
+                const bool near_y = y < 3 || y >= plain.height() - 3;
+                const bool corner_x = x < 10 || x >= plain.width() - 10;
+                const bool corner_y = y < 10 || y >= plain.height() - 10;
+                return near_x || near_y || (corner_x && corner_y);
+            };
+            int inside = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    inside += !on_ring(x, y) && plain.pixel(x, y) != focused.pixel(x, y) ? 1 : 0;
+            return button->hasFocus() && inside == 0 ? QString()
+                                                     : QStringLiteral("%1 '%2': focused %3, %4 pixels inside changed")
+                                                           .arg(button->objectName(), button->text())
+                                                           .arg(button->hasFocus())
+                                                           .arg(inside);
+        };
+
+        QString problem
+            = only_the_ring_changes(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        emit window.list_page->project_selected(QStringLiteral("00000001"));
+        for (const char *name : {"backBtn", "printBtn", "sectionAddBtn"}) {
+            problem = only_the_ring_changes(window.detail_page->findChild<QPushButton *>(QLatin1String(name)));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QDialog dialog(&window);
+        auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        (new QVBoxLayout(&dialog))->addWidget(box);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // A dialog's button and its default one; the focus does not move the default here.
+        for (QPushButton *button : {box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)})
+            button->setAutoDefault(false);
+        box->button(QDialogButtonBox::Ok)->setDefault(true);
+        for (QPushButton *button : {box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)}) {
+            problem = only_the_ring_changes(button);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+    }
+
     void the_window_remembers_its_place()
     {
         TempStore store;
