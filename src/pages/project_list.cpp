@@ -577,8 +577,8 @@ void ProjectListWidget::_on_new_project()
         emit new_project_hidden(name);
         return;
     }
-    // Shown: brought into view.
-    _reveal(at);
+    // Shown: brought into view, and the keyboard goes on with it, as with a new entry of a matter.
+    _focus_position(at, Qt::OtherFocusReason);
 }
 
 void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
