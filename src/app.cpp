@@ -226,6 +226,7 @@ void MainWindow::_on_back()
 {
     list_page->refresh();
     stack->setCurrentIndex(0);
+    list_page->focus_opened_project();
     _keep_focus_in(list_page);
 }
 

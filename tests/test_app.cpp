@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -343,6 +345,149 @@ private slots:
         QCOMPARE(window.stack->currentIndex(), 0);
     }
 
+    // Back from a matter, the keyboard goes on where it was: on the matter's card, in view, however
+    // far down the column; on the card that took its place when the matter went meanwhile.
+    void back_from_a_matter_the_focus_is_on_its_card_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("Esc") << "Esc";
+        QTest::newRow("← 返回") << "button";
+        QTest::newRow("Alt+←") << "Alt+Left";
+        QTest::newRow("the matter went") << "gone";
+    }
+
+    void back_from_a_matter_the_focus_is_on_its_card()
+    {
+        QFETCH(QString, how);
+        TempStore store;
+        QList<Project> projects;
+        for (int i = 0; i < 40; ++i)
+            projects.append(Project{.name = QStringLiteral("事情 %1").arg(i + 1),
+                                    .id = QStringLiteral("a%1").arg(i, 7, 10, QChar(u'0'))});
+        QVERIFY(save_projects(projects).ok);
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto focused_card = [] { return qobject_cast<ProjectCard *>(QApplication::focusWidget()); };
+        window.list_page->search_edit->setFocus();
+        QTest::keyClick(window.list_page->search_edit, Qt::Key_Tab);
+        for (int i = 0; i < 25; ++i)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QCOMPARE(focused_card()->project_id, projects[25].id);
+        auto *scroll = window.list_page->findChild<QScrollArea *>(QStringLiteral("projectScroll"));
+        const int scrolled = scroll->verticalScrollBar()->value();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(window.stack->currentIndex(), 1);
+        QVERIFY(window.detail_page->isAncestorOf(QApplication::focusWidget()));
+
+        QString expected = projects[25].id;
+        if (how == u"Esc") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        } else if (how == u"Alt+Left") {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Left, Qt::AltModifier);
+        } else if (how == u"button") {
+            QTest::mouseClick(window.detail_page->findChild<QPushButton *>(QStringLiteral("backBtn")), Qt::LeftButton);
+        } else {
+            window.document->delete_project(projects[25].id);
+            expected = projects[26].id;
+        }
+        QCOMPARE(window.stack->currentIndex(), 0);
+        flush_deferred_deletes();
+        QTRY_VERIFY(focused_card());
+        QCOMPARE(focused_card()->project_id, expected);
+        QTest::qWait(50); // nothing moves it afterwards
+        QCOMPARE(focused_card()->project_id, expected);
+        const QRect shown(focused_card()->mapTo(scroll->viewport(), QPoint(0, 0)), focused_card()->size());
+        QVERIFY(scroll->viewport()->rect().contains(shown));
+        if (how != u"gone")
+            QCOMPARE(scroll->verticalScrollBar()->value(), scrolled); // the column as it was left
+    }
+
+    // "撤销" in the notice brings back what was deleted, and the keyboard goes on with it.
+    void undo_in_the_notice_puts_the_focus_on_what_came_back_data()
+    {
+        QTest::addColumn<QString>("id");
+        QTest::newRow("a task") << "t0000001";
+        QTest::newRow("a tied item") << "m0000001";
+        QTest::newRow("a matter on the list") << "00000001";
+    }
+
+    void undo_in_the_notice_puts_the_focus_on_what_came_back()
+    {
+        QFETCH(QString, id);
+        TempStore store;
+        store.write_fixture(QStringLiteral("detail_trip.json"));
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto id_of = [](QWidget *entry) {
+            if (auto *card = qobject_cast<ProjectCard *>(entry))
+                return card->project_id;
+            if (auto *card = qobject_cast<TaskCard *>(entry))
+                return card->task_id;
+            auto *pill = qobject_cast<PillWidget *>(entry);
+            return pill ? pill->item_id : QString();
+        };
+        QWidget *page = window.list_page;
+        if (id != u"00000001") {
+            emit window.list_page->project_selected(QStringLiteral("00000001"));
+            page = window.detail_page;
+        }
+        QWidget *entry = nullptr;
+        for (QWidget *widget : page->findChildren<QWidget *>())
+            if (id_of(widget) == id)
+                entry = widget;
+        QVERIFY(entry);
+        entry->setFocus();
+        QTest::keyClick(entry, Qt::Key_Delete);
+        flush_deferred_deletes();
+        QVERIFY(window.notice_bar->undo_btn->isVisible());
+        QVERIFY(!id_of(QApplication::focusWidget()).isEmpty()); // on the entry that took its place
+        QVERIFY(id_of(QApplication::focusWidget()) != id);
+
+        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        flush_deferred_deletes();
+        QCOMPARE(id_of(QApplication::focusWidget()), id);
+    }
+
+    // The page's Esc goes back to the list; in an editor on the page, Esc is the editor's.
+    void esc_in_a_name_editor_cancels_the_edit_and_stays_data()
+    {
+        QTest::addColumn<bool>("title");
+        QTest::newRow("the matter's title") << true;
+        QTest::newRow("a task's name") << false;
+    }
+
+    void esc_in_a_name_editor_cancels_the_edit_and_stays()
+    {
+        QFETCH(bool, title);
+        TempStore store;
+        store.write_fixture(QStringLiteral("detail_trip.json"));
+        const QByteArray before = store.read();
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        emit window.list_page->project_selected(QStringLiteral("00000001"));
+        QLabel *name
+            = title ? window.detail_page->project_name_label : window.detail_page->findChild<TaskCard *>()->name_label;
+        QTest::mouseDClick(name, Qt::LeftButton);
+        auto *editor = window.detail_page->findChild<QLineEdit *>(QStringLiteral("nameEditor"));
+        QVERIFY(editor && editor->hasFocus());
+        type_text(editor, QStringLiteral("改了"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        flush_deferred_deletes();
+        QCOMPARE(window.stack->currentIndex(), 1);
+        QVERIFY(!window.detail_page->findChild<QLineEdit *>(QStringLiteral("nameEditor")));
+        QVERIFY(name->isVisible());
+        QCOMPARE(store.read(), before);
+        // Esc outside the editor still goes back.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QCOMPARE(window.stack->currentIndex(), 0);
+    }
+
     void keys_of_the_window_and_its_pages()
     {
         TempStore store;
@@ -465,6 +610,74 @@ private slots:
         QVERIFY2(width > 0 && width <= 800, qPrintable(QString::number(width)));
         QVERIFY2(needed <= room, qPrintable(QStringLiteral("needs %1 px, has %2").arg(needed).arg(room)));
         QVERIFY(flags & Qt::TextSelectableByMouse);
+    }
+
+    // The style sheet rings a focused button; the style must not add its dotted focus rectangle
+    // inside: focused, a button differs from itself unfocused only in its 2 px ring.
+    void a_focused_button_shows_the_ring_alone()
+    {
+        auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
+        QVERIFY(apply_style_sheet(*app, QStringLiteral(TARNWICK_SOURCE_DIR)));
+        const auto unthemed = qScopeGuard([app] { app->setStyleSheet(QString()); });
+        TempStore store;
+        store.write_fixture(QStringLiteral("detail_trip.json"));
+        MainWindow window;
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto only_the_ring_changes = [](QPushButton *button) {
+            QCoreApplication::processEvents(); // a page shown hands out its focus once the loop turns
+            button->window()->setFocus();
+            if (button->hasFocus())
+                return QStringLiteral("%1 keeps the focus").arg(button->text());
+            const QImage plain = button->grab().toImage();
+            // As the keyboard moves it: only then does the style draw its focus rectangle.
+            button->window()->setAttribute(Qt::WA_KeyboardFocusChange);
+            button->setFocus(Qt::TabFocusReason);
+            QCoreApplication::processEvents();
+            const QImage focused = button->grab().toImage();
+            // Pixels off the ring that the focus changed: the ring is 2 px wide, and rounded at the
+            // corners, where it reaches further in.
+            const auto on_ring = [&](int x, int y) {
+                const bool near_x = x < 3 || x >= plain.width() - 3;
+                const bool near_y = y < 3 || y >= plain.height() - 3;
+                const bool corner_x = x < 10 || x >= plain.width() - 10;
+                const bool corner_y = y < 10 || y >= plain.height() - 10;
+                return near_x || near_y || (corner_x && corner_y);
+            };
+            int inside = 0;
+            for (int y = 0; y < plain.height(); ++y)
+                for (int x = 0; x < plain.width(); ++x)
+                    inside += !on_ring(x, y) && plain.pixel(x, y) != focused.pixel(x, y) ? 1 : 0;
+            return button->hasFocus() && inside == 0 ? QString()
+                                                     : QStringLiteral("%1 '%2': focused %3, %4 pixels inside changed")
+                                                           .arg(button->objectName(), button->text())
+                                                           .arg(button->hasFocus())
+                                                           .arg(inside);
+        };
+
+        QString problem
+            = only_the_ring_changes(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")));
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        emit window.list_page->project_selected(QStringLiteral("00000001"));
+        for (const char *name : {"backBtn", "printBtn", "sectionAddBtn"}) {
+            problem = only_the_ring_changes(window.detail_page->findChild<QPushButton *>(QLatin1String(name)));
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
+        QDialog dialog(&window);
+        auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+        (new QVBoxLayout(&dialog))->addWidget(box);
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        // A dialog's button and its default one; the focus does not move the default here.
+        for (QPushButton *button : {box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)})
+            button->setAutoDefault(false);
+        box->button(QDialogButtonBox::Ok)->setDefault(true);
+        for (QPushButton *button : {box->button(QDialogButtonBox::Ok), box->button(QDialogButtonBox::Cancel)}) {
+            problem = only_the_ring_changes(button);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        }
     }
 
     void the_window_remembers_its_place()

@@ -672,6 +672,47 @@ private slots:
         }
     }
 
+    // After "+ 添加" and OK the keyboard goes on with the new entry, wherever it lands in a long list.
+    void adding_puts_the_focus_on_the_new_entry_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("task") << "task";
+        QTest::newRow("material") << "material";
+        QTest::newRow("personnel") << "personnel";
+    }
+
+    void adding_puts_the_focus_on_the_new_entry()
+    {
+        QFETCH(QString, kind);
+        TempStore store;
+        QVERIFY(save_projects({many_tasks()}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 500);
+        page.show();
+        page.load_project(QStringLiteral("00000009"));
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        answer_next_modal([](QWidget *w) {
+            if (auto *task_dialog = qobject_cast<AddTaskDialog *>(w))
+                task_dialog->name_edit->setText(QStringLiteral("新的任务"));
+            else if (auto *item_dialog = qobject_cast<AddItemDialog *>(w))
+                item_dialog->name_edit->setText(QStringLiteral("新的条目"));
+            qobject_cast<QDialog *>(w)->accept();
+        });
+        QTest::mouseClick(section(page, kind)->findChild<QPushButton *>(QStringLiteral("sectionAddBtn")),
+                          Qt::LeftButton);
+        flush_deferred_deletes();
+        const Project saved = load_projects()[0];
+        QString id;
+        visit_item_list(saved, kind, [&](const auto &items) { id = items.last().id; });
+        if (kind == u"task")
+            id = saved.tasks.last().id;
+        QWidget *entry = page.focusWidget();
+        QVERIFY2(qobject_cast<TaskCard *>(entry) || qobject_cast<PillWidget *>(entry),
+                 entry ? entry->metaObject()->className() : "no focus");
+        QCOMPARE(entry_id(entry), id);
+        QVERIFY(in_view(page, entry));
+    }
+
     void task_with_a_deadline()
     {
         OpenPage o;
@@ -867,6 +908,55 @@ private slots:
         QCOMPARE(seen->entries, (QStringList{"张三"}));
     }
 
+    // Mouse users have the menus, not only the ✕ that shows on hover: "删除" comes last, set apart.
+    void deleting_from_the_menus_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("id");
+        QTest::addColumn<QStringList>("menu");
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("task") << "task"
+                              << "t0000002" << QStringList{"重命名", "修改截止日期…", "—", "关联物品", "—", "删除"}
+                              << "已删除「订营地」";
+        QTest::newRow("item") << "material"
+                              << "m0000001" << QStringList{"编辑…", "—", "关联到任务", "—", "删除"}
+                              << "已删除「矿泉水」";
+    }
+
+    void deleting_from_the_menus()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, id);
+        QFETCH(QStringList, menu);
+        QFETCH(QString, notice);
+        OpenPage o;
+        QSignalSpy notices(o.page.document(), &ProjectDocument::notice);
+        QStringList shown;
+        answer_next_modal([&](QWidget *window) {
+            auto *opened = qobject_cast<QMenu *>(window);
+            for (QAction *action : opened->actions())
+                shown << (action->isSeparator() ? QStringLiteral("—") : action->text());
+            if (shown.last() != u"删除") {
+                opened->close();
+                return;
+            }
+            opened->setActiveAction(opened->actions().last());
+            QTest::keyClick(opened, Qt::Key_Return);
+        });
+        right_press(kind == u"task" ? static_cast<QWidget *>(card(o.page, id)) : pill(o.page, kind, id));
+        QCOMPARE(shown, menu);
+        const Project saved = trip_on_disk();
+        if (kind == u"task") {
+            QCOMPARE(saved.tasks.size(), 2);
+            QVERIFY(!card(o.page, id));
+        } else {
+            QCOMPARE(saved.materials.size(), 1);
+            QVERIFY(!pill(o.page, kind, id));
+        }
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(notices[0], (QVariantList{notice, true}));
+    }
+
     void a_press_on_a_tie_unties_and_offers_undo()
     {
         OpenPage o;
@@ -920,6 +1010,49 @@ private slots:
         QVERIFY(trip_on_disk().tasks[0].completed);
         flush_deferred_deletes();
         QCOMPARE(QApplication::focusWidget(), box);
+    }
+
+    // Entries that move under a pointer at rest take no hover with them: the ✕ shows on the card
+    // under the pointer, not on the one that went from under it.
+    void the_hover_goes_with_the_pointer_data()
+    {
+        QTest::addColumn<bool>("scrolled");
+        QTest::newRow("the view scrolls") << true;
+        QTest::newRow("the list closes up") << false;
+    }
+
+    void the_hover_goes_with_the_pointer()
+    {
+        QFETCH(bool, scrolled);
+        TempStore store;
+        const Project matter = many_tasks();
+        QVERIFY(save_projects({matter}).ok);
+        ProjectDetailWidget page;
+        page.resize(800, 500);
+        page.show();
+        page.load_project(matter.id);
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        TaskCard *hovered = card(page, matter.tasks[4].id);
+        QVERIFY(hovered && in_view(page, hovered));
+        if (QGuiApplication::mouseButtons() != Qt::NoButton) // a press of an earlier test, never released
+            QTest::mouseRelease(page.windowHandle(), Qt::LeftButton, {}, QPoint(1, 1));
+        QCursor::setPos(hovered->mapToGlobal(hovered->rect().center()));
+        QTRY_VERIFY(hovered->del_btn->isVisible());
+
+        if (scrolled) {
+            QScrollBar *bar = page.scroll->verticalScrollBar();
+            bar->setValue(bar->value() + 2 * hovered->height() + 16); // as a turn of the wheel does
+        } else {
+            page.document()->delete_task(matter.id, matter.tasks[1].id);
+        }
+        const auto under_pointer = [] {
+            QWidget *widget = QApplication::widgetAt(QCursor::pos());
+            while (widget && !qobject_cast<TaskCard *>(widget))
+                widget = widget->parentWidget();
+            return qobject_cast<TaskCard *>(widget);
+        };
+        QTRY_VERIFY(under_pointer() && under_pointer() != hovered && under_pointer()->del_btn->isVisible());
+        QVERIFY(!hovered->del_btn->isVisible());
     }
 
     void scroll_position_survives_a_rebuild()

@@ -494,6 +494,7 @@ private slots:
             QLabel *name = column_cards(page).last()->findChild<QLabel *>(QStringLiteral("projectCardName"));
             QCOMPARE(name->textFormat(), Qt::PlainText);
             QCOMPARE(column_cards(page).last()->project_id, created.id);
+            QCOMPARE(page.focusWidget(), column_cards(page).last()); // the keyboard goes on with it
         }
     }
 

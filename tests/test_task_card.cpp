@@ -500,6 +500,39 @@ private slots:
                                                         "padding: 1px 4px; font-size: 11px;"));
     }
 
+    // A completed card's pale green is as light as every kind's tie (a tool's is the same green): the
+    // tie's edge stands out from the card, and the tie keeps its size.
+    void ties_stand_out_on_a_completed_card_data()
+    {
+        QTest::addColumn<QString>("kind");
+        for (const char *kind : {"personnel", "material", "tool", "other"})
+            QTest::newRow(kind) << QString::fromLatin1(kind);
+    }
+
+    void ties_stand_out_on_a_completed_card()
+    {
+        QFETCH(QString, kind);
+        const AssociationMap ties{{kind, {{QStringLiteral("00000002"), QStringLiteral("木炭")}}}};
+        TaskCard ticked(QStringLiteral("0a1b2c3d"), QStringLiteral("生火"), QString(), false, std::nullopt, ties);
+        TaskCard built_done(QStringLiteral("0a1b2c3e"), QStringLiteral("生火"), QString(), true, std::nullopt, ties);
+        const QSize size = association_pills(ticked).at(0)->sizeHint();
+        ticked.checkbox->click();
+        flush_deferred_deletes();
+        for (TaskCard *card : {&ticked, &built_done}) {
+            card->resize(400, card->heightForWidth(400));
+            card->show();
+            QVERIFY(QTest::qWaitForWindowExposed(card));
+            QLabel *tie = association_pills(*card).at(0);
+            QCOMPARE(tie->sizeHint(), size);
+            const QImage shot = card->grab().toImage();
+            const QColor inside = shot.pixelColor(card->width() - 8, card->height() - 6); // the card's own green
+            const QColor edge = shot.pixelColor(tie->mapTo(card, QPoint(0, tie->height() / 2)));
+            const int contrast = std::max({std::abs(edge.red() - inside.red()), std::abs(edge.green() - inside.green()),
+                                           std::abs(edge.blue() - inside.blue())});
+            QVERIFY2(contrast >= 64, qPrintable(QStringLiteral("edge %1 on %2").arg(edge.name(), inside.name())));
+        }
+    }
+
     void any_button_unties_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");

@@ -11,11 +11,13 @@
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
 #include "widgets/entry_sizes.h"
+#include "widgets/hover_follower.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -71,40 +73,50 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
     connect(_document, &ProjectDocument::project_added, this, find_again);
     connect(_document, &ProjectDocument::project_removed, this, find_again);
     // What a step touched: the cards to measure again, and what an undo or redo brings into view.
-    const auto task_touched = [this](const QString &project_id, const QString &id) {
-        if (project_id != _project_id)
-            return;
-        _tasks_dirty = true;
-        _dirty_tasks.insert(id);
-        _note_touched(QStringLiteral("task"), id);
+    const auto task_touched = [this](bool brought) {
+        return [this, brought](const QString &project_id, const QString &id) {
+            if (project_id != _project_id)
+                return;
+            _tasks_dirty = true;
+            _dirty_tasks.insert(id);
+            _note_touched(QStringLiteral("task"), id, brought);
+        };
     };
-    connect(_document, &ProjectDocument::task_added, this, task_touched);
-    connect(_document, &ProjectDocument::task_removed, this, task_touched);
-    connect(_document, &ProjectDocument::task_changed, this, task_touched);
-    connect(_document, &ProjectDocument::ties_changed, this, task_touched);
+    connect(_document, &ProjectDocument::task_added, this, task_touched(true));
+    connect(_document, &ProjectDocument::task_removed, this, task_touched(false));
+    connect(_document, &ProjectDocument::task_changed, this, task_touched(false));
+    connect(_document, &ProjectDocument::ties_changed, this, task_touched(false));
     // An item that comes or goes may be what a task's tie names.
-    const auto item_came_or_went = [this](const QString &project_id, const QString &kind, const QString &id) {
-        if (project_id != _project_id)
-            return;
-        _all_tasks_dirty = true;
-        _dirty_kinds.insert(kind);
-        _note_touched(kind, id);
+    const auto item_came_or_went = [this](bool brought) {
+        return [this, brought](const QString &project_id, const QString &kind, const QString &id) {
+            if (project_id != _project_id)
+                return;
+            _all_tasks_dirty = true;
+            _dirty_kinds.insert(kind);
+            _note_touched(kind, id, brought);
+        };
     };
-    connect(_document, &ProjectDocument::item_added, this, item_came_or_went);
-    connect(_document, &ProjectDocument::item_removed, this, item_came_or_went);
+    connect(_document, &ProjectDocument::item_added, this, item_came_or_went(true));
+    connect(_document, &ProjectDocument::item_removed, this, item_came_or_went(false));
     connect(_document, &ProjectDocument::item_changed, this,
             [this](const QString &project_id, const QString &kind, const QString &id) {
                 if (project_id != _project_id)
                     return;
                 _changed_items.append({kind, id});
                 _dirty_kinds.insert(kind);
-                _note_touched(kind, id);
+                _note_touched(kind, id, false);
             });
     connect(_document, &ProjectDocument::projects_reset, this, [this] { _everything_dirty = true; });
+    // The keyboard goes on with the entry that an undo or redo concerned (the one the notice's
+    // "撤销" brought back), unless it is on the undo or redo button, to press it again.
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
         const auto [kind, id] = std::exchange(_last_touched, {});
-        if (project_id == _project_id && isVisible() && !id.isEmpty())
+        if (project_id != _project_id || !isVisible() || id.isEmpty())
+            return;
+        if (is_undo_button(QApplication::focusWidget()))
             _reveal(kind, id);
+        else
+            _focus_on(kind, id);
     });
     connect(_document, &ProjectDocument::project_changed, this, &ProjectDetailWidget::_on_document_changed);
     connect(_document, &ProjectDocument::projects_reset, this, [this] { _on_document_changed(_project_id); });
@@ -172,6 +184,7 @@ void ProjectDetailWidget::_build_layout()
     page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(QStringLiteral("task")); });
     // A pill dragged from far down can reach the first task.
     new DragAutoScroll(scroll, this);
+    _hover = new HoverFollower(scroll);
 }
 
 void ProjectDetailWidget::load_project(const QString &project_id)
@@ -196,14 +209,19 @@ const Project *ProjectDetailWidget::_current() const
     return _project_id.isEmpty() ? nullptr : _shown;
 }
 
-void ProjectDetailWidget::_note_touched(const QString &kind, const QString &id)
+void ProjectDetailWidget::_note_touched(const QString &kind, const QString &id, bool brought)
 {
-    if (_touched.second.isEmpty())
+    // The first entry that the step brought (back), else the first one it changed: an undone
+    // deletion of a tied item is about the item, not the tasks whose ties come back with it.
+    if (_touched.second.isEmpty() || (brought && !_touched_brought)) {
         _touched = {kind, id};
+        _touched_brought = brought;
+    }
 }
 
 void ProjectDetailWidget::_on_document_changed(const QString &project_id)
 {
+    _touched_brought = false;
     if (_project_id.isEmpty() || project_id != _project_id) {
         _touched = {};
         return;
@@ -264,6 +282,7 @@ void ProjectDetailWidget::_render_all_sections()
     _update_progress();
     _update_tab_order();
     scroll->verticalScrollBar()->setValue(scroll_value);
+    _hover->content_moved();
 }
 
 namespace {
@@ -492,13 +511,12 @@ void ProjectDetailWidget::_focus_entry(LazyEntryArea *area, int index, Qt::Focus
     entry->setFocus(reason);
 }
 
-void ProjectDetailWidget::_reveal(const QString &kind, const QString &id)
+int ProjectDetailWidget::_index_of(const QString &kind, const QString &id) const
 {
     const Project *project = _current();
-    LazyEntryArea *area = _areas.value(kind);
-    if (!project || !area)
-        return;
     int index = -1;
+    if (!project)
+        return index;
     if (kind == u"task") {
         for (int i = 0; i < project->tasks.size() && index < 0; ++i)
             if (project->tasks[i].id == id)
@@ -510,8 +528,22 @@ void ProjectDetailWidget::_reveal(const QString &kind, const QString &id)
                     index = i;
         });
     }
-    if (index >= 0)
+    return index;
+}
+
+void ProjectDetailWidget::_reveal(const QString &kind, const QString &id)
+{
+    LazyEntryArea *area = _areas.value(kind);
+    if (const int index = area ? _index_of(kind, id) : -1; index >= 0) {
         scroll->ensureWidgetVisible(area->ensure_built(index));
+    }
+}
+
+void ProjectDetailWidget::_focus_on(const QString &kind, const QString &id)
+{
+    LazyEntryArea *area = _areas.value(kind);
+    if (const int index = area ? _index_of(kind, id) : -1; index >= 0)
+        _focus_entry(area, index, Qt::OtherFocusReason);
 }
 
 void ProjectDetailWidget::_update_tab_order()
@@ -622,7 +654,9 @@ void ProjectDetailWidget::_on_add_item(const QString &kind)
     const ItemData data = dialog.get_data();
     if (data.name.isEmpty() || !_current())
         return;
+    _last_touched = {};
     _document->add_item(_project_id, kind, ItemFields{data.name, data.quantity, data.unit});
+    _focus_added();
 }
 
 void ProjectDetailWidget::_add_task()
@@ -633,5 +667,15 @@ void ProjectDetailWidget::_add_task()
     const auto [name, deadline] = dialog.get_data();
     if (name.isEmpty() || !_current())
         return;
+    _last_touched = {};
     _document->add_task(_project_id, name, deadline);
+    _focus_added();
+}
+
+void ProjectDetailWidget::_focus_added()
+{
+    // The keyboard goes on with the new entry, wherever in its list it stands.
+    const auto [kind, id] = std::exchange(_last_touched, {});
+    if (!id.isEmpty())
+        _focus_on(kind, id);
 }

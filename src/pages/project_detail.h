@@ -16,6 +16,7 @@
 #include <vector>
 
 class ClockWidget;
+class HoverFollower;
 class LazyEntryArea;
 class PillWidget;
 class ProjectDocument;
@@ -76,8 +77,11 @@ private:
     void _move_focus(const QString &kind, QWidget *from, int step);
     void _jump_focus(const QString &kind, QWidget *from, bool to_end);
     void _focus_entry(LazyEntryArea *area, int index, Qt::FocusReason reason);
-    void _note_touched(const QString &kind, const QString &id);
-    void _reveal(const QString &kind, const QString &id);
+    void _note_touched(const QString &kind, const QString &id, bool brought);
+    int _index_of(const QString &kind, const QString &id) const; // in its list, or -1
+    void _reveal(const QString &kind, const QString &id);        // built and scrolled into view
+    void _focus_on(const QString &kind, const QString &id);      // the same, and focused
+    void _focus_added();
     void _update_tab_order();
 
     // The index of the entry's widget in its list, or -1.
@@ -113,6 +117,8 @@ private:
     QHash<QString, QString> _tied_names; // "kind\x1fid" -> the name its ties show
     std::array<std::vector<EntrySizes::PillShape>, ITEM_KIND_KEYS.size()> _pill_shapes; // by kind, in list order
     std::pair<QString, QString> _touched;      // the first entry (kind, id) that the step under way changed
+    bool _touched_brought = false;             // it came with the step
     std::pair<QString, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;
+    HoverFollower *_hover = nullptr;
 };

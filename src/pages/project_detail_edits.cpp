@@ -108,6 +108,9 @@ void ProjectDetailWidget::_on_task_menu(TaskCard *card, const QPoint &pos)
     QAction *deadline = menu.addAction(QStringLiteral("修改截止日期…"));
     menu.addSeparator();
     add_item_tie_menu(&menu, *project, *task);
+    menu.addSeparator();
+    QAction *remove = menu.addAction(QStringLiteral("删除"));
+    const int place = _place_of(QStringLiteral("task"), card); // taken now: the card may go during the menu
     const QAction *chosen = menu.exec(card->mapToGlobal(pos));
     if (!chosen || !_current())
         return;
@@ -116,6 +119,8 @@ void ProjectDetailWidget::_on_task_menu(TaskCard *card, const QPoint &pos)
             guard->start_rename();
     } else if (chosen == deadline) {
         _edit_deadline(task_id);
+    } else if (chosen == remove) {
+        _document->delete_task(_project_id, task_id, place);
     } else {
         _apply_tie_choice(chosen);
     }
@@ -131,11 +136,16 @@ void ProjectDetailWidget::_on_pill_menu(PillWidget *pill, const QString &kind, c
     QAction *edit = menu.addAction(QStringLiteral("编辑…"));
     menu.addSeparator();
     add_task_tie_menu(&menu, *project, kind, item_id);
+    menu.addSeparator();
+    QAction *remove = menu.addAction(QStringLiteral("删除"));
+    const int place = _place_of(kind, pill); // taken now: the pill may go during the menu
     const QAction *chosen = menu.exec(pill->mapToGlobal(pos));
     if (!chosen || !_current())
         return;
     if (chosen == edit)
         _edit_item(kind, item_id);
+    else if (chosen == remove)
+        _document->delete_item(_project_id, kind, item_id, place);
     else
         _apply_tie_choice(chosen);
 }

@@ -9,11 +9,14 @@
 #include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/hover_follower.h"
+#include "widgets/inline_editor.h"
 #include "widgets/project_card.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -104,11 +107,21 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         _name_heights[index] = NameHeight{};
         _apply_filter();
     });
-    // An undo or redo brings the matter it concerns into view, wherever the column stood.
+    // An undo or redo brings the matter it concerns into view, wherever the column stood, and the
+    // keyboard goes on with it (a deleted one that the notice's "撤销" brought back), unless it is on
+    // the undo or redo button, to press it again.
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
         const int at = int(_shown_at.indexOf(_document->index_of(project_id)));
-        if (at >= 0 && isVisible())
+        if (at < 0 || !isVisible())
+            return;
+        if (is_undo_button(QApplication::focusWidget()))
             _reveal(at);
+        else
+            _focus_position(at, Qt::OtherFocusReason);
+    });
+    connect(this, &ProjectListWidget::project_selected, this, [this](const QString &project_id) {
+        _opened_id = project_id;
+        _opened_at = int(_shown_at.indexOf(_document->index_of(project_id)));
     });
     _load_projects();
 }
@@ -121,6 +134,15 @@ void ProjectListWidget::clear_search()
 void ProjectListWidget::refresh()
 {
     _load_projects();
+}
+
+void ProjectListWidget::focus_opened_project()
+{
+    const int index = _document->index_of(_opened_id);
+    // A matter that went leaves its place to the card after it, or to the last.
+    const int at = index >= 0 ? int(_shown_at.indexOf(index)) : std::min(_opened_at, int(_shown_at.size()) - 1);
+    if (at >= 0)
+        _focus_position(at, Qt::OtherFocusReason);
 }
 
 void ProjectListWidget::_build_layout()
@@ -151,6 +173,8 @@ void ProjectListWidget::_build_layout()
     search_edit->setClearButtonEnabled(true);
     search_edit->setToolTip(QStringLiteral("按名称搜索 (Ctrl+F)；Esc 清除"));
     connect(search_edit, &QLineEdit::textChanged, this, &ProjectListWidget::_on_search_text_changed);
+    keep_field_keys(search_edit);
+    search_edit->installEventFilter(this); // Esc clears it
     action_row->addWidget(search_edit, 1);
     page_layout->addLayout(action_row);
 
@@ -174,22 +198,21 @@ void ProjectListWidget::_build_layout()
     scroll->setWidget(card_container);
     scroll->viewport()->installEventFilter(this);
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _compose_column(); });
+    _hover = new HoverFollower(scroll);
     page_layout->addWidget(scroll, 1);
 
     setLayout(page_layout);
 
-    const auto page_key = [this](const QKeySequence &keys, QWidget *scope, Qt::ShortcutContext context,
-                                 const std::function<void()> &action) {
-        auto *shortcut = new QShortcut(keys, scope);
-        shortcut->setContext(context);
+    const auto page_key = [this](const QKeySequence &keys, const std::function<void()> &action) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
         connect(shortcut, &QShortcut::activated, this, action);
     };
-    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), this, Qt::WidgetWithChildrenShortcut, [this] { _on_new_project(); });
-    page_key(QKeySequence(Qt::CTRL | Qt::Key_F), this, Qt::WidgetWithChildrenShortcut, [this] {
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_new_project(); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         search_edit->setFocus(Qt::ShortcutFocusReason);
         search_edit->selectAll();
     });
-    page_key(QKeySequence(Qt::Key_Escape), search_edit, Qt::WidgetShortcut, [this] { search_edit->clear(); });
 }
 
 void ProjectListWidget::_load_projects()
@@ -270,6 +293,7 @@ void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
     _shown_at = indexes;
     _tops_stale = true; // a matter in it may also have been renamed
     _compose_column();
+    _hover->content_moved();
 
     if (_focus_at >= 0) {
         const int at = std::exchange(_focus_at, -1);
@@ -519,6 +543,11 @@ void ProjectListWidget::_place_empty_hint()
 
 bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == search_edit && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+        search_edit->clear();
+        return true;
+    }
     if (watched == card_container && event->type() == QEvent::Resize) {
         if (!empty_hint->isHidden())
             _place_empty_hint();
@@ -552,8 +581,8 @@ void ProjectListWidget::_on_new_project()
         emit new_project_hidden(name);
         return;
     }
-    // Shown: brought into view.
-    _reveal(at);
+    // Shown: brought into view, and the keyboard goes on with it, as with a new entry of a matter.
+    _focus_position(at, Qt::OtherFocusReason);
 }
 
 void ProjectListWidget::_on_card_context_menu(const QPoint &pos)

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class HoverFollower;
 class ProjectCard;
 class ProjectDocument;
 class QLabel;
@@ -30,6 +31,9 @@ public:
     // Re-reads the projects file (unless it is the one last read or written) and shows the column
     // under the current filter.
     void refresh();
+    // Gives the focus to the card of the matter opened last, built and scrolled into view; when
+    // that matter has gone, to the card that took its place in the column.
+    void focus_opened_project();
 
     ProjectDocument *document() const { return _document; }
 
@@ -76,13 +80,16 @@ private:
 
     ProjectDocument *_document;
     QScrollArea *_scroll = nullptr;
+    HoverFollower *_hover = nullptr;
     // One entry per matter of the document, in its order: the card, while one is built. A card
     // that scrolled far away or that the filter hides may be kept hidden for a while.
     QList<ProjectCard *> _cards;
     QList<int> _shown_at;                          // the document's index of each matter in the column, in column order
     QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
-    int _focus_at = -1; // the place in the column of a focused card that went
+    int _focus_at = -1;  // the place in the column of a focused card that went
+    QString _opened_id;  // the matter opened last
+    int _opened_at = -1; // its place in the column then
 
     // Sizes of cards not built: a card is as tall as its name label plus a fixed rest.
     struct NameHeight {

@@ -37,3 +37,8 @@ void add_undo_buttons(QBoxLayout *row, ProjectDocument *document, QWidget *page)
     QObject::connect(stack, &QUndoStack::undoTextChanged, undo, update);
     update();
 }
+
+bool is_undo_button(const QWidget *widget)
+{
+    return widget && (widget->objectName() == u"undoBtn" || widget->objectName() == u"redoBtn");
+}

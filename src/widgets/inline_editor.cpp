@@ -10,6 +10,38 @@
 
 namespace {
 
+bool is_field_key(const QKeyEvent *key)
+{
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    switch (key->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab: return modifiers == Qt::NoModifier;
+    case Qt::Key_Backtab: return modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier;
+    default: return false;
+    }
+}
+
+class FieldKeys : public QObject
+{
+public:
+    explicit FieldKeys(QLineEdit *field)
+        : QObject(field)
+    {
+        field->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !is_field_key(static_cast<QKeyEvent *>(event)))
+            return false;
+        event->accept(); // the key comes to the field as a key press
+        return true;
+    }
+};
+
 // The box layout, at any depth under `layout`, that holds `widget` itself.
 QBoxLayout *box_holding(QLayout *layout, QWidget *widget)
 {
@@ -32,6 +64,7 @@ InlineNameEditor::InlineNameEditor(QLabel *label, const QString &name)
     , _old_name(name)
 {
     setObjectName(QStringLiteral("nameEditor"));
+    keep_field_keys(this);
     // The label's size and weight, so the name does not jump when the editing starts.
     const QFont font = label->font();
     const bool in_pixels = font.pixelSize() > 0;
@@ -50,6 +83,11 @@ InlineNameEditor::InlineNameEditor(QLabel *label, const QString &name)
     show();
     selectAll();
     setFocus(Qt::OtherFocusReason);
+}
+
+void keep_field_keys(QLineEdit *field)
+{
+    new FieldKeys(field);
 }
 
 void InlineNameEditor::keyPressEvent(QKeyEvent *event)

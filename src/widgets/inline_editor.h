@@ -7,6 +7,10 @@
 
 class QLabel;
 
+// Enter, Esc and Tab typed into the field are the field's: answered at ShortcutOverride, so no
+// shortcut of the page or the window (Esc goes back to the list) takes them first.
+void keep_field_keys(QLineEdit *field);
+
 // Edits a name where it is shown: a line edit takes the label's place in its layout, focused with
 // the text selected. Enter, or moving the focus elsewhere, keeps the text; Esc drops it. Then the
 // label comes back and the focus returns to where it was.

@@ -10,7 +10,7 @@
 const KeyHelp KEY_HELP[] = {
     {u"Ctrl+N", u"新建待办事情；在详情页添加任务"},
     {u"Ctrl+F", u"搜索待办事情"},
-    {u"Esc", u"清除搜索；在详情页返回列表"},
+    {u"Esc", u"清除搜索；取消正在编辑的名称；在详情页返回列表"},
     {u"Alt+←", u"返回列表"},
     {u"Tab / Shift+Tab", u"在按钮、卡片和条目之间移动"},
     {u"↑ / ↓", u"在待办事情卡片或任务之间移动"},
@@ -18,7 +18,7 @@ const KeyHelp KEY_HELP[] = {
     {u"Enter / 空格", u"打开待办事情；勾选任务或条目"},
     {u"Delete", u"删除选中的待办事情、任务或条目"},
     {u"F2", u"重命名选中的待办事情"},
-    {u"菜单键 / Shift+F10", u"打开右键菜单（关联、编辑）"},
+    {u"菜单键 / Shift+F10", u"打开右键菜单（关联、编辑、删除）"},
     {u"Ctrl+Z", u"撤销"},
     {u"Ctrl+Shift+Z / Ctrl+Y", u"重做"},
     {u"Ctrl+P / Ctrl+Shift+E", u"打印清单 / 导出 PDF"},

@@ -41,6 +41,10 @@ const QString DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;"
 
 const QString ASSOCIATION_STYLE
     = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
+// On a completed card, whose pale green is as light as every tie's colour, a tie is outlined in its
+// text colour; the outline takes a pixel of the padding, so the tie keeps its size.
+const QString DONE_CARD_ASSOCIATION_STYLE = QStringLiteral(
+    "background: %1; color: %2; border: 1px solid %2; border-radius: 8px; padding: 0px 3px; font-size: 11px;");
 // While the pointer is over an association pill: the press that follows removes it.
 const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
 
@@ -299,6 +303,7 @@ void TaskCard::_update_deadline_style()
 
 void TaskCard::_rebuild_pill_area()
 {
+    _ties_outlined = _completed;
     // Deferred: the call can come from a press on one of these very labels.
     while (pill_area->count() > 0) {
         QLayoutItem *item = pill_area->takeAt(0);
@@ -312,9 +317,9 @@ void TaskCard::_rebuild_pill_area()
             continue; // tasks are not tied to tasks
         const QString kind = QString::fromLatin1(row.key);
         for (const AssociationEntry &entry : _associations.value(kind)) {
+            const QString &style = _completed ? DONE_CARD_ASSOCIATION_STYLE : ASSOCIATION_STYLE;
             auto *label = new AssociationPill(
-                entry.name, ASSOCIATION_STYLE.arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text)),
-                this);
+                entry.name, style.arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text)), this);
             label->setObjectName(QStringLiteral("assocPill"));
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &AssociationPill::pressed, this,
@@ -340,6 +345,8 @@ void TaskCard::_apply_style()
         setStyleSheet(NORMAL_STYLE);
         name_label->setStyleSheet(NORMAL_NAME_STYLE);
     }
+    if (_ties_outlined != _completed)
+        _rebuild_pill_area();
 }
 
 void TaskCard::_on_toggle(bool checked)

@@ -76,5 +76,6 @@ private:
     bool _completed;
     std::optional<QString> _completed_at;
     bool _drag_hovering = false;
+    bool _ties_outlined = false; // the ties have the look of a completed card
     AssociationMap _associations;
 };

@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -538,7 +539,9 @@ private:
                    && hit_point(task_card_named(big_task_name(0))) && visible("TaskCard").size() < 200;
         });
         _tie_far_down();
+        _hover_goes_with_the_wheel();
         _keyboard_session();
+        _focus_follows_the_user();
         _save_fails_then_recovers();
     }
 
@@ -923,6 +926,152 @@ private:
                     .arg(association_pills(task_card_named(KEYED_TASK)).size());
             });
     }
+
+    // ---- Where the focus and the hover go: steps of their own -------------------------------
+
+    // The wheel turns with the pointer at rest over a task's card: the ✕ shows on the card that is
+    // under the pointer now, and not on the one that went from under it.
+    void _hover_goes_with_the_wheel()
+    {
+        const auto card_at = [](QPoint global) -> QWidget * {
+            QWidget *widget = QApplication::widgetAt(global);
+            while (widget && !widget->inherits("TaskCard"))
+                widget = widget->parentWidget();
+            return widget;
+        };
+        const auto showing_delete = [] {
+            QList<QWidget *> cards;
+            for (QWidget *card : visible("TaskCard"))
+                if (QWidget *cross = card->findChild<QWidget *>(QStringLiteral("taskDelete"));
+                    cross && cross->isVisible())
+                    cards << card;
+            return cards;
+        };
+        const auto hover_state = [=] {
+            QWidget *under = card_at(QCursor::pos());
+            return QStringLiteral("view at %1; %2 cards show their ✕; under the pointer: '%3'")
+                .arg(detail_scroll_value())
+                .arg(showing_delete().size())
+                .arg(label_text(under, QStringLiteral("taskName")));
+        };
+        _wait(QStringLiteral("a task's card in the middle of the view"), [this, card_at] {
+            QWidget *view = detail_scroll() ? detail_scroll()->viewport() : nullptr;
+            QWidget *card = view ? card_at(view->mapToGlobal(view->rect().center())) : nullptr;
+            const std::optional<QPoint> p = hit_point(card);
+            if (p)
+                _click_at = *p;
+            return p.has_value();
+        });
+        _act(QStringLiteral("pointer onto that card"), [this] { _x.move_to(_click_at); });
+        _wait(
+            QStringLiteral("that card shows its ✕, and no other"),
+            [=] { return card_at(QCursor::pos()) && showing_delete() == QList<QWidget *>{card_at(QCursor::pos())}; },
+            5000, hover_state);
+        _act(QStringLiteral("wheel down, the pointer at rest"), [this] {
+            _scroll_before = detail_scroll_value();
+            _x.wheel(false);
+        });
+        _wait(
+            QStringLiteral("the view scrolled; the ✕ on the card under the pointer alone"),
+            [=, this] {
+                if (detail_scroll_value() == _scroll_before)
+                    return false;
+                QWidget *under = card_at(QCursor::pos());
+                return showing_delete() == (under ? QList<QWidget *>{under} : QList<QWidget *>{});
+            },
+            5000, hover_state);
+    }
+
+    // Back on the list after the keyboard session, the focus is on the card of the matter left.
+    // There again: Esc in the title's editor cancels the edit and stays; after "+ 添加" the new pill
+    // has the focus, and after "撤销" in the notice the pill brought back; Esc goes back to the
+    // matter's card.
+    void _focus_follows_the_user()
+    {
+        const auto on_barbecue_card
+            = [] { return project_card(PROJECT) && QApplication::focusWidget() == project_card(PROJECT); };
+        _wait(QStringLiteral("back from the barbecue, the focus on its card"), on_barbecue_card, 10000, focus_name);
+        _key(QStringLiteral("Enter (opens the barbecue again)"), XInput::Key::Return);
+        const auto title = []() -> QLabel * {
+            QWidget *page = only(visible("ProjectDetailWidget"));
+            return page ? page->findChild<QLabel *>(QStringLiteral("pageTitle")) : nullptr;
+        };
+        _wait(QStringLiteral("detail page of the barbecue, its title clickable"), [this, title] {
+            const std::optional<QPoint> p = title() && title()->text() == PROJECT ? hit_point(title()) : std::nullopt;
+            if (p)
+                _click_at = *p;
+            return p.has_value();
+        });
+        _act(QStringLiteral("pointer onto the title"), [this] { _x.move_to(_click_at); });
+        for (int i = 0; i < 2; ++i) {
+            _act(QStringLiteral("double-click on the title: press"), [this] { _x.left_button(true); });
+            _act(QStringLiteral("double-click on the title: release"), [this] { _x.left_button(false); });
+        }
+        const auto editor = []() -> QLineEdit * {
+            QWidget *page = only(visible("ProjectDetailWidget"));
+            auto *field = page ? page->findChild<QLineEdit *>(QStringLiteral("nameEditor")) : nullptr;
+            return field && field->isVisible() ? field : nullptr;
+        };
+        _wait(
+            QStringLiteral("the title's editor, focused"), [=] { return focused(editor()); }, 10000, focus_name);
+        _act(QStringLiteral("title editor: select all"), [this] { _x.tap(XInput::Key::SelectAll); });
+        _act(QStringLiteral("title editor: erase"), [this] { _x.tap(XInput::Key::BackSpace); });
+        _type_into_empty(QStringLiteral("title editor"), editor, QStringLiteral("改名"));
+        _key(QStringLiteral("Esc (cancels the edit)"), XInput::Key::Escape);
+        _wait(
+            QStringLiteral("still on the barbecue's page, its title as it was and saved so"),
+            [=] {
+                return !editor() && title() && title()->isVisible() && title()->text() == PROJECT
+                       && saved_project(PROJECT)[QStringLiteral("name")] == PROJECT;
+            },
+            5000,
+            [=] {
+                return QStringLiteral("editor %1; title '%2'; focus: %3")
+                    .arg(editor() ? QStringLiteral("open") : QStringLiteral("closed"),
+                         title() ? title()->text() : QStringLiteral("(no page)"), focus_name());
+            });
+
+        const QString add_person = QStringLiteral("添加人员");
+        const QString person = QStringLiteral("临时帮手");
+        const auto person_pill_focused
+            = [=] { return pill_named(person) && QApplication::focusWidget() == pill_named(person); };
+        const auto saved_personnel
+            = [] { return saved_project(PROJECT)[QStringLiteral("personnel")].toArray().size(); };
+        _click(QStringLiteral("add button of the personnel list"),
+               [] { return section_add_button(QStringLiteral("人员清单")); });
+        _wait(
+            QStringLiteral("add-personnel dialog, its name field focused"),
+            [=] { return focused(name_field(add_person)); }, 10000, focus_name);
+        _type_into_empty(
+            QStringLiteral("person's name"), [=] { return name_field(add_person); }, person);
+        _key(QStringLiteral("Enter (accepts)"), XInput::Key::Return);
+        _wait_dialog_closed();
+        _activate_main_window();
+        _wait(
+            QStringLiteral("the new person's pill has the focus"),
+            [=] { return person_pill_focused() && saved_personnel() == 1; }, 10000, focus_name);
+        _key(QStringLiteral("Delete (deletes the person)"), XInput::Key::Delete);
+        const auto notice_button = []() -> QWidget * {
+            QWidget *notice = only(visible("NoticeBar"));
+            auto *button = notice ? notice->findChild<QPushButton *>() : nullptr;
+            return button && button->isVisible() && button->text() == QStringLiteral("撤销") ? button : nullptr;
+        };
+        _wait(
+            QStringLiteral("person deleted and saved, the notice offering 撤销"),
+            [=] { return !pill_named(person) && saved_personnel() == 0 && notice_button(); }, 10000, focus_name);
+        _click(QStringLiteral("撤销 in the notice"), notice_button);
+        _wait(
+            QStringLiteral("the person back, saved, with the focus on its pill"),
+            [=] { return person_pill_focused() && saved_personnel() == 1; }, 10000, focus_name);
+        _key(QStringLiteral("Delete (deletes the person again)"), XInput::Key::Delete);
+        _wait(
+            QStringLiteral("no personnel again, and saved"),
+            [=] { return !pill_named(person) && saved_personnel() == 0; }, 10000, focus_name);
+        _key(QStringLiteral("Esc (back to the list)"), XInput::Key::Escape);
+        _wait(QStringLiteral("list page, the focus on the barbecue's card"), on_barbecue_card, 10000, focus_name);
+    }
+
+    // ---- End of the focus and hover steps -------------------------------------------------------
 
     // Drags the material's pill onto the task card with the left button held all the way.
     void _tie_by_drag()
