@@ -5,6 +5,7 @@
 #include "pages/project_list.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
+#include "print/print_actions.h"
 #include "test_support.h"
 #include "widgets/clock.h"
 #include "widgets/project_card.h"
@@ -23,6 +24,8 @@
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The checklist is read back from the PDF with poppler's pdftotext, as a person would read the page:
 // what it says, in which order, on which page.
@@ -209,6 +212,10 @@ private slots:
     void every_entry_prints_in_order();
     void the_font_is_embedded();
     void a_long_matter_flows_over_pages_without_cutting_a_task();
+    void an_export_over_a_file_keeps_its_mode_and_owner_data();
+    void an_export_over_a_file_keeps_its_mode_and_owner();
+    void the_proposed_name_is_fit_for_a_file_data();
+    void the_proposed_name_is_fit_for_a_file();
     void failed_export_leaves_nothing_behind_data();
     void failed_export_leaves_nothing_behind();
     void the_detail_page_prints_and_exports_the_matter_shown();
@@ -327,6 +334,93 @@ void TestPrint::a_long_matter_flows_over_pages_without_cutting_a_task()
     QVERIFY(first_out_of_order(pages.join(QLatin1Char('\f')), task_names).isEmpty());
     // The deadline of a task that is not done stands on its name's line.
     QVERIFY(pages.join(QString()).contains(QStringLiteral("任务007截止：2027-01-08")));
+}
+
+void TestPrint::an_export_over_a_file_keeps_its_mode_and_owner_data()
+{
+    QTest::addColumn<QString>("there");  // what stands at the chosen name
+    QTest::addColumn<int>("old_mode");   // of the file there, or of the file a link there names
+    QTest::addColumn<int>("umask");      // the exporter's
+    QTest::addColumn<int>("mode");       // of the export
+    QTest::addColumn<bool>("old_owner"); // whether the export keeps the old file's owner and group
+    QTest::newRow("another user's private file") << "file" << 0600 << 022 << 0600 << true;
+    QTest::newRow("a shared file, a strict umask") << "file" << 0664 << 077 << 0664 << true;
+    QTest::newRow("nothing: a new document") << "nothing" << 0 << 027 << 0640 << false;
+    // The link gives way; what it names is neither written nor a model for the new file.
+    QTest::newRow("a link to a private file") << "link" << 0600 << 022 << 0644 << false;
+}
+
+void TestPrint::an_export_over_a_file_keeps_its_mode_and_owner()
+{
+    QFETCH(QString, there);
+    QFETCH(int, old_mode);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QFETCH(bool, old_owner);
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user takes root");
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("清单.pdf"));
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QByteArray older = "%PDF-1.4 someone else's";
+    const QByteArray path = QFile::encodeName(there == u"link" ? victim : target);
+    if (there != u"nothing") {
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
+        QCOMPARE(::chmod(path.constData(), mode_t(old_mode)), 0);
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    }
+    if (there == u"link")
+        QVERIFY(QFile::link(victim, target));
+
+    const mode_t saved_umask = ::umask(mode_t(umask));
+    const ExportResult result = export_pdf(trip(), target, TODAY);
+    ::umask(saved_umask);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    struct stat made {};
+    QCOMPARE(::lstat(QFile::encodeName(target).constData(), &made), 0);
+    QVERIFY(S_ISREG(made.st_mode));
+    QCOMPARE(int(made.st_mode & 07777), mode);
+    QCOMPARE(made.st_uid, old_owner ? uid_t(65534) : ::geteuid());
+    QCOMPARE(made.st_gid, old_owner ? gid_t(65534) : ::getegid());
+    QVERIFY(read_file(target).startsWith("%PDF-"));
+    QVERIFY(read_file(target) != older);
+    QCOMPARE(entries_in(dir.path()),
+             there == u"link" ? (QStringList{"victim", "清单.pdf"}) : QStringList{QStringLiteral("清单.pdf")});
+    if (there == u"link") {
+        QCOMPARE(read_file(victim), older);
+        struct stat named {};
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &named), 0);
+        QCOMPARE(int(named.st_mode & 07777), old_mode);
+    }
+}
+
+void TestPrint::the_proposed_name_is_fit_for_a_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("markup and slashes") << "<b>周末/露营</b>"
+                                        << "_b_周末_露营__b_.pdf";
+    QTest::newRow("a tab and a line break inside") << "清单\t第一\n页"
+                                                   << "清单_第一_页.pdf";
+    QTest::newRow("every control character") << QStringLiteral("a\001b\037c\177d\u0085e") << "a_b_c_d_e.pdf";
+    QTest::newRow("blank around") << " \t露营\n "
+                                  << "露营.pdf";
+    QTest::newRow("hidden") << ".露营"
+                            << "待办事情.露营.pdf";
+    QTest::newRow("nothing but blanks") << "\t\n"
+                                        << "待办事情.pdf";
+}
+
+void TestPrint::the_proposed_name_is_fit_for_a_file()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QCOMPARE(pdf_file_name(name), file);
 }
 
 void TestPrint::failed_export_leaves_nothing_behind_data()

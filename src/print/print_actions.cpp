@@ -19,21 +19,18 @@
 
 #include <functional>
 
-namespace {
-
-// The matter's name as a file name.
-QString pdf_file_name(const Project &project)
+QString pdf_file_name(const QString &matter_name)
 {
-    QString name = project.name.trimmed();
-    // "/" everywhere, the rest on the FAT-formatted sticks that take a list to the shop.
-    for (const QChar forbidden : QStringLiteral("/\\:*?\"<>|"))
-        name.replace(forbidden, QLatin1Char('_'));
+    QString name = matter_name.trimmed();
+    // "/" everywhere, the rest on the FAT-formatted sticks that take a list to the shop; no control
+    // character either (a tab or a line break pasted into the name), which no file name should hold.
+    for (QChar &ch : name)
+        if (ch.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QStringLiteral("待办事情"));
     return name + QStringLiteral(".pdf");
 }
-
-} // namespace
 
 void print_project(const Project &project, QWidget *parent)
 {
@@ -66,7 +63,7 @@ void export_project_pdf(const Project &project, QWidget *parent)
     QFileDialog dialog(parent, QStringLiteral("导出 PDF"), folder, QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(QDir(folder).filePath(pdf_file_name(snapshot)));
+    dialog.selectFile(QDir(folder).filePath(pdf_file_name(snapshot.name)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
 

@@ -8,6 +8,9 @@ class ProjectDetailWidget;
 class QBoxLayout;
 class QWidget;
 
+// The file name proposed for a matter's PDF: its name, with what file systems refuse or hide made "_".
+QString pdf_file_name(const QString &matter_name);
+
 // Shows the matter's checklist in a print preview, from which the system's print dialog opens.
 void print_project(const Project &project, QWidget *parent);
 
