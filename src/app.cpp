@@ -7,6 +7,7 @@
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
+#include "store/settings_file.h"
 #include "widgets/keys_dialog.h"
 #include "widgets/notice_bar.h"
 
@@ -109,9 +110,9 @@ void MainWindow::_restore_geometry()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    QSettings settings(settings_file(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("window/maximized"), isMaximized());
+    // Nowhere to tell a failure at quit: the next start keeps the centred default.
+    (void)write_settings_file(settings_file(), {{QStringLiteral("window/geometry"), saveGeometry()},
+                                                {QStringLiteral("window/maximized"), isMaximized()}});
     QMainWindow::closeEvent(event);
 }
 

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -440,6 +441,73 @@ private slots:
         }
         QVERIFY(QFileInfo::exists(settings_file()));
         QVERIFY(!store.exists()); // nothing of it goes into the projects file
+        MainWindow again;
+        QCOMPARE(again.geometry(), placed);
+    }
+
+    // At quit the settings file is replaced whole: whatever a planted link names stays as it was.
+    void the_settings_never_go_through_a_link_data()
+    {
+        QTest::addColumn<QString>("there"); // at data/settings.ini before the quit
+        QTest::addColumn<int>("mode");      // of settings.ini after it
+        QTest::newRow("a link to another file") << "link" << 0644;
+        QTest::newRow("a link to a file not made yet") << "dangling link" << 0644;
+        QTest::newRow("a private settings file") << "private file" << 0600;
+    }
+
+    void the_settings_never_go_through_a_link()
+    {
+        QFETCH(QString, there);
+        QFETCH(int, mode);
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QString victim = store.base() + QStringLiteral("/elsewhere/victim.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(victim).path()));
+        const QByteArray precious = "[secret]\nkey=precious\n";
+        if (there == u"link") {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(precious);
+        }
+        if (there.endsWith(u"link"))
+            QVERIFY(QFile::link(victim, settings_file()));
+        if (there == u"private file") {
+            QFile file(settings_file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[other]\nkept=yes\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+
+        const mode_t saved_umask = ::umask(022);
+        const auto restore_umask = qScopeGuard([saved_umask] { ::umask(saved_umask); });
+        QRect placed;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(40, 50, 900, 650);
+            placed = window.geometry();
+            window.close();
+        }
+
+        struct stat written {};
+        QCOMPARE(::lstat(QFile::encodeName(settings_file()).constData(), &written), 0);
+        QVERIFY(S_ISREG(written.st_mode));
+        QCOMPARE(int(written.st_mode & 07777), mode);
+        if (there == u"link") {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), precious);
+        } else {
+            QVERIFY(!QFileInfo::exists(victim));
+        }
+        const QSettings settings(settings_file(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("other/kept")).toString(),
+                 there == u"private file" ? QStringLiteral("yes") : QString());
+        QVERIFY(!settings.contains(QStringLiteral("secret/key")));
+        QCOMPARE(QDir(store.data_dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("settings.ini")});
         MainWindow again;
         QCOMPARE(again.geometry(), placed);
     }
