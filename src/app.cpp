@@ -6,6 +6,7 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
+#include "print/print_actions.h"
 #include "store/json_store.h"
 #include "store/settings_file.h"
 #include "widgets/keys_dialog.h"
@@ -71,6 +72,9 @@ MainWindow::MainWindow(QWidget *parent)
         notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name),
                                      QStringLiteral("清除搜索"), [this] { list_page->clear_search(); });
     });
+    const auto tell_export = [this](const QString &file) { show_exported_notice(notice_bar, file); };
+    connect(list_page, &ProjectListWidget::pdf_exported, this, tell_export);
+    connect(detail_page, &ProjectDetailWidget::pdf_exported, this, tell_export);
 
     const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
         auto *shortcut = new QShortcut(keys, this);

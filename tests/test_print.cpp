@@ -8,9 +8,15 @@
 #include "print/print_actions.h"
 #include "test_support.h"
 #include "widgets/clock.h"
+#include "widgets/notice_bar.h"
 #include "widgets/project_card.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -18,9 +24,15 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QStyleOptionFrame>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 
 #include <sys/resource.h>
@@ -203,6 +215,18 @@ void press_keys(QWidget *window, const QKeySequence &keys)
 
 } // namespace
 
+// Takes what the program hands to the desktop to open, instead of the desktop.
+class DesktopStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class TestPrint : public QObject
 {
     Q_OBJECT
@@ -221,6 +245,7 @@ private slots:
     void the_detail_page_prints_and_exports_the_matter_shown();
     void a_failed_export_says_why();
     void the_list_menu_exports_that_matter();
+    void an_export_is_told_with_ways_to_open_it();
 
 private:
     QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
@@ -591,6 +616,70 @@ void TestPrint::the_list_menu_exports_that_matter()
     QVERIFY(pages.first().startsWith(QStringLiteral("另一件事\n")));
     QVERIFY(pages.first().contains(QStringLiteral("任务进度:0/0(0%)")));
     QVERIFY(QFile::remove(expected));
+}
+
+void TestPrint::an_export_is_told_with_ways_to_open_it()
+{
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    DesktopStandIn desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    NoticeBar *notice = window.notice_bar;
+
+    // The notice names the file and offers it and its folder to the desktop.
+    const auto told = [&](const QString &file) {
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text_label->text(), QStringLiteral("已导出：") + file);
+        QVERIFY(notice->undo_btn->isVisible());
+        QCOMPARE(notice->undo_btn->text(), QStringLiteral("打开"));
+        QVERIFY(notice->second_btn->isVisible());
+        QCOMPARE(notice->second_btn->text(), QStringLiteral("打开所在文件夹"));
+        QVERIFY(notice->second_btn->x() > notice->undo_btn->x());
+        desktop.opened.clear();
+        QTest::mouseClick(notice->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(notice->second_btn, Qt::LeftButton);
+        QCOMPARE(desktop.opened, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(documents())}));
+        QVERIFY(QFile::remove(file));
+    };
+
+    // From the list's card menu.
+    flush_deferred_deletes();
+    ProjectCard *card = nullptr;
+    for (ProjectCard *each : window.list_page->findChildren<ProjectCard *>())
+        if (each->project_id == u"00000002")
+            card = each;
+    QVERIFY(card);
+    answer_next_modal([&](QWidget *menu_window) {
+        auto *menu = qobject_cast<QMenu *>(menu_window);
+        QVERIFY(menu);
+        accept_proposed_file();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    });
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, card->mapTo(&window, card->rect().center()));
+    told(documents() + QStringLiteral("/另一件事.pdf"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // From the detail page; a cancelled export tells nothing.
+    notice->dismiss();
+    window.list_page->project_selected(QStringLiteral("00000001"));
+    answer_next_modal([](QWidget *dialog) { dialog->close(); });
+    press_keys(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QVERIFY(!notice->isVisible());
+    accept_proposed_file();
+    press_keys(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    told(documents() + QStringLiteral("/_b_周末露营__b_.pdf"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // The next notice shows one button again, as notices did before.
+    notice->show_notice(QStringLiteral("已删除「x」"), true);
+    QVERIFY(notice->undo_btn->isVisible());
+    QVERIFY(!notice->second_btn->isVisible());
 }
 
 QTEST_MAIN(TestPrint)

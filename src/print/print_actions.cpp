@@ -6,16 +6,20 @@
 #include "pages/project_detail.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
+#include "widgets/notice_bar.h"
 
 #include <QBoxLayout>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <functional>
 
@@ -53,7 +57,7 @@ void print_project(const Project &project, QWidget *parent)
     preview.exec();
 }
 
-void export_project_pdf(const Project &project, QWidget *parent)
+QString export_project_pdf(const Project &project, QWidget *parent)
 {
     const Project snapshot = project; // the dialog runs an event loop; print what was chosen
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -65,14 +69,28 @@ void export_project_pdf(const Project &project, QWidget *parent)
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
     dialog.selectFile(QDir(folder).filePath(pdf_file_name(snapshot.name)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return QString();
 
-    const ExportResult result = export_pdf(snapshot, dialog.selectedFiles().constFirst());
-    if (!result.ok)
-        QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("导出 PDF 失败：") + result.error);
+    const QString file = dialog.selectedFiles().constFirst();
+    const ExportResult result = export_pdf(snapshot, file);
+    if (result.ok)
+        return file;
+    QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("导出 PDF 失败：") + result.error);
+    return QString();
 }
 
-void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page)
+void show_exported_notice(NoticeBar *notice_bar, const QString &file)
+{
+    const QFileInfo written(file);
+    const auto open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    notice_bar->show_notice_with(
+        QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(written.absoluteFilePath())), QStringLiteral("打开"),
+        [open, path = written.absoluteFilePath()] { open(path); }, QStringLiteral("打开所在文件夹"),
+        [open, folder = written.absolutePath()] { open(folder); });
+}
+
+void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page,
+                       const std::function<void(const QString &file)> &exported)
 {
     const auto current
         = [page]() -> const Project * { return page->document()->find_project(page->current_project_id()); };
@@ -80,9 +98,10 @@ void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page)
         if (const Project *project = current())
             print_project(*project, page);
     };
-    const auto export_pdf = [page, current] {
+    const auto export_pdf = [page, current, exported] {
         if (const Project *project = current())
-            export_project_pdf(*project, page);
+            if (const QString file = export_project_pdf(*project, page); !file.isEmpty())
+                exported(file);
     };
 
     struct Entry {
