@@ -246,6 +246,7 @@ private slots:
     void a_failed_export_says_why();
     void the_list_menu_exports_that_matter();
     void an_export_is_told_with_ways_to_open_it();
+    void the_preview_has_the_flat_look_and_shows_its_zoom_whole();
 
 private:
     QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
@@ -680,6 +681,89 @@ void TestPrint::an_export_is_told_with_ways_to_open_it()
     notice->show_notice(QStringLiteral("已删除「x」"), true);
     QVERIFY(notice->undo_btn->isVisible());
     QVERIFY(!notice->second_btn->isVisible());
+}
+
+void TestPrint::the_preview_has_the_flat_look_and_shows_its_zoom_whole()
+{
+    AppStyle style;
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    ProjectDetailWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.load_project(QStringLiteral("00000001"));
+
+    bool looked = false;
+    answer_next_modal([&looked](QWidget *dialog) {
+        const auto close = qScopeGuard([dialog] { dialog->close(); });
+        auto *toolbar = dialog->findChild<QToolBar *>();
+        QVERIFY(toolbar);
+        // Every button shows, none behind the toolbar's "»".
+        auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!more || !more->isVisible());
+
+        // Line icons in the text colour, not the toolkit's glossy pictures.
+        int icons = 0;
+        for (QAction *action : toolbar->actions()) {
+            if (action->icon().isNull())
+                continue;
+            ++icons;
+            const QImage image = action->icon().pixmap(QSize(24, 24)).toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 128)
+                        continue;
+                    ++drawn;
+                    QVERIFY2(std::abs(pixel.red() - 0x2C) <= 3 && std::abs(pixel.green() - 0x3E) <= 3
+                                 && std::abs(pixel.blue() - 0x50) <= 3,
+                             qPrintable(action->text() + QLatin1Char(' ') + pixel.name()));
+                }
+            QVERIFY2(drawn > 10, qPrintable(action->text()));
+        }
+        QCOMPARE(icons, 15);
+
+        // The zoom's text whole, at any zoom the buttons reach (each click zooms by a tenth).
+        auto *zoom = toolbar->findChild<QComboBox *>();
+        QVERIFY(zoom && zoom->lineEdit());
+        QLineEdit *edit = zoom->lineEdit();
+        QAbstractButton *zoom_in = nullptr;
+        QAbstractButton *zoom_out = nullptr;
+        for (QAction *action : toolbar->actions()) {
+            auto *button = qobject_cast<QAbstractButton *>(toolbar->widgetForAction(action));
+            if (action->text() == u"Zoom in" || action->text() == u"放大")
+                zoom_in = button;
+            if (action->text() == u"Zoom out" || action->text() == u"缩小")
+                zoom_out = button;
+        }
+        QVERIFY(zoom_in && zoom_out);
+        QStringList seen;
+        for (int click = 0; click < 150; ++click) {
+            (click < 60 ? zoom_in : zoom_out)->click();
+            QCoreApplication::processEvents();
+            const QString text = edit->text();
+            seen << text;
+            // Where a line edit draws its text: its contents rectangle less its margins, less 2 px a side.
+            QStyleOptionFrame panel;
+            panel.initFrom(edit);
+            panel.rect = edit->rect();
+            panel.lineWidth
+                = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+            const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
+            const int room = contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+            const int needed = edit->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(needed <= room,
+                     qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(text).arg(needed).arg(room)));
+        }
+        // Down to a few per cent, up past ten thousand.
+        QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](const QString &t) { return t.size() >= 8; }),
+                 qPrintable(seen.join(u' ')));
+        QVERIFY2(seen.last().size() <= 4, qPrintable(seen.last()));
+        looked = true;
+    });
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("printBtn")), Qt::LeftButton);
+    QVERIFY(looked);
 }
 
 QTEST_MAIN(TestPrint)

@@ -6,6 +6,7 @@
 #include "pages/project_detail.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
+#include "print/preview_look.h"
 #include "widgets/notice_bar.h"
 
 #include <QBoxLayout>
@@ -43,6 +44,7 @@ void print_project(const Project &project, QWidget *parent)
     printer.setDocName(project.name);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览"));
+    give_preview_flat_look(&preview);
     // A copy: the preview paints again on every change of its page setup, for as long as it is open.
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [snapshot = project, &preview](QPrinter *target) {
