@@ -6,8 +6,10 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
+#include "print/print_actions.h"
 #include "store/json_store.h"
 #include "store/machine_state.h"
+#include "store/settings_file.h"
 #include "widgets/keys_dialog.h"
 #include "widgets/notice_bar.h"
 #include "widgets/unsaved_bar.h"
@@ -23,6 +25,7 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QSessionManager>
 #include <QSettings>
@@ -33,17 +36,43 @@
 #include <QTranslator>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
+namespace {
+
+// Room for the frame that the window manager puts around the window, which is not known before the
+// window is shown: a title bar above it, borders at its sides.
+constexpr QSize FRAME_ROOM(16, 48);
+
+// The window moved onto `available` where it sticks out of it, and made smaller where it is larger,
+// so that it lies wholly on it with its frame. A window is moved by its frame's corner.
+QRect kept_on(const QRect &available, QRect window)
+{
+    const QSize room = available.size() - FRAME_ROOM;
+    window.setSize(window.size().boundedTo(room));
+    window.moveLeft(std::clamp(window.left(), available.left(), available.left() + room.width() - window.width()));
+    window.moveTop(std::clamp(window.top(), available.top(), available.top() + room.height() - window.height()));
+    return window;
+}
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick"));
-    resize(1024, 720);
-    setMinimumSize(800, 600);
+    // 1024 × 720, centred, where the screen has room for it; on a smaller screen (or a larger scale
+    // factor) as much as it has, and never less than 800 × 600 unless it has less.
+    QRect window(QPoint(), QSize(1024, 720));
     if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
+        const QRect available = screen->availableGeometry();
+        window.setSize(window.size().boundedTo(available.size() - FRAME_ROOM));
+        window.moveCenter(available.center());
+        window = kept_on(available, window);
     }
+    setMinimumSize(QSize(800, 600).boundedTo(window.size()));
+    resize(window.size());
+    move(window.topLeft());
 
     // The one owner of the matters, read here for the first time.
     document = new ProjectDocument(this);
@@ -89,6 +118,9 @@ MainWindow::MainWindow(QWidget *parent)
         notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name),
                                      QStringLiteral("清除搜索"), [this] { list_page->clear_search(); });
     });
+    const auto tell_export = [this](const QString &file) { show_exported_notice(notice_bar, file); };
+    connect(list_page, &ProjectListWidget::pdf_exported, this, tell_export);
+    connect(detail_page, &ProjectDetailWidget::pdf_exported, this, tell_export);
 
     const auto add_shortcut = [this](const QKeySequence &keys, void (ProjectDocument::*step)()) {
         auto *shortcut = new QShortcut(keys, this);
@@ -119,9 +151,30 @@ void MainWindow::_restore_geometry()
 {
     const QSettings settings(settings_file(), QSettings::IniFormat);
     const QByteArray geometry = settings.value(QStringLiteral("window/geometry")).toByteArray();
-    // The first start keeps the centred default; a saved place off every screen is not restored.
+    // The first start keeps the centred default.
     if (geometry.isEmpty() || !restoreGeometry(geometry))
         return;
+    // A place that the screens show wholly is kept, across two of them too. Any other (a screen gone,
+    // a larger scale factor, a smaller screen) goes onto the screen that shows most of it, or the
+    // primary one: the toolkit brings back a window that would be lost, but may leave it larger
+    // than the screen or partly off it.
+    const QRect restored = QWidget::geometry();
+    QRegion shown;
+    QScreen *best = QGuiApplication::primaryScreen();
+    qint64 best_area = 0;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        shown += screen->availableGeometry();
+        const QRect common = screen->availableGeometry().intersected(restored);
+        if (qint64(common.width()) * common.height() > best_area) {
+            best_area = qint64(common.width()) * common.height();
+            best = screen;
+        }
+    }
+    if (best && !QRegion(restored).subtracted(shown).isEmpty()) {
+        const QRect kept = kept_on(best->availableGeometry(), restored);
+        resize(kept.size());
+        move(kept.topLeft());
+    }
     if (settings.value(QStringLiteral("window/maximized")).toBool())
         setWindowState(windowState() | Qt::WindowMaximized);
 }
@@ -132,9 +185,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    QSettings settings(settings_file(), QSettings::IniFormat);
-    settings.setValue(QStringLiteral("window/geometry"), saveGeometry());
-    settings.setValue(QStringLiteral("window/maximized"), isMaximized());
+    // Nowhere to tell a failure at quit: the next start keeps the centred default.
+    (void)write_settings_file(settings_file(), {{QStringLiteral("window/geometry"), saveGeometry()},
+                                                {QStringLiteral("window/maximized"), isMaximized()}});
     QMainWindow::closeEvent(event);
 }
 

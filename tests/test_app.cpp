@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
 #include <QUndoStack>
@@ -65,19 +66,30 @@ private slots:
         TempStore store;
         MainWindow window;
         QCOMPARE(window.windowTitle(), QStringLiteral("Tarnwick"));
-        QCOMPARE(window.size(), QSize(1024, 720));
-        QCOMPARE(window.minimumSize(), QSize(800, 600));
-        const QPoint centre = QGuiApplication::primaryScreen()->availableGeometry().center();
-        QVERIFY2((window.frameGeometry().center() - centre).manhattanLength() <= 1,
-                 qPrintable(QStringLiteral("window centre %1,%2")
-                                .arg(window.frameGeometry().center().x())
-                                .arg(window.frameGeometry().center().y())));
+        // 1024 × 720 where the screen has room for it, else nearly all that it has (the test
+        // platform's screen is 800 wide): wholly on the screen and centred, with room for a frame.
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QString placed = QStringLiteral("window %1,%2 %3×%4 on %5×%6")
+                                   .arg(window.x())
+                                   .arg(window.y())
+                                   .arg(window.width())
+                                   .arg(window.height())
+                                   .arg(available.width())
+                                   .arg(available.height());
+        QVERIFY2(available.contains(window.frameGeometry()), qPrintable(placed));
+        QVERIFY2(window.width() <= 1024 && window.width() >= std::min(1024, available.width() * 9 / 10),
+                 qPrintable(placed));
+        QVERIFY2(window.height() <= 720 && window.height() >= std::min(720, available.height() * 9 / 10),
+                 qPrintable(placed));
+        QVERIFY2((window.frameGeometry().center() - available.center()).manhattanLength() <= 40, qPrintable(placed));
+        // 800 × 600 at the least, unless the screen has less.
+        QCOMPARE(window.minimumSize(), QSize(800, 600).boundedTo(window.size()));
         QCOMPARE(window.stack->count(), 2);
         QCOMPARE(window.stack->widget(0), window.list_page);
         QCOMPARE(window.stack->widget(1), window.detail_page);
         QCOMPARE(window.stack->currentIndex(), 0);
         window.resize(100, 100);
-        QCOMPARE(window.size(), QSize(800, 600));
+        QCOMPARE(window.size(), window.minimumSize());
     }
 
     void style_sheet_is_optional()
@@ -688,7 +700,7 @@ private slots:
             MainWindow window;
             window.show();
             QVERIFY(QTest::qWaitForWindowExposed(&window));
-            window.setGeometry(40, 50, 900, 650);
+            window.setGeometry(8, 40, 784, 650); // wholly on the test platform's 800 × 800 screen
             placed = window.geometry();
             window.close();
         }
@@ -696,6 +708,122 @@ private slots:
         QVERIFY(!store.exists()); // nothing of it goes into the projects file
         MainWindow again;
         QCOMPARE(again.geometry(), placed);
+    }
+
+    // At quit the settings file is replaced whole: whatever a planted link names stays as it was.
+    void the_settings_never_go_through_a_link_data()
+    {
+        QTest::addColumn<QString>("there"); // at data/settings.ini before the quit
+        QTest::addColumn<int>("mode");      // of settings.ini after it
+        QTest::newRow("a link to another file") << "link" << 0644;
+        QTest::newRow("a link to a file not made yet") << "dangling link" << 0644;
+        QTest::newRow("a private settings file") << "private file" << 0600;
+    }
+
+    void the_settings_never_go_through_a_link()
+    {
+        QFETCH(QString, there);
+        QFETCH(int, mode);
+        TempStore store;
+        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QString victim = store.base() + QStringLiteral("/elsewhere/victim.ini");
+        QVERIFY(QDir().mkpath(QFileInfo(victim).path()));
+        const QByteArray precious = "[secret]\nkey=precious\n";
+        if (there == u"link") {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(precious);
+        }
+        if (there.endsWith(u"link"))
+            QVERIFY(QFile::link(victim, settings_file()));
+        if (there == u"private file") {
+            QFile file(settings_file());
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("[other]\nkept=yes\n");
+            file.close();
+            QVERIFY(file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        }
+
+        const mode_t saved_umask = ::umask(022);
+        const auto restore_umask = qScopeGuard([saved_umask] { ::umask(saved_umask); });
+        QRect placed;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setGeometry(8, 40, 784, 650); // wholly on the test platform's 800 × 800 screen
+            placed = window.geometry();
+            window.close();
+        }
+
+        struct stat written {};
+        QCOMPARE(::lstat(QFile::encodeName(settings_file()).constData(), &written), 0);
+        QVERIFY(S_ISREG(written.st_mode));
+        QCOMPARE(int(written.st_mode & 07777), mode);
+        if (there == u"link") {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), precious);
+        } else {
+            QVERIFY(!QFileInfo::exists(victim));
+        }
+        const QSettings settings(settings_file(), QSettings::IniFormat);
+        QCOMPARE(settings.value(QStringLiteral("other/kept")).toString(),
+                 there == u"private file" ? QStringLiteral("yes") : QString());
+        QVERIFY(!settings.contains(QStringLiteral("secret/key")));
+        QCOMPARE(QDir(store.data_dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{QStringLiteral("settings.ini")});
+        MainWindow again;
+        QCOMPARE(again.geometry(), placed);
+    }
+
+    // A place remembered on another screen, or at another scale factor, is brought wholly onto a
+    // screen; one that the screen shows is kept as it was.
+    void a_remembered_place_off_the_screen_is_moved_onto_it_data()
+    {
+        QTest::addColumn<QRect>("remembered");
+        QTest::addColumn<bool>("kept");
+        // The test platform's screen is 800 × 800.
+        QTest::newRow("on the screen") << QRect(8, 40, 784, 600) << true;
+        QTest::newRow("far to the right and below") << QRect(3000, 2000, 784, 600) << false;
+        QTest::newRow("far to the left and above") << QRect(-2000, -1500, 784, 600) << false;
+        QTest::newRow("partly off the screen") << QRect(300, 400, 784, 600) << false;
+        QTest::newRow("larger than the screen") << QRect(40, 50, 1200, 1000) << false;
+    }
+
+    void a_remembered_place_off_the_screen_is_moved_onto_it()
+    {
+        QFETCH(QRect, remembered);
+        QFETCH(bool, kept);
+        TempStore store;
+        QRect placed;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.setMinimumSize(100, 100); // as on a larger screen
+            window.setGeometry(remembered);
+            placed = window.geometry();
+            window.close();
+        }
+        MainWindow again;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const QRect restored = again.frameGeometry();
+        const QString seen = QStringLiteral("%1,%2 %3×%4")
+                                 .arg(restored.x())
+                                 .arg(restored.y())
+                                 .arg(restored.width())
+                                 .arg(restored.height());
+        QVERIFY2(available.contains(restored), qPrintable(seen));
+        if (kept)
+            QCOMPARE(again.geometry(), placed);
+        else
+            QVERIFY2(again.width() >= std::min(placed.width(), available.width() * 9 / 10)
+                         && again.height() >= std::min(placed.height(), available.height() * 9 / 10),
+                     qPrintable(seen)); // smaller only as far as it must be
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        QVERIFY2(available.intersects(again.frameGeometry()), qPrintable(seen));
     }
 
     void navigation_between_pages()

@@ -6,12 +6,19 @@
 #include "pages/project_list.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
+#include "print/print_actions.h"
 #include "test_support.h"
 #include "widgets/clock.h"
+#include "widgets/notice_bar.h"
 #include "widgets/project_card.h"
 
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDesktopServices>
 #include <QFileDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
@@ -19,12 +26,20 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStackedWidget>
+#include <QStyleOptionFrame>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 
+#include <algorithm>
+#include <cmath>
 #include <csignal>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 // The checklist is read back from the PDF with poppler's pdftotext, as a person would read the page:
 // what it says, in which order, on which page.
@@ -202,6 +217,18 @@ void press_keys(QWidget *window, const QKeySequence &keys)
 
 } // namespace
 
+// Takes what the program hands to the desktop to open, instead of the desktop.
+class DesktopStandIn : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened << url; }
+};
+
 class TestPrint : public QObject
 {
     Q_OBJECT
@@ -213,11 +240,17 @@ private slots:
     void a_long_matter_flows_over_pages_without_cutting_a_task();
     void a_passed_deadline_prints_red_by_the_cards_rule_data();
     void a_passed_deadline_prints_red_by_the_cards_rule();
+    void an_export_over_a_file_keeps_its_mode_and_owner_data();
+    void an_export_over_a_file_keeps_its_mode_and_owner();
+    void the_proposed_name_is_fit_for_a_file_data();
+    void the_proposed_name_is_fit_for_a_file();
     void failed_export_leaves_nothing_behind_data();
     void failed_export_leaves_nothing_behind();
     void the_detail_page_prints_and_exports_the_matter_shown();
     void a_failed_export_says_why();
     void the_list_menu_exports_that_matter();
+    void an_export_is_told_with_ways_to_open_it();
+    void the_preview_has_the_flat_look_and_shows_its_zoom_whole();
 
 private:
     QString documents() const { return _home.filePath(QStringLiteral("Documents")); }
@@ -366,6 +399,93 @@ void TestPrint::a_passed_deadline_prints_red_by_the_cards_rule()
             reddish += c.red() > 150 && c.green() < 110 && c.blue() < 110;
         }
     QCOMPARE(reddish > 0, red);
+}
+
+void TestPrint::an_export_over_a_file_keeps_its_mode_and_owner_data()
+{
+    QTest::addColumn<QString>("there");  // what stands at the chosen name
+    QTest::addColumn<int>("old_mode");   // of the file there, or of the file a link there names
+    QTest::addColumn<int>("umask");      // the exporter's
+    QTest::addColumn<int>("mode");       // of the export
+    QTest::addColumn<bool>("old_owner"); // whether the export keeps the old file's owner and group
+    QTest::newRow("another user's private file") << "file" << 0600 << 022 << 0600 << true;
+    QTest::newRow("a shared file, a strict umask") << "file" << 0664 << 077 << 0664 << true;
+    QTest::newRow("nothing: a new document") << "nothing" << 0 << 027 << 0640 << false;
+    // The link gives way; what it names is neither written nor a model for the new file.
+    QTest::newRow("a link to a private file") << "link" << 0600 << 022 << 0644 << false;
+}
+
+void TestPrint::an_export_over_a_file_keeps_its_mode_and_owner()
+{
+    QFETCH(QString, there);
+    QFETCH(int, old_mode);
+    QFETCH(int, umask);
+    QFETCH(int, mode);
+    QFETCH(bool, old_owner);
+    if (::geteuid() != 0)
+        QSKIP("giving a file to another user takes root");
+
+    QTemporaryDir dir;
+    const QString target = dir.filePath(QStringLiteral("清单.pdf"));
+    const QString victim = dir.filePath(QStringLiteral("victim"));
+    const QByteArray older = "%PDF-1.4 someone else's";
+    const QByteArray path = QFile::encodeName(there == u"link" ? victim : target);
+    if (there != u"nothing") {
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(older);
+        file.close();
+        QCOMPARE(::chmod(path.constData(), mode_t(old_mode)), 0);
+        QCOMPARE(::chown(path.constData(), 65534, 65534), 0);
+    }
+    if (there == u"link")
+        QVERIFY(QFile::link(victim, target));
+
+    const mode_t saved_umask = ::umask(mode_t(umask));
+    const ExportResult result = export_pdf(trip(), target, TODAY);
+    ::umask(saved_umask);
+    QVERIFY2(result.ok, qPrintable(result.error));
+
+    struct stat made {};
+    QCOMPARE(::lstat(QFile::encodeName(target).constData(), &made), 0);
+    QVERIFY(S_ISREG(made.st_mode));
+    QCOMPARE(int(made.st_mode & 07777), mode);
+    QCOMPARE(made.st_uid, old_owner ? uid_t(65534) : ::geteuid());
+    QCOMPARE(made.st_gid, old_owner ? gid_t(65534) : ::getegid());
+    QVERIFY(read_file(target).startsWith("%PDF-"));
+    QVERIFY(read_file(target) != older);
+    QCOMPARE(entries_in(dir.path()),
+             there == u"link" ? (QStringList{"victim", "清单.pdf"}) : QStringList{QStringLiteral("清单.pdf")});
+    if (there == u"link") {
+        QCOMPARE(read_file(victim), older);
+        struct stat named {};
+        QCOMPARE(::stat(QFile::encodeName(victim).constData(), &named), 0);
+        QCOMPARE(int(named.st_mode & 07777), old_mode);
+    }
+}
+
+void TestPrint::the_proposed_name_is_fit_for_a_file_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("file");
+    QTest::newRow("markup and slashes") << "<b>周末/露营</b>"
+                                        << "_b_周末_露营__b_.pdf";
+    QTest::newRow("a tab and a line break inside") << "清单\t第一\n页"
+                                                   << "清单_第一_页.pdf";
+    QTest::newRow("every control character") << QStringLiteral("a\001b\037c\177d\u0085e") << "a_b_c_d_e.pdf";
+    QTest::newRow("blank around") << " \t露营\n "
+                                  << "露营.pdf";
+    QTest::newRow("hidden") << ".露营"
+                            << "待办事情.露营.pdf";
+    QTest::newRow("nothing but blanks") << "\t\n"
+                                        << "待办事情.pdf";
+}
+
+void TestPrint::the_proposed_name_is_fit_for_a_file()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, file);
+    QCOMPARE(pdf_file_name(name), file);
 }
 
 void TestPrint::failed_export_leaves_nothing_behind_data()
@@ -536,6 +656,153 @@ void TestPrint::the_list_menu_exports_that_matter()
     QVERIFY(pages.first().startsWith(QStringLiteral("另一件事\n")));
     QVERIFY(pages.first().contains(QStringLiteral("任务进度:0/0(0%)")));
     QVERIFY(QFile::remove(expected));
+}
+
+void TestPrint::an_export_is_told_with_ways_to_open_it()
+{
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    DesktopStandIn desktop;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &desktop, "open");
+    const auto restore = qScopeGuard([] { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); });
+    NoticeBar *notice = window.notice_bar;
+
+    // The notice names the file and offers it and its folder to the desktop.
+    const auto told = [&](const QString &file) {
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->text_label->text(), QStringLiteral("已导出：") + file);
+        QVERIFY(notice->undo_btn->isVisible());
+        QCOMPARE(notice->undo_btn->text(), QStringLiteral("打开"));
+        QVERIFY(notice->second_btn->isVisible());
+        QCOMPARE(notice->second_btn->text(), QStringLiteral("打开所在文件夹"));
+        QVERIFY(notice->second_btn->x() > notice->undo_btn->x());
+        desktop.opened.clear();
+        QTest::mouseClick(notice->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(notice->second_btn, Qt::LeftButton);
+        QCOMPARE(desktop.opened, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(documents())}));
+        QVERIFY(QFile::remove(file));
+    };
+
+    // From the list's card menu.
+    flush_deferred_deletes();
+    ProjectCard *card = nullptr;
+    for (ProjectCard *each : window.list_page->findChildren<ProjectCard *>())
+        if (each->project_id == u"00000002")
+            card = each;
+    QVERIFY(card);
+    answer_next_modal([&](QWidget *menu_window) {
+        auto *menu = qobject_cast<QMenu *>(menu_window);
+        QVERIFY(menu);
+        accept_proposed_file();
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+    });
+    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, card->mapTo(&window, card->rect().center()));
+    told(documents() + QStringLiteral("/另一件事.pdf"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // From the detail page; a cancelled export tells nothing.
+    notice->dismiss();
+    window.list_page->project_selected(QStringLiteral("00000001"));
+    answer_next_modal([](QWidget *dialog) { dialog->close(); });
+    press_keys(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    QVERIFY(!notice->isVisible());
+    accept_proposed_file();
+    press_keys(&window, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E));
+    told(documents() + QStringLiteral("/_b_周末露营__b_.pdf"));
+    if (QTest::currentTestFailed())
+        return;
+
+    // The next notice shows one button again, as notices did before.
+    notice->show_notice(QStringLiteral("已删除「x」"), true);
+    QVERIFY(notice->undo_btn->isVisible());
+    QVERIFY(!notice->second_btn->isVisible());
+}
+
+void TestPrint::the_preview_has_the_flat_look_and_shows_its_zoom_whole()
+{
+    AppStyle style;
+    TempStore store;
+    store.write_fixture(QStringLiteral("detail_trip.json"));
+    ProjectDetailWidget page;
+    page.show();
+    QVERIFY(QTest::qWaitForWindowActive(&page));
+    page.load_project(QStringLiteral("00000001"));
+
+    bool looked = false;
+    answer_next_modal([&looked](QWidget *dialog) {
+        const auto close = qScopeGuard([dialog] { dialog->close(); });
+        auto *toolbar = dialog->findChild<QToolBar *>();
+        QVERIFY(toolbar);
+        // Every button shows, none behind the toolbar's "»".
+        auto *more = toolbar->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"));
+        QVERIFY(!more || !more->isVisible());
+
+        // Line icons in the text colour, not the toolkit's glossy pictures.
+        int icons = 0;
+        for (QAction *action : toolbar->actions()) {
+            if (action->icon().isNull())
+                continue;
+            ++icons;
+            const QImage image = action->icon().pixmap(QSize(24, 24)).toImage();
+            int drawn = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x) {
+                    const QColor pixel = image.pixelColor(x, y);
+                    if (pixel.alpha() < 128)
+                        continue;
+                    ++drawn;
+                    QVERIFY2(std::abs(pixel.red() - 0x2C) <= 3 && std::abs(pixel.green() - 0x3E) <= 3
+                                 && std::abs(pixel.blue() - 0x50) <= 3,
+                             qPrintable(action->text() + QLatin1Char(' ') + pixel.name()));
+                }
+            QVERIFY2(drawn > 10, qPrintable(action->text()));
+        }
+        QCOMPARE(icons, 15);
+
+        // The zoom's text whole, at any zoom the buttons reach (each click zooms by a tenth).
+        auto *zoom = toolbar->findChild<QComboBox *>();
+        QVERIFY(zoom && zoom->lineEdit());
+        QLineEdit *edit = zoom->lineEdit();
+        QAbstractButton *zoom_in = nullptr;
+        QAbstractButton *zoom_out = nullptr;
+        for (QAction *action : toolbar->actions()) {
+            auto *button = qobject_cast<QAbstractButton *>(toolbar->widgetForAction(action));
+            if (action->text() == u"Zoom in" || action->text() == u"放大")
+                zoom_in = button;
+            if (action->text() == u"Zoom out" || action->text() == u"缩小")
+                zoom_out = button;
+        }
+        QVERIFY(zoom_in && zoom_out);
+        QStringList seen;
+        for (int click = 0; click < 150; ++click) {
+            (click < 60 ? zoom_in : zoom_out)->click();
+            QCoreApplication::processEvents();
+            const QString text = edit->text();
+            seen << text;
+            // Where a line edit draws its text: its contents rectangle less its margins, less 2 px a side.
+            QStyleOptionFrame panel;
+            panel.initFrom(edit);
+            panel.rect = edit->rect();
+            panel.lineWidth
+                = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &panel, edit) : 0;
+            const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &panel, edit);
+            const int room = contents.width() - edit->textMargins().left() - edit->textMargins().right() - 4;
+            const int needed = edit->fontMetrics().horizontalAdvance(text);
+            QVERIFY2(needed <= room,
+                     qPrintable(QStringLiteral("%1 needs %2 px, has %3").arg(text).arg(needed).arg(room)));
+        }
+        // Down to a few per cent, up past ten thousand.
+        QVERIFY2(std::any_of(seen.cbegin(), seen.cend(), [](const QString &t) { return t.size() >= 8; }),
+                 qPrintable(seen.join(u' ')));
+        QVERIFY2(seen.last().size() <= 4, qPrintable(seen.last()));
+        looked = true;
+    });
+    QTest::mouseClick(page.findChild<QPushButton *>(QStringLiteral("printBtn")), Qt::LeftButton);
+    QVERIFY(looked);
 }
 
 QTEST_MAIN(TestPrint)

@@ -325,6 +325,24 @@ private slots:
         QCOMPARE(store.read(), expected);
     }
 
+    void a_number_past_a_double_is_carried_through_a_save()
+    {
+        // Sound JSON that no double holds, in a member that the program does not know: the file loads,
+        // and a save writes each number as the file gave it, with nothing set aside.
+        TempStore store;
+        const QByteArray large = "1" + QByteArray(400, '0');
+        store.write("[{\"id\": \"p1\", \"name\": \"露营\", \"range\": [1e400, -1E+400, " + large + "]}]");
+        QList<Project> projects = load_projects();
+        QCOMPARE(last_load_problem().problem, LoadProblem::none);
+        QCOMPARE(projects.size(), 1);
+        projects[0].name = QStringLiteral("冬季露营");
+        QVERIFY(save_projects(projects).ok);
+        QVERIFY(damaged_copies(store).isEmpty());
+        const QByteArray written = store.read();
+        QVERIFY2(written.contains("\"range\": [\n      1e400,\n      -1E+400,\n      " + large + "\n    ]"),
+                 written.constData());
+    }
+
     void large_lists_are_written_and_read_whole()
     {
         // Written and read in pieces: the result must be the same as all at once.

@@ -282,6 +282,15 @@ private slots:
         QTest::newRow("unknown member cut short") << project(R"("x": {"y": [1, {"z": )");
         QTest::newRow("number overflow in unknown member") << project(R"("big": 1e999)");
         QTest::newRow("huge integer in unknown member") << project("\"big\": 1" + QByteArray(400, '0'));
+        QTest::newRow("overflow after strings of digits and escaped quotes")
+            << project("\"1e400\\\"\": \"\\\\\", \"s\": [\"1e400\\\\\\\"1e400\", 1e400, 2, -1E+401]");
+        QTest::newRow("overflow in a known member") << material(item + R"(, "quantity": 1e400)");
+        QTest::newRow("overflow in an id list") << task(item + R"(, "tool_ids": [1e400])");
+        QTest::newRow("overflow in a skipped value") << task(item + R"(, "deadline": [1e400])");
+        QTest::newRow("overflow in a bad token") << project(R"("big": 1.e400)");
+        QTest::newRow("overflow glued to another number") << project(R"("big": 1e400-1)");
+        QTest::newRow("overflow glued to a word") << project(R"("big": 1e400true)");
+        QTest::newRow("overflow at the very end") << QByteArray("1e400");
         QTest::newRow("task list null") << project(R"("tasks": null)");
         QTest::newRow("task list an object") << project(R"("tasks": {})");
         QTest::newRow("task not an object") << project(R"("tasks": ["t"])");
@@ -333,6 +342,37 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QVERIFY(reads_alike(bytes));
+    }
+
+    // A sound number that no double holds is carried in a member unknown to the records like any
+    // other: read in any pieces, and written back as the very text that the file gave it.
+    void numbers_past_a_double_keep_their_text_data()
+    {
+        QTest::addColumn<QByteArray>("value");
+        QTest::newRow("exponent") << QByteArray("1e400");
+        QTest::newRow("negative, capital E, plus sign") << QByteArray("-1E+400");
+        QTest::newRow("400 digits") << "1" + QByteArray(399, '7');
+        QTest::newRow("fraction and exponent") << QByteArray("-0.5e310");
+        QTest::newRow("longer than a piece") << QByteArray(200000, '9');
+        QTest::newRow("inside a kept array and object")
+            << QByteArray("[\n  1e400,\n  {\n    \"x\": 2e400,\n    \"y\": 1e-400\n  },\n  3\n]");
+    }
+
+    void numbers_past_a_double_keep_their_text()
+    {
+        QFETCH(QByteArray, value);
+        const QByteArray file = "[\n  {\n    \"id\": \"x\",\n    \"name\": \"p\",\n    \"created_at\": \"\",\n"
+                                "    \"tasks\": [],\n    \"personnel\": [],\n    \"materials\": [],\n"
+                                "    \"tools\": [],\n    \"others\": [],\n    \"big\": "
+                                + QByteArray(value).replace("\n", "\n    ") + ",\n    \"after\": 1.5\n  }\n]";
+        const std::optional<QList<Project>> read = projects_from_json(file);
+        QVERIFY(read.has_value());
+        QCOMPARE(read->at(0).extra.size(), 2);
+        QCOMPARE(read->at(0).extra.at(0).value, value);
+        QCOMPARE(read->at(0).extra.at(1).value, QByteArray("1.5"));
+        QCOMPARE(projects_to_json(*read), file);
+        for (const qsizetype piece : {qsizetype(1), qsizetype(2), qsizetype(5), qsizetype(64 * 1024)})
+            QCOMPARE(projects_from_pieces(file, piece), read);
     }
 
     void every_truncation_and_random_damage_reads_alike()

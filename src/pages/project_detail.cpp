@@ -148,7 +148,7 @@ void ProjectDetailWidget::_build_layout()
     nav->addWidget(project_name_label);
     nav->addStretch();
     add_undo_buttons(nav, _document, this);
-    add_print_buttons(nav, this);
+    add_print_buttons(nav, this, [this](const QString &file) { emit pdf_exported(file); });
     clock = new ClockWidget(this);
     nav->addWidget(clock);
     outer->addLayout(nav);

@@ -53,6 +53,8 @@ public:
 
 signals:
     void back_requested();
+    // The matter was exported as a PDF into this file.
+    void pdf_exported(const QString &file);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

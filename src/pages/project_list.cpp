@@ -608,7 +608,8 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
         card->start_rename();
     else if (chosen == export_action) {
         if (const Project *project = _document->find_project(card->project_id))
-            export_project_pdf(*project, this);
+            if (const QString file = export_project_pdf(*project, this); !file.isEmpty())
+                emit pdf_exported(file);
     }
 }
 

@@ -50,6 +50,8 @@ signals:
     void project_deleted(const QString &project_id, int place = -1);
     // A new matter that the search hides: saved, and the user should hear of it.
     void new_project_hidden(const QString &name);
+    // A matter was exported as a PDF into this file.
+    void pdf_exported(const QString &file);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

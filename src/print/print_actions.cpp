@@ -6,34 +6,36 @@
 #include "pages/project_detail.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
+#include "print/preview_look.h"
+#include "widgets/notice_bar.h"
 
 #include <QBoxLayout>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QUrl>
 
 #include <functional>
 
-namespace {
-
-// The matter's name as a file name.
-QString pdf_file_name(const Project &project)
+QString pdf_file_name(const QString &matter_name)
 {
-    QString name = project.name.trimmed();
-    // "/" everywhere, the rest on the FAT-formatted sticks that take a list to the shop.
-    for (const QChar forbidden : QStringLiteral("/\\:*?\"<>|"))
-        name.replace(forbidden, QLatin1Char('_'));
+    QString name = matter_name.trimmed();
+    // "/" everywhere, the rest on the FAT-formatted sticks that take a list to the shop; no control
+    // character either (a tab or a line break pasted into the name), which no file name should hold.
+    for (QChar &ch : name)
+        if (ch.category() == QChar::Other_Control || QStringView(u"/\\:*?\"<>|").contains(ch))
+            ch = QLatin1Char('_');
     if (name.isEmpty() || name.startsWith(QLatin1Char('.')))
         name.prepend(QStringLiteral("待办事情"));
     return name + QStringLiteral(".pdf");
 }
-
-} // namespace
 
 void print_project(const Project &project, QWidget *parent)
 {
@@ -42,6 +44,7 @@ void print_project(const Project &project, QWidget *parent)
     printer.setDocName(project.name);
     QPrintPreviewDialog preview(&printer, parent);
     preview.setWindowTitle(QStringLiteral("打印预览"));
+    give_preview_flat_look(&preview);
     // A copy: the preview paints again on every change of its page setup, for as long as it is open.
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                      [snapshot = project, &preview](QPrinter *target) {
@@ -56,7 +59,7 @@ void print_project(const Project &project, QWidget *parent)
     preview.exec();
 }
 
-void export_project_pdf(const Project &project, QWidget *parent)
+QString export_project_pdf(const Project &project, QWidget *parent)
 {
     const Project snapshot = project; // the dialog runs an event loop; print what was chosen
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -66,16 +69,30 @@ void export_project_pdf(const Project &project, QWidget *parent)
     QFileDialog dialog(parent, QStringLiteral("导出 PDF"), folder, QStringLiteral("PDF 文件 (*.pdf)"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setDefaultSuffix(QStringLiteral("pdf"));
-    dialog.selectFile(QDir(folder).filePath(pdf_file_name(snapshot)));
+    dialog.selectFile(QDir(folder).filePath(pdf_file_name(snapshot.name)));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return QString();
 
-    const ExportResult result = export_pdf(snapshot, dialog.selectedFiles().constFirst());
-    if (!result.ok)
-        QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("导出 PDF 失败：") + result.error);
+    const QString file = dialog.selectedFiles().constFirst();
+    const ExportResult result = export_pdf(snapshot, file);
+    if (result.ok)
+        return file;
+    QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("导出 PDF 失败：") + result.error);
+    return QString();
 }
 
-void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page)
+void show_exported_notice(NoticeBar *notice_bar, const QString &file)
+{
+    const QFileInfo written(file);
+    const auto open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    notice_bar->show_notice_with(
+        QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(written.absoluteFilePath())), QStringLiteral("打开"),
+        [open, path = written.absoluteFilePath()] { open(path); }, QStringLiteral("打开所在文件夹"),
+        [open, folder = written.absolutePath()] { open(folder); });
+}
+
+void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page,
+                       const std::function<void(const QString &file)> &exported)
 {
     const auto current
         = [page]() -> const Project * { return page->document()->find_project(page->current_project_id()); };
@@ -83,9 +100,10 @@ void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page)
         if (const Project *project = current())
             print_project(*project, page);
     };
-    const auto export_pdf = [page, current] {
+    const auto export_pdf = [page, current, exported] {
         if (const Project *project = current())
-            export_project_pdf(*project, page);
+            if (const QString file = export_project_pdf(*project, page); !file.isEmpty())
+                exported(file);
     };
 
     struct Entry {

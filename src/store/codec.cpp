@@ -6,14 +6,22 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <charconv>
+#include <clocale>
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <istream>
 #include <limits>
 #include <streambuf>
 #include <string_view>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using nlohmann::json;
 
@@ -403,6 +411,227 @@ private:
     qsizetype _total = 0;              // the kept values taken so far
 };
 
+// ---- numbers past a double -------------------------------------------------
+
+// The library's reader gives up on a number that a double cannot hold (1e400, a 400-digit integer),
+// and cannot go on after it. Such a number is sound JSON, and in a member that the records do not
+// have it is only carried: so the text passes through this scan on its way to the reader, which finds
+// each such number token, stands a harmless number of the same length in for it, and keeps its text
+// by the token's place among the file's numbers. The event handler counts the numbers it is given in
+// the same order and takes the kept text for the stand-in.
+//
+// The scan must cost next to nothing beside the parse: it looks at 64 bytes at a time, as bit masks
+// (quotes, backslashes, number characters), finds the strings by the quotes that no backslash escapes,
+// and stops only where a number starts outside a string, which in a projects file is seldom. A number
+// starts at a digit or "-" after no other number character; it is converted, to see whether it
+// overflows, only when it has an exponent or 309 integer digits (the most that a finite double has).
+// A run of number characters that is not one whole number token is left alone: the text is no JSON
+// then (two values with nothing between them, or a bad token), and the reader refuses it either way.
+class NumberScan
+{
+public:
+    struct Kept {
+        std::uint64_t ordinal; // among all number tokens of the text
+        std::string text;
+    };
+    struct Span {
+        qsizetype at, length;
+    };
+
+    // Scans the text's next bytes, going on from where the last call stopped. Returns how many of
+    // them are settled: unless `at_end`, the bytes after the last whole block of 64, or from a
+    // number that runs to their end and may go on, are not, and must come again, first, in the next
+    // call. The numbers to stand in for among the settled bytes are in spans() until the next call.
+    qsizetype scan(const char *data, qsizetype size, bool at_end)
+    {
+        _spans.clear();
+        for (qsizetype base = 0; base < size; base += BLOCK) {
+            const char *block = data + base;
+            char last[BLOCK];
+            if (size - base < BLOCK) {
+                if (!at_end)
+                    return base;
+                std::memset(last, ' ', sizeof last);
+                std::memcpy(last, block, size_t(size - base));
+                block = last;
+            }
+            const Masks masks = classify(block);
+            const std::uint64_t quotes = masks.quotes & ~escaped(masks.backslashes);
+            const std::uint64_t inside = prefix_xor(quotes) ^ _inside;
+            _inside = std::uint64_t(std::int64_t(inside) >> 63);
+            std::uint64_t starts = masks.starts & ~inside & ~((masks.number_chars << 1) | _after_number_char);
+            _after_number_char = masks.number_chars >> 63;
+            for (; starts != 0; starts &= starts - 1) {
+                const qsizetype at = base + std::countr_zero(starts);
+                if (!number_at(data, at, size, at_end)) {
+                    // The next call starts here: outside a string, after no number character.
+                    _inside = _escape = _after_number_char = 0;
+                    return at;
+                }
+            }
+        }
+        return size;
+    }
+
+    const std::vector<Span> &spans() const { return _spans; }
+    const std::vector<Kept> &kept() const { return _kept; }
+
+    // A number of the same length that any double holds, "0e000" or "-0e00" (a number token that
+    // overflows has at least five characters).
+    static void stand_in(char *token, qsizetype length)
+    {
+        const qsizetype sign = token[0] == '-' ? 1 : 0;
+        std::memset(token + sign, '0', size_t(length - sign));
+        token[sign + 1] = 'e';
+    }
+
+private:
+    static constexpr qsizetype BLOCK = 64;
+
+    // One bit for each byte of a block.
+    struct Masks {
+        std::uint64_t quotes = 0, backslashes = 0;
+        std::uint64_t starts = 0;       // digits and "-"
+        std::uint64_t number_chars = 0; // digits, "-", "+", ".", "e", "E"
+    };
+
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+    static bool is_number_char(char c)
+    {
+        return is_digit(c) || c == '-' || c == '+' || c == '.' || c == 'e' || c == 'E';
+    }
+
+#if defined(__SSE2__)
+    static Masks classify(const char *block)
+    {
+        Masks masks;
+        for (int i = 0; i < 4; ++i) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(block + 16 * i));
+            const auto bits
+                = [i](__m128i hits) { return std::uint64_t(std::uint16_t(_mm_movemask_epi8(hits))) << (16 * i); };
+            const auto equal = [&bytes](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+            const __m128i from_zero = _mm_sub_epi8(bytes, _mm_set1_epi8('0'));
+            const __m128i digit = _mm_cmpeq_epi8(_mm_min_epu8(from_zero, _mm_set1_epi8(9)), from_zero);
+            const __m128i start = _mm_or_si128(digit, equal('-'));
+            const __m128i lower_e = _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e'));
+            masks.quotes |= bits(equal('"'));
+            masks.backslashes |= bits(equal('\\'));
+            masks.starts |= bits(start);
+            masks.number_chars
+                |= bits(_mm_or_si128(_mm_or_si128(start, lower_e), _mm_or_si128(equal('+'), equal('.'))));
+        }
+        return masks;
+    }
+#else
+    static Masks classify(const char *block)
+    {
+        Masks masks;
+        for (int i = 0; i < BLOCK; ++i) {
+            const char c = block[i];
+            const std::uint64_t bit = std::uint64_t(1) << i;
+            masks.quotes |= c == '"' ? bit : 0;
+            masks.backslashes |= c == '\\' ? bit : 0;
+            masks.starts |= is_digit(c) || c == '-' ? bit : 0;
+            masks.number_chars |= is_number_char(c) ? bit : 0;
+        }
+        return masks;
+    }
+#endif
+
+    // Each bit set where an odd number of bits are set at or below it: inside a string, from its
+    // opening quote up to its closing one.
+    static std::uint64_t prefix_xor(std::uint64_t bits)
+    {
+        for (int shift = 1; shift < 64; shift *= 2)
+            bits ^= bits << shift;
+        return bits;
+    }
+
+    // The bytes that a backslash escapes: the one after each run of an odd number of backslashes
+    // (runs that may start in the block before).
+    std::uint64_t escaped(std::uint64_t backslashes)
+    {
+        if (backslashes == 0 && _escape == 0)
+            return 0;
+        constexpr std::uint64_t EVEN = 0x5555555555555555u;
+        backslashes &= ~_escape;
+        const std::uint64_t follows_escape = (backslashes << 1) | _escape;
+        const std::uint64_t odd_starts = backslashes & ~EVEN & ~follows_escape;
+        std::uint64_t even_starts;
+        _escape = __builtin_add_overflow(odd_starts, backslashes, &even_starts) ? 1 : 0;
+        return (EVEN ^ (even_starts << 1)) & follows_escape;
+    }
+
+    // False when the number at `at` may go on past the bytes given.
+    bool number_at(const char *data, qsizetype at, qsizetype size, bool at_end)
+    {
+        const char *const start = data + at;
+        const char *const end = data + size;
+        const char *run_end = start;
+        while (run_end < end && is_number_char(*run_end))
+            ++run_end;
+        if (run_end == end && !at_end)
+            return false;
+        if (whole_number_too_large(start, run_end)) {
+            _kept.push_back({_numbers, std::string(start, run_end)});
+            _spans.push_back({at, run_end - start});
+        }
+        ++_numbers;
+        return true;
+    }
+
+    static const char *digits(const char *p, const char *end)
+    {
+        while (p < end && is_digit(*p))
+            ++p;
+        return p;
+    }
+
+    // Whether the characters are one number token as the library's lexer reads it,
+    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?, and what it makes of it is no finite double.
+    static bool whole_number_too_large(const char *p, const char *end)
+    {
+        const char *const token = p;
+        bool maybe = false;
+        if (*p == '-')
+            ++p;
+        if (p < end && *p == '0') {
+            ++p;
+        } else {
+            const char *const first = p;
+            p = digits(p, end);
+            if (p == first)
+                return false;
+            maybe = p - first >= 309;
+        }
+        if (p < end && *p == '.') {
+            const char *const first = ++p;
+            if ((p = digits(p, end)) == first)
+                return false;
+        }
+        if (p < end && (*p == 'e' || *p == 'E')) {
+            maybe = true;
+            if (++p < end && (*p == '+' || *p == '-'))
+                ++p;
+            const char *const first = p;
+            if ((p = digits(p, end)) == first)
+                return false;
+        }
+        if (p != end || !maybe)
+            return false;
+        // As the library converts it, but in the C locale whatever the program's.
+        static const locale_t c_numbers = ::newlocale(LC_NUMERIC_MASK, "C", locale_t(0));
+        return std::isinf(::strtod_l(std::string(token, end).c_str(), nullptr, c_numbers));
+    }
+
+    std::uint64_t _inside = 0;            // all ones when the last block ended inside a string
+    std::uint64_t _escape = 0;            // 1 when the next block's first byte is escaped
+    std::uint64_t _after_number_char = 0; // 1 when the last block ended on a number character
+    std::uint64_t _numbers = 0;           // number tokens so far
+    std::vector<Kept> _kept;
+    std::vector<Span> _spans;
+};
+
 // The parser's event handler (the library's SAX interface).
 class RecordReader
 {
@@ -416,7 +645,11 @@ public:
     QList<Project> projects;
     bool got_list = false;
 
-    RecordReader() { frames.push_back({Frame::root}); }
+    explicit RecordReader(const NumberScan &numbers)
+        : numbers(numbers)
+    {
+        frames.push_back({Frame::root});
+    }
 
     bool null() { return keeping() ? kept_event(kept.scalar("null")) : scalar(Scalar::null); }
     bool boolean(bool value)
@@ -428,6 +661,7 @@ public:
     }
     bool number_integer(number_integer_t value)
     {
+        ++number_ordinal;
         if (keeping())
             return kept_event(kept.integer(value));
         const bool fits = value >= std::numeric_limits<int>::min() && value <= std::numeric_limits<int>::max();
@@ -436,16 +670,18 @@ public:
     }
     bool number_unsigned(number_unsigned_t value)
     {
+        ++number_ordinal;
         if (keeping())
             return kept_event(kept.integer(value));
         const bool fits = value <= static_cast<number_unsigned_t>(std::numeric_limits<int>::max());
         number = fits ? static_cast<int>(value) : 0;
         return scalar(fits ? Scalar::small_integer : Scalar::other_number);
     }
-    // A kept number keeps the text that the file gave it (1.5e3, -0.0), not the double's.
+    // A kept number keeps the text that the file gave it (1.5e3, -0.0, 1e400), not the double's.
     bool number_float(number_float_t, const string_t &token)
     {
-        return keeping() ? kept_event(kept.scalar(token)) : scalar(Scalar::other_number);
+        const std::string *const original = stood_in_for(number_ordinal++);
+        return keeping() ? kept_event(kept.scalar(original ? *original : token)) : scalar(Scalar::other_number);
     }
     bool string(string_t &value)
     {
@@ -614,6 +850,15 @@ private:
         return slot.second;
     }
 
+    // The text of a number too large for a double, for which the scan stood in another.
+    const std::string *stood_in_for(std::uint64_t ordinal)
+    {
+        const std::vector<NumberScan::Kept> &kept_numbers = numbers.kept();
+        if (next_kept_number == kept_numbers.size() || kept_numbers[next_kept_number].ordinal != ordinal)
+            return nullptr;
+        return &kept_numbers[next_kept_number++].text;
+    }
+
     // A value of the wrong shape, which no record member takes.
     bool skip()
     {
@@ -685,18 +930,23 @@ private:
     bool flag = false;
     int number = 0;
     KeptValue kept;
+    const NumberScan &numbers;
+    std::uint64_t number_ordinal = 0; // numbers given so far
+    std::size_t next_kept_number = 0;
     std::array<std::pair<std::string, QString>, 8> recent_keys;
     std::size_t next_recent_key = 0;
 };
 
 // Hands the library's reader the text one piece at a time (it reads a stream buffer's current piece
-// inline, byte by byte), and ends the text at a read error or a NUL byte.
+// inline, byte by byte), through the scan for numbers past a double, and ends the text at a read error
+// or a NUL byte.
 class PieceBuffer : public std::streambuf
 {
 public:
-    PieceBuffer(const ChunkReader &read, qsizetype piece_size)
+    PieceBuffer(const ChunkReader &read, qsizetype piece_size, NumberScan &numbers)
         : _read(read)
         , _piece(std::max<qsizetype>(piece_size, 1), Qt::Uninitialized)
+        , _numbers(numbers)
     {
     }
 
@@ -710,23 +960,47 @@ protected:
     {
         if (gptr() != egptr())
             return traits_type::to_int_type(*gptr());
-        if (_done)
-            return traits_type::eof();
-        const qsizetype n = _read(_piece.data(), _piece.size());
-        if (n <= 0 || n > _piece.size() || std::memchr(_piece.constData(), 0, size_t(n))) {
-            _failed = n != 0;
-            _done = true;
-            return traits_type::eof();
+        // What the scan held back of the last piece (a part block, a number that may go on) comes first.
+        if (_held > 0)
+            std::memmove(_piece.data(), egptr(), size_t(_held));
+        qsizetype filled = _held;
+        _held = 0;
+        for (;;) {
+            if (!_done) {
+                // Held-back bytes that fill half the buffer get as much room again: a very long number
+                // is scanned a few times over, not once for each piece.
+                if (filled > _piece.size() / 2)
+                    _piece.resize(_piece.size() * 2);
+                const qsizetype room = _piece.size() - filled;
+                char *const fresh = _piece.data() + filled;
+                const qsizetype n = _read(fresh, room);
+                if (n < 0 || n > room || std::memchr(fresh, 0, size_t(std::max<qsizetype>(n, 0)))) {
+                    _failed = _done = true;
+                    return traits_type::eof();
+                }
+                _done = n == 0;
+                for (qsizetype i = 0; i < n && _head_size < 3; ++i)
+                    _head[_head_size++] = fresh[i];
+                filled += n;
+            }
+            const qsizetype settled = _numbers.scan(_piece.constData(), filled, _done);
+            for (const NumberScan::Span &span : _numbers.spans())
+                NumberScan::stand_in(_piece.data() + span.at, span.length);
+            if (settled == 0 && _done)
+                return traits_type::eof();
+            if (settled > 0) {
+                _held = filled - settled;
+                setg(_piece.data(), _piece.data(), _piece.data() + settled);
+                return traits_type::to_int_type(*gptr());
+            }
         }
-        for (qsizetype i = 0; i < n && _head_size < 3; ++i)
-            _head[_head_size++] = _piece[i];
-        setg(_piece.data(), _piece.data(), _piece.data() + n);
-        return traits_type::to_int_type(*gptr());
     }
 
 private:
     const ChunkReader &_read;
     QByteArray _piece;
+    NumberScan &_numbers;
+    qsizetype _held = 0; // bytes after the current piece that it did not hand on yet
     char _head[3] = {};
     int _head_size = 0;
     bool _done = false;
@@ -1019,17 +1293,23 @@ std::optional<QList<Project>> projects_from_json(const QByteArray &bytes)
     // there; neither belongs in a sound file.
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
         return std::nullopt;
-    RecordReader reader;
-    if (!json::sax_parse(bytes.cbegin(), bytes.cend(), &reader) || !reader.got_list)
+    NumberScan numbers;
+    numbers.scan(bytes.constData(), bytes.size(), true);
+    QByteArray text = bytes; // copied only for a number to stand in for
+    for (const NumberScan::Span &span : numbers.spans())
+        NumberScan::stand_in(text.data() + span.at, span.length);
+    RecordReader reader(numbers);
+    if (!json::sax_parse(text.cbegin(), text.cend(), &reader) || !reader.got_list)
         return std::nullopt;
     return std::move(reader.projects);
 }
 
 std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size)
 {
-    PieceBuffer pieces(read, chunk_size);
+    NumberScan numbers;
+    PieceBuffer pieces(read, chunk_size, numbers);
     std::istream stream(&pieces);
-    RecordReader reader;
+    RecordReader reader(numbers);
     const bool parsed = json::sax_parse(stream, &reader);
     if (!parsed || !reader.got_list || pieces.failed() || pieces.began_with_bom())
         return std::nullopt;

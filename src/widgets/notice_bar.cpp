@@ -27,14 +27,21 @@ NoticeBar::NoticeBar(QWidget *parent)
     text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     text_label->setFocusPolicy(Qt::NoFocus);
     layout->addWidget(text_label, 1);
-    undo_btn = new QPushButton(QStringLiteral("撤销"), this);
-    undo_btn->setFocusPolicy(Qt::NoFocus);
-    undo_btn->setCursor(Qt::PointingHandCursor);
-    connect(undo_btn, &QPushButton::clicked, this, [this] {
-        if (_action)
-            _action();
-    });
-    layout->addWidget(undo_btn);
+    const auto add_button = [this, layout](const QString &text, const std::function<void()> *action) {
+        auto *button = new QPushButton(text, this);
+        button->setFocusPolicy(Qt::NoFocus);
+        button->setCursor(Qt::PointingHandCursor);
+        // A copy runs: the action may show the next notice, which replaces the one kept here.
+        connect(button, &QPushButton::clicked, this, [action] {
+            if (const std::function<void()> run = *action)
+                run();
+        });
+        layout->addWidget(button);
+        return button;
+    };
+    undo_btn = add_button(QStringLiteral("撤销"), &_action);
+    second_btn = add_button(QString(), &_second_action);
+    second_btn->hide();
 
     _timer->setSingleShot(true);
     _timer->setInterval(8000);
@@ -53,13 +60,17 @@ void NoticeBar::show_notice(const QString &text, bool undo_offer)
     undo_btn->setToolTip(undo_offer ? QStringLiteral("撤销 (Ctrl+Z)") : QString());
 }
 
-void NoticeBar::show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action)
+void NoticeBar::show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action,
+                                 const QString &second_text, const std::function<void()> &second_action)
 {
     _action = action;
+    _second_action = second_action;
     text_label->setText(text);
     undo_btn->setText(action_text);
     undo_btn->setToolTip(QString());
     undo_btn->setVisible(!action_text.isEmpty());
+    second_btn->setText(second_text);
+    second_btn->setVisible(!second_text.isEmpty());
     _place();
     raise();
     show();

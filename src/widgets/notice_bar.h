@@ -10,8 +10,9 @@ class QLabel;
 class QPushButton;
 class QTimer;
 
-// A short message at the foot of the window, with an optional "撤销" button: it never takes the
-// focus and goes by itself after about eight seconds, or at the next change.
+// A short message at the foot of the window, with an optional "撤销" button (or one or two buttons
+// of its own): it never takes the focus and goes by itself after about eight seconds, or at the next
+// change.
 class NoticeBar : public QFrame
 {
     Q_OBJECT
@@ -21,12 +22,14 @@ public:
 
     // A notice from the document; `undo_offer`: with a button "撤销" that asks for the undo.
     void show_notice(const QString &text, bool undo_offer);
-    // A notice with a button of its own.
-    void show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action);
+    // A notice with a button of its own, and a second one after it when `second_text` is given.
+    void show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action,
+                          const QString &second_text = QString(), const std::function<void()> &second_action = {});
     void dismiss();
 
     QLabel *text_label;
-    QPushButton *undo_btn; // the notice's button: "撤销", or the action it was given
+    QPushButton *undo_btn;   // the notice's button: "撤销", or the action it was given
+    QPushButton *second_btn; // the second action, hidden unless a notice has one
 
 signals:
     void undo_requested();
@@ -39,4 +42,5 @@ private:
 
     QTimer *_timer;
     std::function<void()> _action;
+    std::function<void()> _second_action;
 };

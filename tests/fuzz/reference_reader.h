@@ -14,9 +14,15 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <locale>
+#include <map>
 #include <optional>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -39,22 +45,91 @@ struct member_list : nlohmann::ordered_map<Key, T, Less, Allocator> {
 
 using json = nlohmann::basic_json<member_list>;
 
+// The texts of the numbers that a double cannot hold, by their place among the file's numbers.
+using LargeNumbers = std::map<std::uint64_t, std::string>;
+
+// The standard library's stream refuses a number past a double's range, as the JSON library does; not
+// one below it (1e-400 is read as zero).
+inline bool fits_a_double(const std::string &token)
+{
+    std::istringstream stream(token);
+    stream.imbue(std::locale::classic());
+    double value = 0;
+    stream >> value;
+    return !stream.fail();
+}
+
+// The library's reader gives up on a number too large for a double (1e400), which the file keeps as
+// text where it keeps a member: here each is found the plain way, in the whole text, and a zero of the
+// same length stands in for it. A run of number characters that is no number token makes the text
+// unreadable whatever is done with it (two values with nothing between them, or a bad token).
+inline QByteArray with_large_numbers_replaced(QByteArray text, LargeNumbers &large)
+{
+    static const std::regex number_token("-?(0|[1-9][0-9]*)(\\.[0-9]+)?([eE][+-]?[0-9]+)?");
+    std::uint64_t ordinal = 0;
+    for (qsizetype i = 0; i < text.size();) {
+        const char c = text[i];
+        if (c == '"') {
+            for (++i; i < text.size() && text[i] != '"'; ++i)
+                if (text[i] == '\\')
+                    ++i;
+            ++i;
+            continue;
+        }
+        if (c != '-' && !std::isdigit(static_cast<unsigned char>(c))) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < text.size() && std::strchr("0123456789+-.eE", text[end]) && text[end] != '\0')
+            ++end;
+        const std::string token(text.constData() + i, std::size_t(end - i));
+        const bool may_overflow = token.size() >= 309 || token.find_first_of("eE") != std::string::npos;
+        if (may_overflow && std::regex_match(token, number_token) && !fits_a_double(token)) {
+            large[ordinal] = token;
+            text.replace(i, end - i, "0." + QByteArray(end - i - 2, '0'));
+        }
+        ++ordinal;
+        i = end;
+    }
+    return text;
+}
+
 // The library's tree builder, but a floating-point number keeps the text that the file gave it
-// (1.5e3 stays 1.5e3, not 1500.0): as a binary value, which JSON text never makes otherwise, so that
-// no known member takes it for one of its own shapes.
+// (1.5e3 stays 1.5e3, not 1500.0, and 1e400 stays too): as a binary value, which JSON text never makes
+// otherwise, so that no known member takes it for one of its own shapes.
 class TreeBuilder : public nlohmann::detail::json_sax_dom_parser<json>
 {
 public:
-    explicit TreeBuilder(json &root)
+    TreeBuilder(json &root, const LargeNumbers &large)
         : nlohmann::detail::json_sax_dom_parser<json>(root, false)
+        , _large(large)
     {
+    }
+
+    bool number_integer(number_integer_t value)
+    {
+        ++_numbers;
+        return nlohmann::detail::json_sax_dom_parser<json>::number_integer(value);
+    }
+
+    bool number_unsigned(number_unsigned_t value)
+    {
+        ++_numbers;
+        return nlohmann::detail::json_sax_dom_parser<json>::number_unsigned(value);
     }
 
     bool number_float(number_float_t, const string_t &token)
     {
-        binary_t text(std::vector<std::uint8_t>(token.begin(), token.end()));
+        const auto large = _large.find(_numbers++);
+        const std::string &kept = large == _large.end() ? token : large->second;
+        binary_t text(std::vector<std::uint8_t>(kept.begin(), kept.end()));
         return binary(text);
     }
+
+private:
+    const LargeNumbers &_large;
+    std::uint64_t _numbers = 0;
 };
 
 // Thrown for a value of the wrong shape; the reader turns it into "not a projects file".
@@ -280,9 +355,11 @@ inline std::optional<QList<Project>> reference_projects_from_json(const QByteArr
     // there; neither belongs in a sound file.
     if (bytes.startsWith("\xEF\xBB\xBF") || bytes.contains('\0'))
         return std::nullopt;
+    reference::LargeNumbers large;
+    const QByteArray text = reference::with_large_numbers_replaced(bytes, large);
     reference::json document;
-    reference::TreeBuilder builder(document);
-    if (!reference::json::sax_parse(bytes.cbegin(), bytes.cend(), &builder) || !document.is_array())
+    reference::TreeBuilder builder(document, large);
+    if (!reference::json::sax_parse(text.cbegin(), text.cend(), &builder) || !document.is_array())
         return std::nullopt;
     QList<Project> projects;
     projects.reserve(static_cast<qsizetype>(document.size()));
