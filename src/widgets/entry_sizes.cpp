@@ -4,6 +4,7 @@
 
 #include "widgets/pill.h"
 #include "widgets/task_card.h"
+#include "widgets/wrapping_label.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -16,7 +17,8 @@
 namespace {
 
 // As a label measures its text: left and top aligned (centring would round), tabs expanded, and
-// the room it offers a line that does not wrap.
+// the room it offers a line that does not wrap. A task's name is a WrappingLabel, measured as it
+// measures itself.
 constexpr int LABEL_FLAGS = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
 constexpr int LABEL_ROOM = 2000;
 // The task card's ties: "  name  ✕  " in wrapping lines 4 px apart, as the card builds them.
@@ -121,15 +123,9 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     shape.name_width = name_size.width();
     shape.name_height = name_size.height();
     auto name_least = _name_min_widths.constFind(name);
-    if (name_least == _name_min_widths.cend()) {
-        // A wrapping label can be as narrow as its widest word, as it reckons that: wrapped at no room.
-        const int chrome = m.chrome[Role::name].width();
-        const int widest_word
-            = QFontMetrics(m.font[Role::name])
-                  .boundingRect(QRect(0, 0, -chrome, LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
-                  .width();
-        name_least = _name_min_widths.insert(name, chrome + widest_word);
-    }
+    if (name_least == _name_min_widths.cend())
+        name_least
+            = _name_min_widths.insert(name, m.chrome[Role::name].width() + least_text_width(m.font[Role::name], name));
     shape.min_width = shape.row_width + *name_least;
 
     for (const char *kind : ITEM_KIND_KEYS) {
@@ -221,7 +217,7 @@ void EntrySizes::_measure()
     m.chrome[tie] = chrome_of(tie_label);
     m.tie_spacing = TIE_SPACING;
     m.font[name] = card->name_label->font();
-    m.chrome[name] = chrome_of(card->name_label);
+    m.chrome[name] = card->name_label->sizeHint() - wrapped_text_size(m.font[name], card->name_label->text(), -1);
     const QMargins frame = card->contentsMargins();
     const QMargins margins = card->layout()->contentsMargins();
     m.card_side = frame.left() + frame.right() + margins.left() + margins.right();
@@ -259,7 +255,9 @@ QSize EntrySizes::_label_size(Role role, const QString &text)
         return *found;
     const Measured &m = _measured();
     // A name on one line, as wide as it needs: the box of a label that has room for it all.
-    const QSize size = m.chrome[role] + text_box(m.font[role], text);
+    const QSize size
+        = m.chrome[role]
+          + (role == Role::name ? wrapped_text_size(m.font[role], text, -1) : text_box(m.font[role], text));
     cache.insert(text, size);
     return size;
 }
@@ -278,7 +276,7 @@ int EntrySizes::_advance(Role role, const QString &text)
 int EntrySizes::_wrapped_name_height(const QString &name, int name_width)
 {
     // As the label reckons its height for a width: its text wrapped in the room inside its margins.
-    // The row gives the name no less than its longest unbreakable run.
+    // The row gives the name no less than its widest character.
     const Measured &m = _measured();
     const int room = std::max(name_width, _name_min_widths.value(name));
     const std::pair key(name, room);
@@ -287,10 +285,7 @@ int EntrySizes::_wrapped_name_height(const QString &name, int name_width)
         return *found;
     const QSize chrome = m.chrome[Role::name];
     const int height
-        = chrome.height()
-          + QFontMetrics(m.font[Role::name])
-                .boundingRect(QRect(0, 0, room - chrome.width(), LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
-                .height();
+        = chrome.height() + wrapped_text_size(m.font[Role::name], name, std::max(0, room - chrome.width())).height();
     _wrapped_heights.insert(key, height);
     return height;
 }

@@ -49,7 +49,7 @@ public:
         int row_height = 0; // the first row's height from all but the name
         int name_width = 0; // the name on one line (its explicit breaks kept)
         int name_height = 0;
-        int min_width = 0; // the narrowest the card can be: its longest unbreakable run of the name, its widest tie
+        int min_width = 0; // the narrowest the card can be: its name's widest character, its widest tie
         std::vector<TieShape> ties;
     };
     TaskShape task(const QString &name, const QString &deadline, bool completed,
