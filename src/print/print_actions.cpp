@@ -4,6 +4,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_detail.h"
+#include "pages/save_feedback.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
 
@@ -72,7 +73,7 @@ void export_project_pdf(const Project &project, QWidget *parent)
 
     const ExportResult result = export_pdf(snapshot, dialog.selectedFiles().constFirst());
     if (!result.ok)
-        QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("导出 PDF 失败：") + result.error);
+        show_warning(parent, QStringLiteral("导出 PDF 失败：") + result.error); // the path holds the matter's name
 }
 
 void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page)
