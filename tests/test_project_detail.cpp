@@ -1288,7 +1288,7 @@ private slots:
         Project matter = awkward_matter();
         QVERIFY(save_projects({matter}).ok);
         ProjectDetailWidget page;
-        page.resize(800, 500);
+        page.resize(800, 600); // the window at its least: room for the tallest card
         page.show();
         page.load_project(matter.id);
         page.activateWindow();
@@ -1296,7 +1296,7 @@ private slots:
         const auto expect_focus = [&](const QString &id) {
             QWidget *entry = focused_entry();
             QVERIFY2(entry && entry_id(entry) == id, qPrintable(entry ? entry_id(entry) : QStringLiteral("none")));
-            QVERIFY(in_view(page, entry));
+            QVERIFY2(in_view(page, entry), qPrintable(entry_id(entry)));
         };
 
         card(page, "t000")->setFocus(Qt::TabFocusReason);

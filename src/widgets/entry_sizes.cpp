@@ -68,7 +68,7 @@ void EntrySizes::remeasure()
     _ties.clear();
     for (auto &pills : _pills)
         pills.clear();
-    _name_min_widths.clear();
+    _names.clear();
     _wrapped_heights.clear();
 }
 
@@ -119,14 +119,10 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     }
     if (completed_at && !completed_at->isEmpty())
         add_label(done_at, format_completed_at(*completed_at));
-    const QSize name_size = _label_size(Role::name, name);
-    shape.name_width = name_size.width();
-    shape.name_height = name_size.height();
-    auto name_least = _name_min_widths.constFind(name);
-    if (name_least == _name_min_widths.cend())
-        name_least
-            = _name_min_widths.insert(name, m.chrome[Role::name].width() + least_text_width(m.font[Role::name], name));
-    shape.min_width = shape.row_width + *name_least;
+    const NameExtent name_extent = _name_extent(name);
+    shape.name_width = name_extent.one_line.width();
+    shape.name_height = name_extent.one_line.height();
+    shape.min_width = shape.row_width + name_extent.least_width;
 
     for (const char *kind : ITEM_KIND_KEYS) {
         for (const AssociationEntry &entry : associations.value(QString::fromLatin1(kind))) {
@@ -217,7 +213,7 @@ void EntrySizes::_measure()
     m.chrome[tie] = chrome_of(tie_label);
     m.tie_spacing = TIE_SPACING;
     m.font[name] = card->name_label->font();
-    m.chrome[name] = card->name_label->sizeHint() - wrapped_text_size(m.font[name], card->name_label->text(), -1);
+    m.chrome[name] = card->name_label->sizeHint() - text_extent(m.font[name], card->name_label->text()).one_line;
     const QMargins frame = card->contentsMargins();
     const QMargins margins = card->layout()->contentsMargins();
     m.card_side = frame.left() + frame.right() + margins.left() + margins.right();
@@ -255,9 +251,7 @@ QSize EntrySizes::_label_size(Role role, const QString &text)
         return *found;
     const Measured &m = _measured();
     // A name on one line, as wide as it needs: the box of a label that has room for it all.
-    const QSize size
-        = m.chrome[role]
-          + (role == Role::name ? wrapped_text_size(m.font[role], text, -1) : text_box(m.font[role], text));
+    const QSize size = m.chrome[role] + text_box(m.font[role], text);
     cache.insert(text, size);
     return size;
 }
@@ -273,12 +267,25 @@ int EntrySizes::_advance(Role role, const QString &text)
     return advance;
 }
 
+EntrySizes::NameExtent EntrySizes::_name_extent(const QString &name)
+{
+    auto found = _names.constFind(name);
+    if (found == _names.cend()) {
+        // As the name label measures itself: its text on one line, and its widest character.
+        const Measured &m = _measured();
+        const QSize chrome = m.chrome[Role::name];
+        const TextExtent text = text_extent(m.font[Role::name], name);
+        found = _names.insert(name, NameExtent{chrome + text.one_line, chrome.width() + text.least_width});
+    }
+    return *found;
+}
+
 int EntrySizes::_wrapped_name_height(const QString &name, int name_width)
 {
     // As the label reckons its height for a width: its text wrapped in the room inside its margins.
     // The row gives the name no less than its widest character.
     const Measured &m = _measured();
-    const int room = std::max(name_width, _name_min_widths.value(name));
+    const int room = std::max(name_width, _name_extent(name).least_width);
     const std::pair key(name, room);
     auto found = _wrapped_heights.constFind(key);
     if (found != _wrapped_heights.cend())

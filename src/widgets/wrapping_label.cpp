@@ -18,13 +18,14 @@ namespace {
 constexpr qreal ONE_LINE = 1 << 22;
 
 // The text as a layout reads it: a typed line break ends a line.
-void prepare(QTextLayout &layout, const QString &text, const QFont &font, QTextOption option)
+void prepare(QTextLayout &layout, const QString &text, const QFont &font, QTextOption option,
+             QTextOption::WrapMode wrap = QTextOption::WrapAtWordBoundaryOrAnywhere)
 {
     QString lines = text;
     lines.replace(u'\n', QChar::LineSeparator);
     layout.setText(lines);
     layout.setFont(font);
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    option.setWrapMode(wrap);
     layout.setTextOption(option);
 }
 
@@ -56,20 +57,38 @@ Laid lay_out(QTextLayout &layout, int width, int max_lines)
     return laid;
 }
 
+// The text laid out in the room of a label as the label reckons its height: kept to its own
+// lines where they fit, as its one-line measure has them (a glyph that overhangs its advance would
+// otherwise wrap at exactly that width), wrapped anywhere it must where they do not.
+Laid lay_out_in_room(QTextLayout &layout, const QString &text, const QFont &font, const QTextOption &option, int width,
+                     const QSize &one_line, int max_lines)
+{
+    const bool fits = width >= one_line.width();
+    prepare(layout, text, font, option, fits ? QTextOption::ManualWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+    return lay_out(layout, width, max_lines);
+}
+
+QSize whole_pixels(const Laid &laid)
+{
+    return {int(std::ceil(laid.widest)), int(std::ceil(laid.height))};
+}
+
 } // namespace
+
+TextExtent text_extent(const QFont &font, const QString &text, int max_lines)
+{
+    QTextLayout layout;
+    prepare(layout, text, font, QTextOption());
+    const QSize one_line = whole_pixels(lay_out(layout, -1, max_lines));
+    // What the layout found it could not break, in a line that breaks anywhere: one character.
+    return {one_line, int(std::ceil(layout.minimumWidth()))};
+}
 
 QSize wrapped_text_size(const QFont &font, const QString &text, int width, int max_lines)
 {
     QTextLayout layout;
     prepare(layout, text, font, QTextOption());
-    const Laid laid = lay_out(layout, width, max_lines);
-    return {int(std::ceil(laid.widest)), int(std::ceil(laid.height))};
-}
-
-int least_text_width(const QFont &font, const QString &text)
-{
-    // Laid out in no room at all, each line holds what cannot be broken: one character.
-    return wrapped_text_size(font, text, 0).width();
+    return whole_pixels(lay_out(layout, width, max_lines));
 }
 
 WrappingLabel::WrappingLabel(const QString &text, QWidget *parent)
@@ -96,8 +115,6 @@ QSize WrappingLabel::sizeHint() const
 QSize WrappingLabel::minimumSizeHint() const
 {
     _take_measures();
-    if (_least < 0)
-        _least = least_text_width(font(), _measured_text);
     const QSize chrome = _chrome();
     return {chrome.width() + _least, chrome.height() + _one_line.height()};
 }
@@ -120,9 +137,10 @@ bool WrappingLabel::event(QEvent *event)
 {
     // A text cut short shows whole in the tooltip; only the pointer resting on it asks.
     if (event->type() == QEvent::ToolTip && _max_lines > 0) {
+        _take_measures();
         QTextLayout layout;
-        prepare(layout, text(), font(), QTextOption());
-        if (lay_out(layout, _text_room().width(), _max_lines).cut) {
+        if (lay_out_in_room(layout, _measured_text, font(), QTextOption(), _text_room().width(), _one_line, _max_lines)
+                .cut) {
             QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
             return true;
         }
@@ -137,9 +155,9 @@ void WrappingLabel::paintEvent(QPaintEvent *)
     const QRect room = _text_room();
     QTextOption option(QStyle::visualAlignment(layoutDirection(), alignment()) & Qt::AlignHorizontal_Mask);
     option.setTextDirection(layoutDirection());
+    _take_measures();
     QTextLayout layout;
-    prepare(layout, text(), font(), option);
-    const Laid laid = lay_out(layout, room.width(), _max_lines);
+    const Laid laid = lay_out_in_room(layout, _measured_text, font(), option, room.width(), _one_line, _max_lines);
     const int height = int(std::ceil(laid.height));
     QPointF origin = room.topLeft();
     if (alignment() & Qt::AlignVCenter)
@@ -157,7 +175,8 @@ void WrappingLabel::paintEvent(QPaintEvent *)
     QString rest = layout.text().mid(last.textStart());
     rest.replace(QChar::LineSeparator, u' ');
     QTextLayout cut_line;
-    prepare(cut_line, fontMetrics().elidedText(rest, Qt::ElideRight, room.width()), font(), option);
+    prepare(cut_line, fontMetrics().elidedText(rest, Qt::ElideRight, room.width()), font(), option,
+            QTextOption::ManualWrap);
     lay_out(cut_line, room.width(), 1);
     cut_line.lineAt(0).draw(&painter, origin + QPointF(0, last.y()));
 }
@@ -188,7 +207,8 @@ void WrappingLabel::_take_measures() const
         return;
     _measured = true;
     _measured_text = text();
-    _one_line = wrapped_text_size(font(), _measured_text, -1, _max_lines);
-    _least = -1;
+    const TextExtent extent = text_extent(font(), _measured_text, _max_lines);
+    _one_line = extent.one_line;
+    _least = extent.least_width;
     _wrapped_at = -1;
 }

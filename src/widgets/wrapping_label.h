@@ -6,16 +6,18 @@
 #include <QSize>
 
 class QFont;
-class QTextLayout;
 
-// The box of a text laid out as a WrappingLabel lays it out: in lines no wider than `width`, broken
-// at a word boundary where the words fit and anywhere inside a run that does not (a link, a long
-// word); its own line breaks kept; no more than `max_lines` lines when that is above 0. A negative
-// width gives the text on as few lines as its own breaks allow. Whatever sizes such a label without
-// building it measures with this.
+// What a WrappingLabel's text takes, measured as the label measures it. Whatever sizes such a
+// label without building it measures with these.
+struct TextExtent {
+    QSize one_line;      // on as few lines as its own breaks allow: given that width, it keeps to them
+    int least_width = 0; // its widest character: the narrowest it can be laid out in
+};
+// No more than `max_lines` lines when that is above 0.
+TextExtent text_extent(const QFont &font, const QString &text, int max_lines = 0);
+// The text in lines no wider than `width`, broken at a word boundary where the words fit and
+// anywhere inside a run that does not (a link, a long word); its own line breaks kept.
 QSize wrapped_text_size(const QFont &font, const QString &text, int width, int max_lines = 0);
-// The narrowest that text can be laid out in: its widest character.
-int least_text_width(const QFont &font, const QString &text);
 
 // A plain-text label whose lines break at word boundaries where they can and anywhere where they
 // must, so no name, however long its runs without a space, makes it wider than its room. It asks
@@ -52,7 +54,7 @@ private:
     mutable QString _measured_text;
     mutable bool _measured = false;
     mutable QSize _one_line;
-    mutable int _least = -1;      // asked for less often: taken when first asked
+    mutable int _least = 0;
     mutable int _wrapped_at = -1; // the last width asked about, and the text's height there
     mutable int _wrapped_height = 0;
 };
