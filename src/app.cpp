@@ -11,6 +11,7 @@
 #include "store/machine_state.h"
 #include "store/settings_file.h"
 #include "widgets/keys_dialog.h"
+#include "widgets/message_text.h"
 #include "widgets/notice_bar.h"
 #include "widgets/unsaved_bar.h"
 
@@ -201,6 +202,7 @@ bool MainWindow::_may_close()
                     QMessageBox::NoButton, this);
     box.setTextFormat(Qt::PlainText);
     box.setObjectName(QStringLiteral("unsavedCloseBox"));
+    MessageText::take_place_of_label(box);
     QPushButton *retry = box.addButton(QStringLiteral("重试保存"), QMessageBox::AcceptRole);
     QPushButton *save_as = box.addButton(QStringLiteral("另存为…"), QMessageBox::ActionRole);
     QPushButton *cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);

@@ -27,6 +27,7 @@
 #include <QSettings>
 #include <QStackedWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -588,8 +589,21 @@ private slots:
         QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙", "露营"}));
     }
 
+    void a_long_warning_wraps_within_the_window_and_can_be_selected_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QString folders;
+        for (int i = 0; i < 10; ++i)
+            folders += QStringLiteral("/synced-folder-%1").arg(i);
+        QTest::newRow("many folders") << folders;
+        QTest::newRow("a folder of 200 letters") << u'/' + QStringLiteral("abcdefghij").repeated(20);
+        QTest::newRow("a folder of 200 Chinese characters")
+            << u'/' + QStringLiteral("没有空格的很长很长的名字").repeated(17).left(200);
+    }
+
     void a_long_warning_wraps_within_the_window_and_can_be_selected()
     {
+        QFETCH(QString, folder);
         // Under the shipped theme, whose rules size the box's text.
         auto *app = qobject_cast<QApplication *>(QCoreApplication::instance());
         QVERIFY(apply_style_sheet(*app, QStringLiteral(TARNWICK_SOURCE_DIR)));
@@ -597,30 +611,44 @@ private slots:
         QWidget window;
         window.resize(800, 600);
         window.show();
-        QString path = QStringLiteral("/home/someone");
-        for (int i = 0; i < 10; ++i)
-            path += QStringLiteral("/synced-folder-%1").arg(i);
-        path += QStringLiteral("/tarnwick/data/projects.json.tmp");
+        const QString path
+            = QStringLiteral("/home/someone") + folder + QStringLiteral("/tarnwick/data/projects.json.tmp");
         const QString text = QStringLiteral("保存失败：无法写入临时文件 %1（设备上没有空间）").arg(path);
-        int width = 0;
-        int needed = 0; // the narrowest the text can be laid out: its longest unbreakable run
+        QSize box_size;
+        int needed = 0; // the narrowest the text can be laid out
         int room = 0;
+        int lines_height = 0; // of the text wrapped in that room
+        int height = 0;
         QString shown;
         Qt::TextInteractionFlags flags;
         answer_next_modal([&](QWidget *box) {
-            auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-            width = box->width();
-            needed = label->minimumSizeHint().width();
-            room = label->width();
-            shown = label->text();
-            flags = label->textInteractionFlags();
+            // What shows the text: the box's own label cuts a run longer than the box.
+            auto *view = box->findChild<QTextEdit *>(QStringLiteral("messageText"));
+            if (!view || !view->isVisible()
+                || box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->isVisible()) {
+                box->close();
+                return;
+            }
+            box_size = box->size();
+            needed = view->minimumSizeHint().width();
+            room = view->width();
+            lines_height = view->heightForWidth(room);
+            height = view->height();
+            shown = view->toPlainText();
+            flags = view->textInteractionFlags();
+            // For a look: TARNWICK_SCREENSHOTS=<folder> keeps the picture.
+            if (const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOTS"); !folder.isEmpty())
+                box->grab().save(folder + QStringLiteral("/warning_%1.png").arg(QTest::currentDataTag()));
             box->close();
         });
         show_warning(&window, text);
 
         QCOMPARE(shown, text);
-        QVERIFY2(width > 0 && width <= 800, qPrintable(QString::number(width)));
+        QVERIFY2(!box_size.isEmpty() && box_size.boundedTo(QSize(800, 600)) == box_size,
+                 qPrintable(QStringLiteral("%1x%2").arg(box_size.width()).arg(box_size.height())));
         QVERIFY2(needed <= room, qPrintable(QStringLiteral("needs %1 px, has %2").arg(needed).arg(room)));
+        QVERIFY2(lines_height <= height,
+                 qPrintable(QStringLiteral("needs %1 px, has %2").arg(lines_height).arg(height)));
         QVERIFY(flags & Qt::TextSelectableByMouse);
     }
 

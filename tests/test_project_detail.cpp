@@ -28,6 +28,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolTip>
 #include <QUndoStack>
 #include <QWheelEvent>
 #include <QWindow>
@@ -37,6 +38,12 @@
 namespace {
 
 const QString TRIP = QStringLiteral("00000001");
+// Names with no place to break at a word.
+const QString LATIN_RUN = QStringLiteral("abcdefghij").repeated(20);
+const QString CHINESE_RUN = QStringLiteral("没有空格的很长很长的名字").repeated(17).left(200);
+const QString LINK
+    = QStringLiteral("https://example.com/very/long/path/that/goes/on/and/on/without/any/spaces/index.html"
+                     "?query=parameter&another=value&yet_another=some_more_text_here_1234567890");
 
 SectionWidget *section(ProjectDetailWidget &page, const QString &kind)
 {
@@ -275,7 +282,8 @@ Project many_tasks()
 }
 
 // A matter of awkward entries, each many times over, so that most of it lies out of view: names
-// long, short, CJK, Latin, mixed, markup-like, with emoji and line breaks; deadlines overdue, due
+// long, short, CJK, Latin, mixed, markup-like, with emoji and line breaks, long runs with no place
+// to break at a word; deadlines overdue, due
 // and not dates; tasks with no ties, some, and so many that they wrap; pills wider than a line.
 Project awkward_matter()
 {
@@ -289,6 +297,9 @@ Project awkward_matter()
         QStringLiteral("准备 🎉🎂 生日"),
         QStringLiteral("两行\n名字"),
         QStringLiteral("i"),
+        LATIN_RUN,
+        CHINESE_RUN,
+        LINK,
     };
     Project p{.name = QStringLiteral("古怪的名字"), .id = QStringLiteral("0000000a")};
     for (int i = 0; i < 27; ++i) {
@@ -1152,19 +1163,29 @@ private slots:
         QVERIFY(!watch.written());
     }
 
-    // Twelve long ties on one task at the smallest window size: the row wraps inside the page, and
-    // nothing of the card or the sections is pushed out of view.
-    void many_long_ties_stay_inside_the_page()
+    void long_names_stay_inside_the_page_data()
     {
+        QTest::addColumn<QString>("long_name");
+        QTest::newRow("a Chinese sentence") << QStringLiteral("第12件很长很长的物品名称，为了看清楚换行").repeated(4);
+        QTest::newRow("200 letters without a space") << LATIN_RUN;
+        QTest::newRow("200 Chinese characters") << CHINESE_RUN;
+        QTest::newRow("a link") << LINK;
+    }
+
+    // The matter, a task and the last of twelve long ties named alike, at the smallest window size:
+    // the ties wrap inside the page, the names break where they must, and nothing of the card or
+    // the sections is pushed out of view.
+    void long_names_stay_inside_the_page()
+    {
+        QFETCH(QString, long_name);
         TempStore store;
-        Project matter{.name = QStringLiteral("长名字"), .id = QStringLiteral("0000000a")};
-        Task task{
-            .name = QStringLiteral("准备"), .deadline = QStringLiteral("2030-06-01"), .id = QStringLiteral("t0000001")};
+        const AppStyle style;
+        Project matter{.name = long_name, .id = QStringLiteral("0000000a")};
+        Task task{.name = long_name, .deadline = QStringLiteral("2030-06-01"), .id = QStringLiteral("t0000001")};
         for (int i = 0; i < 12; ++i) {
             const QString id = QStringLiteral("m%1").arg(i, 7, 10, QChar(u'0'));
-            QString name = QStringLiteral("第%1件很长很长的物品名称，为了看清楚换行").arg(i + 1);
-            if (i == 11)
-                name = name.repeated(4); // longer than a line
+            const QString name
+                = i == 11 ? long_name : QStringLiteral("第%1件很长很长的物品名称，为了看清楚换行").arg(i + 1);
             matter.materials.append(Material{.name = name, .id = id});
             task.material_ids.append(id);
         }
@@ -1181,10 +1202,19 @@ private slots:
         const QWidget *view = page.scroll->viewport();
         QTRY_VERIFY(c->mapTo(&page, QPoint(c->width(), 0)).x() <= view->mapTo(&page, QPoint(view->width(), 0)).x());
         QVERIFY(page.minimumSizeHint().width() <= 800);
+        QCOMPARE(page.width(), 800);
+        QCOMPARE(page.scroll->horizontalScrollBar()->maximum(), 0);
         const auto inside_page = [&](const QWidget *widget) {
             return widget->isVisible() && widget->mapTo(&page, QPoint(widget->width(), 0)).x() <= page.width();
         };
+        // Whole, in lines no wider than its room, and given the height of all of them.
+        const auto wrapped_whole = [&](const QLabel *label, const QWidget *room) {
+            return inside_page(label) && label->text() == long_name
+                   && label->mapTo(room, QPoint(label->width(), 0)).x() <= room->width()
+                   && label->height() >= label->heightForWidth(label->width());
+        };
         QVERIFY(inside_page(c->deadline_label));
+        QVERIFY(wrapped_whole(c->name_label, c));
         for (auto *button : page.findChildren<QPushButton *>(QStringLiteral("sectionAddBtn")))
             QVERIFY(inside_page(button));
         QSet<int> lines;
@@ -1195,11 +1225,32 @@ private slots:
         QVERIFY2(lines.size() >= 4, qPrintable(QString::number(lines.size())));
         const QLabel *longest = c->findChildren<QLabel *>(QStringLiteral("assocPill")).last();
         QVERIFY2(longest->text().endsWith(QStringLiteral("…  ✕  ")), qPrintable(longest->text()));
-        QCOMPARE(longest->toolTip(), matter.materials.last().name + QStringLiteral("\n点击取消关联"));
+        QCOMPARE(longest->toolTip(), long_name + QStringLiteral("\n点击取消关联"));
+        auto *materials = section(page, QStringLiteral("material"))->findChild<LazyEntryArea *>();
+        auto *long_pill = qobject_cast<PillWidget *>(materials->ensure_built(11));
+        page.scroll->ensureWidgetVisible(long_pill);
+        QCoreApplication::processEvents();
+        QVERIFY(inside_page(long_pill));
+        QVERIFY2(long_pill->name_label->text().contains(u'…'), qPrintable(long_pill->name_label->text()));
+        QCOMPARE(long_pill->name_label->toolTip(), long_name);
+
+        // The title takes the room between the back button and the undo button; too long for a few
+        // lines there, it is cut short and shows whole in its tooltip.
+        const QLabel *title = page.project_name_label;
+        const auto *back = page.findChild<QPushButton *>(QStringLiteral("backBtn"));
+        const auto *undo = page.findChild<QPushButton *>(QStringLiteral("undoBtn"));
+        QVERIFY(back->geometry().right() < title->x() && title->geometry().right() < undo->x());
+        QCOMPARE(title->text(), long_name);
+        QVERIFY(title->height() >= title->heightForWidth(title->width()));
+        QVERIFY(title->geometry().bottom() < page.progress_bar->y());
+        QHelpEvent hover(QEvent::ToolTip, title->rect().center(), title->mapToGlobal(title->rect().center()));
+        QCoreApplication::sendEvent(page.project_name_label, &hover);
+        QTRY_COMPARE(QToolTip::text(), long_name);
+        QToolTip::hideText();
 
         // For a look: TARNWICK_SCREENSHOTS=<folder> keeps the picture.
         if (const QString folder = qEnvironmentVariable("TARNWICK_SCREENSHOTS"); !folder.isEmpty())
-            QVERIFY(page.grab().save(folder + QStringLiteral("/many_long_ties.png")));
+            QVERIFY(page.grab().save(folder + QStringLiteral("/long_names_%1.png").arg(QTest::currentDataTag())));
     }
 
     void failed_save_is_reported_and_kept_in_memory()
@@ -1288,6 +1339,7 @@ private slots:
                 break;
         }
         QVERIFY2(most_built < entries / 2, qPrintable(QStringLiteral("%1 of %2 built").arg(most_built).arg(entries)));
+        QCOMPARE(page.scroll->horizontalScrollBar()->maximum(), 0); // no name widens the page
 
         for (const char *kind : {"task", "personnel", "material", "tool", "other"}) {
             SectionWidget *lazy = section(page, QString::fromLatin1(kind));
@@ -1369,7 +1421,7 @@ private slots:
         Project matter = awkward_matter();
         QVERIFY(save_projects({matter}).ok);
         ProjectDetailWidget page;
-        page.resize(800, 500);
+        page.resize(800, 600); // the window at its least: room for the tallest card
         page.show();
         page.load_project(matter.id);
         page.activateWindow();
@@ -1377,7 +1429,7 @@ private slots:
         const auto expect_focus = [&](const QString &id) {
             QWidget *entry = focused_entry();
             QVERIFY2(entry && entry_id(entry) == id, qPrintable(entry ? entry_id(entry) : QStringLiteral("none")));
-            QVERIFY(in_view(page, entry));
+            QVERIFY2(in_view(page, entry), qPrintable(entry_id(entry)));
         };
 
         card(page, "t000")->setFocus(Qt::TabFocusReason);

@@ -193,7 +193,7 @@ private:
     QTimer poll;
 };
 
-// A long list with names that wrap in every way a name can.
+// A long list with names that wrap in every way a name can, and runs that break only inside a word.
 QList<Project> long_list(int count)
 {
     const QStringList names = {
@@ -205,6 +205,10 @@ QList<Project> long_list(int count)
         QStringLiteral("Ünïcödé 混合 mixed ÅÄÖ 名称 and a few more words"),
         QStringLiteral("two\nlines"),
         QStringLiteral("Supercalifragilisticexpialidociousnessandsomemorelettersthatneverbreak"),
+        QStringLiteral("abcdefghij").repeated(20),
+        QStringLiteral("没有空格的很长很长的名字").repeated(17).left(200),
+        QStringLiteral("https://example.com/very/long/path/that/goes/on/and/on/without/any/spaces/index.html"
+                       "?query=parameter&another=value&yet_another=some_more_text_here_1234567890"),
     };
     QList<Project> projects;
     for (int i = 0; i < count; ++i)
@@ -784,15 +788,26 @@ private slots:
         }
     }
 
-    // Scrolled from top to bottom, the column shows every matter where a fully built one has it.
+    void a_long_column_builds_near_the_view_and_shows_what_a_full_one_would_data()
+    {
+        QTest::addColumn<int>("page_width");
+        QTest::newRow("narrow") << 560;
+        QTest::newRow("the window at its least") << 800;
+        QTest::newRow("wide") << 1300;
+    }
+
+    // Scrolled from top to bottom, the column shows every matter where a fully built one has it,
+    // and no name makes it wider than the view.
     void a_long_column_builds_near_the_view_and_shows_what_a_full_one_would()
     {
+        QFETCH(int, page_width);
         TempStore store;
         const AppStyle style;
         const QList<Project> projects = long_list(400);
         QVERIFY(save_projects(projects).ok);
         ProjectListWidget page;
-        show_page(page, QSize(560, 700));
+        show_page(page, QSize(page_width, 700));
+        QCOMPARE(page.width(), page_width);
         QVERIFY(page.findChildren<ProjectCard *>().size() < 40);
 
         // The column as it would be with every card built, at the same width.
@@ -816,6 +831,7 @@ private slots:
             QCoreApplication::processEvents();
             const QList<ProjectCard *> in_view = cards_in_view(page);
             QVERIFY(!in_view.isEmpty());
+            QCOMPARE(scroll_of(page)->horizontalScrollBar()->maximum(), 0);
             for (ProjectCard *card : in_view) {
                 QCOMPARE(card->geometry(), full_cards[card->project_id]->geometry());
                 if (!seen.contains(card->project_id))

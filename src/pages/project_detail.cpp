@@ -16,6 +16,7 @@
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
+#include "widgets/wrapping_label.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -37,6 +38,8 @@
 #include <type_traits>
 
 namespace {
+
+constexpr int TITLE_LINES = 3;
 
 std::size_t kind_slot(const QString &kind)
 {
@@ -139,11 +142,12 @@ void ProjectDetailWidget::_build_layout()
     back->setToolTip(QStringLiteral("返回列表 (Esc, Alt+←)"));
     connect(back, &QPushButton::clicked, this, &ProjectDetailWidget::back_requested);
     nav->addWidget(back);
-    project_name_label = new QLabel(this);
+    // A long name wraps, inside a word where it must, rather than pushing the clock out of the window;
+    // past a few lines it is cut short, so that the lists keep the page.
+    auto *title = new WrappingLabel(QString(), this);
+    title->set_max_lines(TITLE_LINES);
+    project_name_label = title;
     project_name_label->setObjectName(QStringLiteral("pageTitle"));
-    project_name_label->setTextFormat(Qt::PlainText);
-    // A long name wraps rather than pushing the clock out of the window.
-    project_name_label->setWordWrap(true);
     project_name_label->installEventFilter(this); // a double-click renames the matter
     nav->addWidget(project_name_label);
     nav->addStretch();

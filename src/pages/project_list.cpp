@@ -12,6 +12,7 @@
 #include "widgets/hover_follower.h"
 #include "widgets/inline_editor.h"
 #include "widgets/project_card.h"
+#include "widgets/wrapping_label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -325,10 +326,8 @@ bool ProjectListWidget::_measure()
         const QMargins inner = probe->layout()->contentsMargins();
         _label_inset = frame.left() + frame.right() + inner.left() + inner.right();
         // Styled by the same rules as every card's name, so it wraps a name as they do.
-        _measure_label = new QLabel(this);
+        _measure_label = new WrappingLabel(QString(), this);
         _measure_label->setObjectName(label->objectName());
-        _measure_label->setTextFormat(Qt::PlainText);
-        _measure_label->setWordWrap(true);
         _measure_label->hide();
         _measure_label->ensurePolished();
         const int probe_width = 600;

@@ -3,6 +3,7 @@
 #include "pages/save_feedback.h"
 
 #include "system_error.h"
+#include "widgets/message_text.h"
 
 #include <QMessageBox>
 
@@ -11,6 +12,7 @@ void show_warning(QWidget *parent, const QString &text)
     QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    MessageText::take_place_of_label(box);
     box.exec();
 }
 

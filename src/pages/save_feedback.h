@@ -9,7 +9,8 @@
 
 class QWidget;
 
-// A "提示" box whose text wraps, long paths included, and can be selected and copied.
+// A "提示" box whose text wraps, long paths and names without a space included, and can be
+// selected and copied.
 void show_warning(QWidget *parent, const QString &text);
 
 // What the user is told when a save failed: "保存失败：无法写入临时文件 …（磁盘空间已满）".

@@ -4,6 +4,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_detail.h"
+#include "pages/save_feedback.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
 #include "print/preview_look.h"
@@ -77,7 +78,7 @@ QString export_project_pdf(const Project &project, QWidget *parent)
     const ExportResult result = export_pdf(snapshot, file);
     if (result.ok)
         return file;
-    QMessageBox::warning(parent, QStringLiteral("提示"), QStringLiteral("导出 PDF 失败：") + result.error);
+    show_warning(parent, QStringLiteral("导出 PDF 失败：") + result.error); // the path holds the matter's name
     return QString();
 }
 

@@ -4,6 +4,7 @@
 
 #include "widgets/pill.h"
 #include "widgets/task_card.h"
+#include "widgets/wrapping_label.h"
 
 #include <QCheckBox>
 #include <QFontMetrics>
@@ -16,7 +17,8 @@
 namespace {
 
 // As a label measures its text: left and top aligned (centring would round), tabs expanded, and
-// the room it offers a line that does not wrap.
+// the room it offers a line that does not wrap. A task's name is a WrappingLabel, measured as it
+// measures itself.
 constexpr int LABEL_FLAGS = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
 constexpr int LABEL_ROOM = 2000;
 // The task card's ties: "  name  ✕  " in wrapping lines 4 px apart, as the card builds them.
@@ -66,7 +68,7 @@ void EntrySizes::remeasure()
     _ties.clear();
     for (auto &pills : _pills)
         pills.clear();
-    _name_min_widths.clear();
+    _names.clear();
     _wrapped_heights.clear();
 }
 
@@ -119,20 +121,10 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     }
     if (completed_at && !completed_at->isEmpty())
         add_label(done_at, format_completed_at(*completed_at));
-    const QSize name_size = _label_size(Role::name, name);
-    shape.name_width = name_size.width();
-    shape.name_height = name_size.height();
-    auto name_least = _name_min_widths.constFind(name);
-    if (name_least == _name_min_widths.cend()) {
-        // A wrapping label can be as narrow as its widest word, as it reckons that: wrapped at no room.
-        const int chrome = m.chrome[Role::name].width();
-        const int widest_word
-            = QFontMetrics(m.font[Role::name])
-                  .boundingRect(QRect(0, 0, -chrome, LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
-                  .width();
-        name_least = _name_min_widths.insert(name, chrome + widest_word);
-    }
-    shape.min_width = shape.row_width + *name_least;
+    const NameExtent name_extent = _name_extent(name);
+    shape.name_width = name_extent.one_line.width();
+    shape.name_height = name_extent.one_line.height();
+    shape.min_width = shape.row_width + name_extent.least_width;
 
     for (const char *kind : ITEM_KIND_KEYS) {
         for (const AssociationEntry &entry : associations.value(QString::fromLatin1(kind))) {
@@ -223,7 +215,7 @@ void EntrySizes::_measure()
     m.chrome[tie] = chrome_of(tie_label);
     m.tie_spacing = TIE_SPACING;
     m.font[name] = card->name_label->font();
-    m.chrome[name] = chrome_of(card->name_label);
+    m.chrome[name] = card->name_label->sizeHint() - text_extent(m.font[name], card->name_label->text()).one_line;
     const QMargins frame = card->contentsMargins();
     const QMargins margins = card->layout()->contentsMargins();
     m.card_side = frame.left() + frame.right() + margins.left() + margins.right();
@@ -277,22 +269,32 @@ int EntrySizes::_advance(Role role, const QString &text)
     return advance;
 }
 
+EntrySizes::NameExtent EntrySizes::_name_extent(const QString &name)
+{
+    auto found = _names.constFind(name);
+    if (found == _names.cend()) {
+        // As the name label measures itself: its text on one line, and its widest character.
+        const Measured &m = _measured();
+        const QSize chrome = m.chrome[Role::name];
+        const TextExtent text = text_extent(m.font[Role::name], name);
+        found = _names.insert(name, NameExtent{chrome + text.one_line, chrome.width() + text.least_width});
+    }
+    return *found;
+}
+
 int EntrySizes::_wrapped_name_height(const QString &name, int name_width)
 {
     // As the label reckons its height for a width: its text wrapped in the room inside its margins.
-    // The row gives the name no less than its longest unbreakable run.
+    // The row gives the name no less than its widest character.
     const Measured &m = _measured();
-    const int room = std::max(name_width, _name_min_widths.value(name));
+    const int room = std::max(name_width, _name_extent(name).least_width);
     const std::pair key(name, room);
     auto found = _wrapped_heights.constFind(key);
     if (found != _wrapped_heights.cend())
         return *found;
     const QSize chrome = m.chrome[Role::name];
     const int height
-        = chrome.height()
-          + QFontMetrics(m.font[Role::name])
-                .boundingRect(QRect(0, 0, room - chrome.width(), LABEL_ROOM), LABEL_FLAGS | Qt::TextWordWrap, name)
-                .height();
+        = chrome.height() + wrapped_text_size(m.font[Role::name], name, std::max(0, room - chrome.width())).height();
     _wrapped_heights.insert(key, height);
     return height;
 }

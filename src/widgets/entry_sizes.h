@@ -49,7 +49,7 @@ public:
         int row_height = 0; // the first row's height from all but the name
         int name_width = 0; // the name on one line (its explicit breaks kept)
         int name_height = 0;
-        int min_width = 0; // the narrowest the card can be: its longest unbreakable run of the name, its widest tie
+        int min_width = 0; // the narrowest the card can be: its name's widest character, its widest tie
         std::vector<TieShape> ties;
     };
     TaskShape task(const QString &name, const QString &deadline, bool completed,
@@ -76,6 +76,11 @@ private:
     const Measured &_measured();
     void _measure();
     QSize _label_size(Role role, const QString &text); // a label's size hint for this text
+    struct NameExtent {
+        QSize one_line;      // the name label's size hint
+        int least_width = 0; // and its minimum width
+    };
+    NameExtent _name_extent(const QString &name);
     int _advance(Role role, const QString &text);
     int _wrapped_name_height(const QString &name, int name_width);
 
@@ -85,6 +90,6 @@ private:
     QHash<QString, int> _advances[role_count];
     QHash<QString, TieShape> _ties;
     QHash<QString, PillShape> _pills[2]; // by "name\x1famount", open and done
-    QHash<QString, int> _name_min_widths;
+    QHash<QString, NameExtent> _names;
     QHash<std::pair<QString, int>, int> _wrapped_heights; // (name, room) -> its height wrapped there
 };

@@ -3,6 +3,7 @@
 #include "widgets/project_card.h"
 
 #include "widgets/inline_editor.h"
+#include "widgets/wrapping_label.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -36,11 +37,10 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     layout->setContentsMargins(16, 12, 16, 12);
     layout->setSpacing(8);
 
-    _name_label = new QLabel(project.name, this);
+    // A long name wraps, inside a word where it must, instead of widening every card of the column
+    // past the window.
+    _name_label = new WrappingLabel(project.name, this);
     _name_label->setObjectName(QStringLiteral("projectCardName"));
-    _name_label->setTextFormat(Qt::PlainText);
-    // A long name wraps instead of widening every card of the column past the window.
-    _name_label->setWordWrap(true);
     layout->addWidget(_name_label);
 
     const ProgressFigure progress = progress_figure(project);

@@ -6,6 +6,7 @@
 #include "widgets/flow_layout.h"
 #include "widgets/inline_editor.h"
 #include "widgets/pill.h"
+#include "widgets/wrapping_label.h"
 
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -244,11 +245,10 @@ void TaskCard::_setup_ui()
     connect(checkbox, &QCheckBox::toggled, this, &TaskCard::_on_toggle);
     first_row->addWidget(checkbox);
 
-    name_label = new QLabel(_name, this);
+    // A long name wraps, inside a word where it must, rather than pushing the deadline and ✕ out of
+    // the page.
+    name_label = new WrappingLabel(_name, this);
     name_label->setObjectName(QStringLiteral("taskName"));
-    name_label->setTextFormat(Qt::PlainText);
-    // A long name wraps rather than pushing the deadline and ✕ out of the page.
-    name_label->setWordWrap(true);
     name_label->installEventFilter(this); // a double-click renames
     first_row->addWidget(name_label, 1);
 
