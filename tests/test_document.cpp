@@ -81,6 +81,16 @@ void make_step(ProjectDocument &document, const QString &step)
     else if (step == u"rename other")
         document.edit_item(TRIP, QStringLiteral("other"), QStringLiteral("o0000001"),
                            ItemFields{QStringLiteral("身份证"), {}, {}});
+    else if (step == u"move task down")
+        document.move_entry(TRIP, QStringLiteral("task"), QStringLiteral("t0000001"), -1, 2);
+    else if (step == u"move material up")
+        document.move_entry(TRIP, QStringLiteral("material"), QStringLiteral("m0000002"), -1, 0);
+    else if (step == u"move matter")
+        document.move_project(OTHER, -1, 0);
+    else if (step == u"duplicate matter")
+        document.duplicate_project(
+            TRIP,
+            {.name = QStringLiteral("「周末露营」副本"), .deadlines = ProjectDocument::Deadlines::later, .days = 7});
     else
         qFatal("no step %s", qPrintable(step));
 }
@@ -89,9 +99,9 @@ const QStringList EDIT_STEPS{"rename matter", "rename task",        "change dead
                              "edit material", "edit tool quantity", "rename personnel", "rename other"};
 
 const QStringList ALL_STEPS
-    = QStringList{"new matter",  "delete matter", "add task",      "delete task",      "tick task",
-                  "untick task", "add material",  "add personnel", "delete tied item", "tick item",
-                  "untick item", "tie",           "untie"}
+    = QStringList{"new matter",   "delete matter",  "add task",         "delete task", "tick task",       "untick task",
+                  "add material", "add personnel",  "delete tied item", "tick item",   "untick item",     "tie",
+                  "untie",        "move task down", "move material up", "move matter", "duplicate matter"}
       + EDIT_STEPS;
 
 } // namespace
@@ -271,6 +281,61 @@ private slots:
                                                .id = QStringLiteral("m0000001")}));
         QCOMPARE(trip->personnel[0], (Personnel{.name = QStringLiteral("李四"), .id = QStringLiteral("p0000001")}));
         QCOMPARE(projects_to_json(document.projects()), store.read());
+    }
+
+    // A matter made from another as a template: new ids everywhere, ties following them, ticks and
+    // completion times cleared, dated deadlines a week later, the rest as it was.
+    void a_duplicate_is_a_fresh_matter_with_its_ties_following()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        const Project old = document.projects()[0];
+        const QString id = document.duplicate_project(
+            TRIP,
+            {.name = QStringLiteral("「周末露营」副本"), .deadlines = ProjectDocument::Deadlines::later, .days = 7});
+        QCOMPARE(document.projects().size(), 3);
+        const Project copy = document.projects().last();
+        QCOMPARE(copy.id, id);
+        QCOMPARE(copy.name, QStringLiteral("「周末露营」副本"));
+        QVERIFY(copy.created_at != old.created_at && !copy.created_at.isEmpty());
+        QCOMPARE(copy.tasks.size(), old.tasks.size());
+        QSet<QString> ids{copy.id};
+        for (int t = 0; t < copy.tasks.size(); ++t) {
+            QVERIFY(!copy.tasks[t].completed && !copy.tasks[t].completed_at);
+            QCOMPARE(copy.tasks[t].name, old.tasks[t].name);
+            ids.insert(copy.tasks[t].id);
+        }
+        QCOMPARE(copy.tasks[0].deadline, QStringLiteral("2000-01-08"));
+        QCOMPARE(copy.tasks[1].deadline, QString()); // none stays none
+        QCOMPARE(copy.materials[0].name, old.materials[0].name);
+        QVERIFY(!copy.materials[1].completed); // ticked in the old one
+        for (const auto &item : copy.materials)
+            ids.insert(item.id);
+        ids.insert(copy.personnel[0].id);
+        ids.insert(copy.tools[0].id);
+        ids.insert(copy.others[0].id);
+        QCOMPARE(ids.size(), 1 + 3 + 2 + 3); // all distinct
+        for (const QString &fresh : ids)
+            for (int i = 0; i < 2; ++i)
+                QVERIFY(!id_in_use({document.projects()[i]}, fresh));
+        // Ties name the copies; a tie to an item that is gone stays as it was.
+        QCOMPARE(copy.tasks[0].material_ids,
+                 (QStringList{copy.materials[0].id, QStringLiteral("gone0001"), copy.materials[0].id}));
+        QCOMPARE(copy.tasks[0].personnel_ids, QStringList{copy.personnel[0].id});
+        QCOMPARE(copy.tasks[1].tool_ids, QStringList{copy.tools[0].id});
+        // The old matter is untouched, on disk too.
+        QCOMPARE(document.projects()[0], old);
+        QCOMPARE(*projects_from_json(store.read()), document.projects());
+        // With the ticks kept and deadlines cleared.
+        document.undo();
+        document.duplicate_project(
+            TRIP,
+            {.name = QStringLiteral("再来一次"), .keep_ticks = true, .deadlines = ProjectDocument::Deadlines::clear});
+        const Project again = document.projects().last();
+        QVERIFY(again.tasks[1].completed && again.tasks[1].completed_at == old.tasks[1].completed_at);
+        QVERIFY(again.materials[1].completed);
+        QCOMPARE(again.tasks[0].deadline, QString());
     }
 
     void edits_signal_the_entry_in_place()

@@ -145,6 +145,36 @@ void EditEntryStep::undo()
     document->_project_changed(_project);
 }
 
+MoveStep::MoveStep(ProjectDocument *document, const QString &text, const QString &project_id, int project,
+                   const QString &kind, int from, int to)
+    : DocumentStep(document, text, project_id)
+    , _project(project)
+    , _kind(kind)
+    , _from(from)
+    , _to(to)
+{
+}
+
+void MoveStep::redo()
+{
+    _move(_from, _to);
+}
+
+void MoveStep::undo()
+{
+    _move(_to, _from);
+}
+
+void MoveStep::_move(int from, int to)
+{
+    if (_kind.isEmpty()) {
+        document->_move_project(from, to);
+        return;
+    }
+    document->_move_entry(_project, _kind, from, to);
+    document->_project_changed(_project);
+}
+
 TieStep::TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, const QString &kind,
                  int position, const QString &item_id)
     : DocumentStep(document, text, document->projects()[project].id)

@@ -118,6 +118,24 @@ private:
     EntryRecord _after;
 };
 
+// An entry moved within its list, or a matter within the list of matters (`kind` empty): the order
+// is the order in the file.
+class MoveStep : public DocumentStep
+{
+public:
+    MoveStep(ProjectDocument *document, const QString &text, const QString &project_id, int project,
+             const QString &kind, int from, int to);
+    void redo() override;
+    void undo() override;
+
+private:
+    void _move(int from, int to);
+    int _project;
+    QString _kind;
+    int _from;
+    int _to;
+};
+
 // An item tied to a task (its id appended to the task's list), or untied (taken from its place there).
 class TieStep : public DocumentStep
 {

@@ -3,6 +3,7 @@
 #include "document/project_document.h"
 
 #include "document/document_steps.h"
+#include "models/dates.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -454,6 +455,99 @@ void ProjectDocument::untie(const QString &project_id, const QString &task_id, c
     });
 }
 
+void ProjectDocument::move_entry(const QString &project_id, const QString &kind, const QString &id, int place, int to)
+{
+    _perform([=, this] {
+        const auto [project, from] = _locate_entry(project_id, kind, id, place);
+        if (from < 0)
+            return _missing(false, false);
+        const int count = entry_count(_projects[project], kind);
+        if (to < 0 || to >= count || to == from)
+            return;
+        const QString word = kind == TASK_KIND ? QStringLiteral("任务") : kind_word(kind);
+        _push(new MoveStep(this,
+                           QStringLiteral("移动") + word + quoted(entry_name(entry_at(_projects[project], kind, from))),
+                           project_id, project, kind, from, to));
+    });
+}
+
+void ProjectDocument::move_project(const QString &project_id, int place, int to)
+{
+    _perform([=, this] {
+        const int from = locate(_projects, project_id, place);
+        if (from < 0)
+            return _missing(false, false);
+        if (to < 0 || to >= _projects.size() || to == from)
+            return;
+        _push(new MoveStep(this, QStringLiteral("移动待办事情") + quoted(_projects[from].name), project_id, -1,
+                           QString(), from, to));
+    });
+}
+
+QString ProjectDocument::duplicate_project(const QString &project_id, const DuplicateOptions &options, int place)
+{
+    // The ids drawn the first time, by old id, so that the step done again after a re-read makes the same matter.
+    const auto drawn = std::make_shared<QHash<QString, QString>>();
+    const auto new_id = std::make_shared<QString>();
+    _perform([=, this] {
+        const int index = locate(_projects, project_id, place);
+        if (index < 0)
+            return _missing(false, false);
+        QSet<QString> taken; // ids of the copy, which the list does not hold yet
+        const auto fresh_id = [&](const QString &key) {
+            QString id = drawn->value(key);
+            while (id.isEmpty() || taken.contains(id) || id_in_use(_projects, id))
+                id = gen_id();
+            drawn->insert(key, id);
+            taken.insert(id);
+            return id;
+        };
+        Project copy = _projects[index];
+        copy.name = options.name;
+        copy.id = fresh_id(QStringLiteral("matter"));
+        copy.created_at = local_timestamp();
+        // Each kind's old ids to new ones; a tie names the first entry with its id, as every lookup does.
+        QHash<QString, QHash<QString, QString>> renamed;
+        for (const char *key : ITEM_KIND_KEYS) {
+            const QString kind = QString::fromLatin1(key);
+            visit_item_list(copy, kind, [&](auto &items) {
+                for (auto &item : items) {
+                    const QString id
+                        = fresh_id(kind + u'\x1f' + item.id + u'\x1f' + QString::number(&item - items.data()));
+                    if (!renamed[kind].contains(item.id))
+                        renamed[kind].insert(item.id, id);
+                    item.id = id;
+                    if (!options.keep_ticks)
+                        item.completed = false;
+                }
+            });
+        }
+        for (int t = 0; t < copy.tasks.size(); ++t) {
+            Task &task = copy.tasks[t];
+            task.id = fresh_id(QStringLiteral("task\x1f") + task.id + u'\x1f' + QString::number(t));
+            for (const char *key : ITEM_KIND_KEYS) {
+                const QString kind = QString::fromLatin1(key);
+                for (QString &id : *task_id_list(task, kind))
+                    id = renamed[kind].value(id, id); // a tie to an item that is gone stays as it was
+            }
+            if (!options.keep_ticks) {
+                task.completed = false;
+                task.completed_at = std::nullopt;
+            }
+            if (options.deadlines == Deadlines::clear)
+                task.deadline.clear();
+            else if (options.deadlines == Deadlines::later)
+                if (const std::optional<QDate> date = parse_iso_date(task.deadline))
+                    task.deadline = date->addDays(options.days).toString(Qt::ISODate);
+        }
+        *new_id = copy.id;
+        _push(new ProjectPresenceStep(
+            this, QStringLiteral("复制待办事情%1为%2").arg(quoted(_projects[index].name), quoted(copy.name)), true,
+            int(_projects.size()), copy));
+    });
+    return *new_id;
+}
+
 ProjectDocument::EntryPlace ProjectDocument::_locate_entry(const QString &project_id, const QString &kind,
                                                            const QString &id, int place) const
 {
@@ -747,4 +841,17 @@ void ProjectDocument::_remove_tie(int project, int task, const QString &kind, in
 void ProjectDocument::_project_changed(int project)
 {
     emit project_changed(_projects[project].id);
+}
+
+void ProjectDocument::_move_entry(int project, const QString &kind, int from, int to)
+{
+    visit_entry_list(_projects[project], kind, [&](auto &entries) { entries.move(from, to); });
+    emit entry_moved(_projects[project].id, kind, from, to);
+}
+
+void ProjectDocument::_move_project(int from, int to)
+{
+    _projects.move(from, to);
+    emit project_moved(from, to);
+    emit project_changed(_projects[to].id);
 }

@@ -78,6 +78,22 @@ public:
     void rename_project(const QString &project_id, const QString &name, int place = -1);
     void rename_task(const QString &project_id, const QString &task_id, const QString &name, int place = -1);
     void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline, int place = -1);
+    // Moves the entry the user chose to index `to` of its list (where it stands once moved); one step.
+    void move_entry(const QString &project_id, const QString &kind, const QString &id, int place, int to);
+    void move_project(const QString &project_id, int place, int to);
+
+    // A new matter made from an old one, as a template for the next time: every entry gets a new id and
+    // the ties follow; added at the end of the list, in one step. Returns the new matter's id (empty
+    // when the old one is not there).
+    enum class Deadlines { keep, clear, later };
+    struct DuplicateOptions {
+        QString name;
+        bool keep_ticks = false; // otherwise every tick is cleared and completion times emptied
+        Deadlines deadlines = Deadlines::keep;
+        int days = 0; // for `later`; deadlines that are no date stay as they are
+    };
+    QString duplicate_project(const QString &project_id, const DuplicateOptions &options, int place = -1);
+
     // Quantity and unit count for materials and tools only, and only when given.
     void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields,
                    int place = -1);
@@ -124,6 +140,9 @@ signals:
     void notice(const QString &text, bool undo_offer);
     // A step was undone or redone; `project_id` names the matter it concerns.
     void step_applied(const QString &project_id, const QString &text, bool undone);
+    // An entry of a matter's list, or a matter, now stands at `to` instead of `from`.
+    void entry_moved(const QString &project_id, const QString &kind, int from, int to);
+    void project_moved(int from, int to);
 
 private:
     // The steps change the held list through the operations below, each of which says what changed.
@@ -132,6 +151,7 @@ private:
     friend class EntryPresenceStep;
     friend class EditEntryStep;
     friend class TieStep;
+    friend class MoveStep;
 
     // Re-reads the file if it changed outside the program, with the steps not saved yet done again
     // on it; tells the user. Returns whether it did.
@@ -173,6 +193,8 @@ private:
     void _insert_tie(int project, int task, const QString &kind, int position, const QString &item_id);
     void _remove_tie(int project, int task, const QString &kind, int position);
     void _project_changed(int project);
+    void _move_entry(int project, const QString &kind, int from, int to);
+    void _move_project(int from, int to);
 
     QList<Project> _projects;
     QUndoStack *_undo_stack;
