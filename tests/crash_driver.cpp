@@ -5,13 +5,40 @@
 // to write, so the test knows the newest one that may be on disk, and the reason of any save
 // that failed on its standard error. Two drivers with STEP 2 and
 // FIRST of each parity write versions that tell which of them wrote a file.
+//
+// With "archive ID" in place of FIRST_VERSION, it puts the matter ID into the archive and takes it
+// back (or the other way round, wherever it is), again and again, as the program does, until it is
+// killed; it prints "archived" or "restored" after each step.
 
 #include "crash_versions.h"
+#include "document/project_document.h"
 #include "pages/save_feedback.h"
 #include "store/json_store.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void move_between_the_files(const QString &id)
+{
+    ProjectDocument document;
+    if (!document.find_project(id))
+        document.restore_project(id);
+    for (;;) {
+        document.archive_project(id);
+        std::printf("archived\n");
+        std::fflush(stdout);
+        document.restore_project(id);
+        std::printf("restored\n");
+        std::fflush(stdout);
+    }
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -20,6 +47,10 @@ int main(int argc, char *argv[])
         return 2;
     }
     set_base_dir(QString::fromLocal8Bit(argv[1]));
+    if (argc > 3 && std::strcmp(argv[2], "archive") == 0) {
+        QCoreApplication app(argc, argv);
+        move_between_the_files(QString::fromLatin1(argv[3]));
+    }
     load_projects(); // as every caller does before saving
     const int step = argc > 3 ? std::atoi(argv[3]) : 1;
     for (int n = argc > 2 ? std::atoi(argv[2]) : 0;; n += step) {

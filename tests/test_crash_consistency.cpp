@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 
+#include <algorithm>
 #include <array>
 #include <csignal>
 
@@ -101,6 +102,53 @@ private slots:
         QVERIFY(save_projects(crash_version(next_version)).ok);
         QVERIFY(!QFileInfo::exists(store.file() + QStringLiteral(".tmp")));
         QCOMPARE(load_projects(), crash_version(next_version));
+    }
+
+    // A matter moved between the projects file and the archive, the mover killed at random moments:
+    // both files always load, and the matter is in one of them (in both only when a kill came between
+    // the two writes, and then it counts as where the projects file has it), never in neither.
+    void a_matter_moved_to_the_archive_is_never_lost()
+    {
+        const int kills = kills_wanted(100);
+        TempStore store;
+        const QList<Project> start = crash_version(1);
+        QVERIFY(save_projects(start).ok);
+        const QString moved = start.constFirst().id;
+        const QString archive = store.data_dir() + QStringLiteral("/archive.json");
+        QRandomGenerator random(20261217);
+        int in_both = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            QProcess process;
+            process.start(driver_path(), {store.base(), QStringLiteral("archive"), moved});
+            QVERIFY(process.waitForStarted());
+            QVERIFY(process.waitForReadyRead(10000));
+            QTest::qSleep(static_cast<int>(random.bounded(1, 15)));
+            ::kill(static_cast<pid_t>(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(10000));
+            const QByteArray failed = process.readAllStandardError();
+            QVERIFY2(failed.isEmpty(), failed.constData());
+
+            const std::optional<QList<Project>> projects = projects_from_json(store.read());
+            QFile archived(archive);
+            QVERIFY(archived.open(QIODevice::ReadOnly));
+            const std::optional<QList<Project>> put_away = projects_from_json(archived.readAll());
+            QVERIFY2(projects && put_away,
+                     qPrintable(QStringLiteral("kill %1 left a file that does not load").arg(kill)));
+            const auto holds = [&moved](const QList<Project> &list) {
+                return std::count_if(list.cbegin(), list.cend(), [&](const Project &p) { return p.id == moved; });
+            };
+            QVERIFY2(holds(*projects) + holds(*put_away) >= 1,
+                     qPrintable(QStringLiteral("kill %1 lost the matter").arg(kill)));
+            QVERIFY(holds(*projects) <= 1 && holds(*put_away) <= 1);
+            in_both += holds(*projects) + holds(*put_away) == 2;
+            // Every other matter stays where it was, untouched.
+            QList<Project> others = *projects;
+            others.removeIf([&moved](const Project &p) { return p.id == moved; });
+            QList<Project> expected = start;
+            expected.removeFirst();
+            QCOMPARE(others, expected);
+        }
+        qInfo("%d kills; the matter was in both files after %d", kills, in_both);
     }
 
     // Two programs save into one folder at once, each killed at a moment of its own. Their saves

@@ -338,6 +338,94 @@ private slots:
         QCOMPARE(again.tasks[0].deadline, QString());
     }
 
+    // Putting a matter away, taking it back and deleting it for good: each one step, undone and
+    // redone to the very bytes of both files.
+    void archive_steps_undo_to_the_same_bytes_in_both_files()
+    {
+        TempStore store;
+        store.write(written_trip());
+        ProjectDocument document;
+        const QString archive = store.data_dir() + QStringLiteral("/archive.json");
+        const auto read_archive = [&] {
+            QFile f(archive);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+        };
+        QSignalSpy changed(&document, &ProjectDocument::archive_changed);
+
+        document.archive_project(OTHER);
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(document.projects().size(), 1);
+        QCOMPARE(document.archived().size(), 1);
+        QCOMPARE(read_archive(), projects_to_json(document.archived()));
+        QCOMPARE(store.read(), projects_to_json(document.projects()));
+        const QByteArray projects_archived = store.read();
+        const QByteArray archive_archived = read_archive();
+        document.undo();
+        QCOMPARE(store.read(), written_trip());
+        QCOMPARE(read_archive(), QByteArray("[]"));
+        document.redo();
+        QCOMPARE(store.read(), projects_archived);
+        QCOMPARE(read_archive(), archive_archived);
+
+        // Back at the end of the list.
+        document.archive_project(TRIP);
+        document.restore_project(OTHER);
+        QCOMPARE(document.projects().size(), 1);
+        QCOMPARE(document.projects()[0].id, OTHER);
+        QCOMPARE(document.archived()[0].id, TRIP);
+        const QByteArray projects_before = store.read();
+        const QByteArray archive_before = read_archive();
+        document.purge_archived(TRIP);
+        QVERIFY(document.archived().isEmpty());
+        QCOMPARE(read_archive(), QByteArray("[]"));
+        document.undo();
+        QCOMPARE(store.read(), projects_before);
+        QCOMPARE(read_archive(), archive_before);
+
+        // A second program start reads both.
+        ProjectDocument again;
+        QCOMPARE(again.projects(), document.projects());
+        QCOMPARE(again.archived(), document.archived());
+    }
+
+    // A matter in both files (a kill between the two writes) counts as where the projects file has
+    // it; the archive's copy goes with its next save. A damaged archive is kept aside at that save.
+    void a_matter_in_both_files_counts_once_and_a_damaged_archive_is_kept()
+    {
+        TempStore store;
+        store.write(written_trip());
+        const QString archive = store.data_dir() + QStringLiteral("/archive.json");
+        QFile both(archive);
+        QVERIFY(both.open(QIODevice::WriteOnly));
+        both.write(projects_to_json({projects_from_json(written_trip())->at(1)}));
+        both.close();
+        ProjectDocument document;
+        QCOMPARE(document.projects().size(), 2);
+        QVERIFY(document.archived().isEmpty());
+        document.archive_project(TRIP);
+        QFile after(archive);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        const QList<Project> kept = *projects_from_json(after.readAll());
+        QCOMPARE(kept.size(), 1);
+        QCOMPARE(kept[0].id, TRIP);
+
+        QVERIFY(after.remove());
+        QFile damaged(archive);
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write("[{\"id\": ");
+        damaged.close();
+        ProjectDocument reopened;
+        QCOMPARE(archive_file().last_problem().problem, LoadProblem::damaged);
+        QSignalSpy reported(&reopened, &ProjectDocument::save_reported);
+        reopened.archive_project(OTHER);
+        QCOMPARE(reported.size(), 1);
+        const QString copy = reported[0][0].value<SaveResult>().kept_damaged;
+        QVERIFY2(copy.contains(QStringLiteral("archive.json.damaged-")), qPrintable(copy));
+        QFile kept_aside(copy);
+        QVERIFY(kept_aside.open(QIODevice::ReadOnly));
+        QCOMPARE(kept_aside.readAll(), QByteArray("[{\"id\": "));
+    }
+
     void edits_signal_the_entry_in_place()
     {
         TempStore store;

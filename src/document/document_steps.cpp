@@ -175,6 +175,46 @@ void MoveStep::_move(int from, int to)
     document->_project_changed(_project);
 }
 
+ArchiveStep::ArchiveStep(ProjectDocument *document, const QString &text, Move move, int from, int to,
+                         const Project &project)
+    : DocumentStep(document, text, project.id)
+    , _move(move)
+    , _from(from)
+    , _to(to)
+    , _project(project)
+{
+}
+
+void ArchiveStep::redo()
+{
+    switch (_move) {
+    case Move::archive:
+        document->_remove_project(_from);
+        document->_put_archived(_to, _project, true);
+        break;
+    case Move::restore:
+        document->_take_archived(_from, false);
+        document->_insert_project(_to, _project);
+        break;
+    case Move::purge: document->_take_archived(_from, false); break;
+    }
+}
+
+void ArchiveStep::undo()
+{
+    switch (_move) {
+    case Move::archive:
+        document->_take_archived(_to, false);
+        document->_insert_project(_from, _project);
+        break;
+    case Move::restore:
+        document->_remove_project(_to);
+        document->_put_archived(_from, _project, true);
+        break;
+    case Move::purge: document->_put_archived(_from, _project, false); break;
+    }
+}
+
 TieStep::TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, const QString &kind,
                  int position, const QString &item_id)
     : DocumentStep(document, text, document->projects()[project].id)

@@ -136,6 +136,23 @@ private:
     int _to;
 };
 
+// A matter put away into the archive, taken back from it, or deleted from it for good.
+class ArchiveStep : public DocumentStep
+{
+public:
+    enum class Move { archive, restore, purge };
+    // `from`: the matter's index in the list it leaves (the projects, or the archive).
+    ArchiveStep(ProjectDocument *document, const QString &text, Move move, int from, int to, const Project &project);
+    void redo() override;
+    void undo() override;
+
+private:
+    Move _move;
+    int _from;
+    int _to; // its index in the list it joins
+    Project _project;
+};
+
 // An item tied to a task (its id appended to the task's list), or untied (taken from its place there).
 class TieStep : public DocumentStep
 {

@@ -103,15 +103,21 @@ ProjectDocument::ProjectDocument(QObject *parent)
 
 bool ProjectDocument::reload()
 {
-    if (_read_once && current_file_stamp() == _known_file)
+    if (_read_once && _files_unchanged())
         return false;
     return _replace_from_file();
+}
+
+bool ProjectDocument::_files_unchanged() const
+{
+    return current_file_stamp() == _known_file && archive_file().current_stamp() == _known_archive;
 }
 
 bool ProjectDocument::_replace_from_file()
 {
     const bool first_read = !_read_once;
     _read_once = true;
+    const QList<Project> archive_before = _archive;
     QList<Project> fresh = load_projects();
     _known_file = last_file_stamp();
     if (!first_read && (!_known_file.exists || last_load_problem().problem != LoadProblem::none)) {
@@ -120,18 +126,44 @@ bool ProjectDocument::_replace_from_file()
         _known_file = current_file_stamp();
         return false;
     }
-    if (fresh == _projects)
+    const bool same = fresh == _projects;
+    if (!same)
+        _projects = std::move(fresh);
+    _load_archive(first_read);
+    if (same && _archive == archive_before)
         return false; // the same content: nothing to redo, nothing to forget
-    _projects = std::move(fresh);
     // The history would undo into a state that the file no longer has.
     _undo_stack->clear();
-    emit projects_reset();
+    if (!same)
+        emit projects_reset();
+    if (_archive != archive_before)
+        emit archive_changed();
     return true;
+}
+
+void ProjectDocument::_load_archive(bool first_read)
+{
+    QList<Project> fresh = archive_file().load();
+    const FileStamp stamp = archive_file().last_stamp();
+    if (!first_read
+        && (archive_file().last_problem().problem != LoadProblem::none || (!stamp.exists && _known_archive.exists))) {
+        // Unreadable or gone since it was read: what is held here is kept, and written by the next archive save.
+        _known_archive = archive_file().current_stamp();
+        return;
+    }
+    _known_archive = stamp;
+    // A matter in both files (a write of the two cut short) counts as where the projects file has it;
+    // the archive's copy goes with its next save.
+    QSet<QString> listed;
+    for (const Project &project : std::as_const(_projects))
+        listed.insert(project.id);
+    fresh.removeIf([&listed](const Project &project) { return listed.contains(project.id); });
+    _archive = std::move(fresh);
 }
 
 bool ProjectDocument::_catch_up_with_file()
 {
-    if (current_file_stamp() == _known_file)
+    if (_files_unchanged())
         return false;
     const bool had_history = _undo_stack->count() > 0;
     const qsizetype ours = _pending.size();
@@ -548,6 +580,45 @@ QString ProjectDocument::duplicate_project(const QString &project_id, const Dupl
     return *new_id;
 }
 
+void ProjectDocument::archive_project(const QString &project_id, int place)
+{
+    _perform([=, this] {
+        const int from = locate(_projects, project_id, place);
+        if (from < 0)
+            return _missing(false, false);
+        const QString name = quoted(_projects[from].name);
+        _push(new ArchiveStep(this, QStringLiteral("归档待办事情") + name, ArchiveStep::Move::archive, from,
+                              int(_archive.size()), _projects[from]));
+        emit notice(QStringLiteral("已归档") + name, true);
+    });
+}
+
+void ProjectDocument::restore_project(const QString &project_id, int place)
+{
+    _perform([=, this] {
+        const int from = locate(_archive, project_id, place);
+        if (from < 0)
+            return _missing(false, false);
+        const QString name = quoted(_archive[from].name);
+        _push(new ArchiveStep(this, QStringLiteral("恢复待办事情") + name, ArchiveStep::Move::restore, from,
+                              int(_projects.size()), _archive[from]));
+        emit notice(QStringLiteral("已恢复") + name, true);
+    });
+}
+
+void ProjectDocument::purge_archived(const QString &project_id, int place)
+{
+    _perform([=, this] {
+        const int from = locate(_archive, project_id, place);
+        if (from < 0)
+            return _missing(false, false);
+        const QString name = quoted(_archive[from].name);
+        _push(new ArchiveStep(this, QStringLiteral("永久删除待办事情") + name, ArchiveStep::Move::purge, from, -1,
+                              _archive[from]));
+        emit notice(QStringLiteral("已永久删除") + name, true);
+    });
+}
+
 ProjectDocument::EntryPlace ProjectDocument::_locate_entry(const QString &project_id, const QString &kind,
                                                            const QString &id, int place) const
 {
@@ -630,7 +701,7 @@ void ProjectDocument::_write()
     for (int attempt = 0;; ++attempt) {
         _last_attempt.start();
         // Checked again under the store's lock: a change from outside since the check before the step.
-        _last_save = save_projects_if_unchanged(_projects, _known_file, STEP_LOCK_WAIT);
+        _last_save = _save_lists();
         if (!_last_save.changed_outside || attempt == 2)
             break;
         // Written by another program at the last moment: its version, with our steps done again.
@@ -650,9 +721,36 @@ void ProjectDocument::_write()
         _on_save_failed();
 }
 
+SaveResult ProjectDocument::_save_lists()
+{
+    const auto projects_now = [this] {
+        const SaveResult result = save_projects_if_unchanged(_projects, _known_file, STEP_LOCK_WAIT);
+        if (result.ok)
+            _known_file = last_file_stamp();
+        return result;
+    };
+    const auto archive_now = [this] {
+        const SaveResult result = archive_file().save(_archive, &_known_archive, STEP_LOCK_WAIT);
+        if (result.ok) {
+            _known_archive = archive_file().last_stamp();
+            _archive_dirty = false;
+        }
+        return result;
+    };
+    if (!_archive_dirty)
+        return projects_now();
+    // The file that gains a matter first: a write cut short leaves it in both files, never in neither.
+    SaveResult first = _archive_gains ? archive_now() : projects_now();
+    if (!first.ok)
+        return first;
+    SaveResult second = _archive_gains ? projects_now() : archive_now();
+    if (second.ok && !first.kept_damaged.isEmpty())
+        second.kept_damaged = first.kept_damaged;
+    return second;
+}
+
 void ProjectDocument::_on_saved()
 {
-    _known_file = last_file_stamp();
     _pending.clear();
     _lock_busy_since.invalidate();
     _retry_delay_ms = FIRST_RETRY_MS;
@@ -854,4 +952,20 @@ void ProjectDocument::_move_project(int from, int to)
     _projects.move(from, to);
     emit project_moved(from, to);
     emit project_changed(_projects[to].id);
+}
+
+void ProjectDocument::_put_archived(int index, const Project &project, bool gains)
+{
+    _archive.insert(index, project);
+    _archive_dirty = true;
+    _archive_gains = gains;
+    emit archive_changed();
+}
+
+void ProjectDocument::_take_archived(int index, bool gains)
+{
+    _archive.removeAt(index);
+    _archive_dirty = true;
+    _archive_gains = gains;
+    emit archive_changed();
 }

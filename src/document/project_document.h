@@ -94,6 +94,14 @@ public:
     };
     QString duplicate_project(const QString &project_id, const DuplicateOptions &options, int place = -1);
 
+    // The archive: matters put away, kept in their own file beside the projects file. Each move is one
+    // step; a matter is never lost or doubled across the two files (the file that gains it is written
+    // first, and a matter found in both counts as where the projects file has it).
+    const QList<Project> &archived() const { return _archive; }
+    void archive_project(const QString &project_id, int place = -1);
+    void restore_project(const QString &project_id, int place = -1); // `place` in the archive
+    void purge_archived(const QString &project_id, int place = -1);
+
     // Quantity and unit count for materials and tools only, and only when given.
     void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields,
                    int place = -1);
@@ -143,6 +151,8 @@ signals:
     // An entry of a matter's list, or a matter, now stands at `to` instead of `from`.
     void entry_moved(const QString &project_id, const QString &kind, int from, int to);
     void project_moved(int from, int to);
+    // The archive's list changed (a matter put away, taken back or deleted; a re-read).
+    void archive_changed();
 
 private:
     // The steps change the held list through the operations below, each of which says what changed.
@@ -152,6 +162,7 @@ private:
     friend class EditEntryStep;
     friend class TieStep;
     friend class MoveStep;
+    friend class ArchiveStep;
 
     // Re-reads the file if it changed outside the program, with the steps not saved yet done again
     // on it; tells the user. Returns whether it did.
@@ -195,6 +206,12 @@ private:
     void _project_changed(int project);
     void _move_entry(int project, const QString &kind, int from, int to);
     void _move_project(int from, int to);
+    // `gains`: the archive takes a matter that leaves the projects file, so it is written first.
+    void _put_archived(int index, const Project &project, bool gains);
+    void _take_archived(int index, bool gains);
+    void _load_archive(bool first_read);
+    bool _files_unchanged() const;
+    SaveResult _save_lists();
 
     QList<Project> _projects;
     QUndoStack *_undo_stack;
@@ -211,6 +228,10 @@ private:
     bool _unsaved = false;   // told: a save failed
     class QTimer *_retry_timer;
     class QFileSystemWatcher *_folder_watch;
+    QList<Project> _archive;
+    FileStamp _known_archive;
+    bool _archive_dirty = false; // the archive changed since it was last written
+    bool _archive_gains = false; // ... by taking a matter from the projects file: written first
     QElapsedTimer _last_attempt;
     QElapsedTimer _lock_busy_since;
     int _retry_delay_ms = 1000;
