@@ -323,22 +323,27 @@ void MainWindow::_on_step_applied(const QString &project_id, const QString &text
 
 void report_unreadable_file_at_start(QWidget *parent)
 {
-    const LoadReport report = last_load_problem();
-    QString text;
-    switch (report.problem) {
-    case LoadProblem::none: return;
-    case LoadProblem::damaged:
-        text = QStringLiteral("数据文件无法读取：\n%1\n\n文件保持原样；第一次修改时，它会被另存为 "
-                              "%2.damaged-<日期>-<时间>，再写入新的数据。")
-                   .arg(report.path, QFileInfo(report.path).fileName());
-        break;
-    case LoadProblem::not_regular:
-        text = QStringLiteral("数据文件不是普通文件，无法读取：\n%1\n\n程序不会向它写入任何内容，修改无法保存，"
-                              "直到它被移走。")
-                   .arg(report.path);
-        break;
+    // The projects file, then the archive beside it: each told once, in its own box.
+    for (const auto &[report, what] : {std::pair{last_load_problem(), QStringLiteral("数据文件")},
+                                       std::pair{archive_file().last_problem(), QStringLiteral("归档文件")}}) {
+        QString text;
+        switch (report.problem) {
+        case LoadProblem::none: continue;
+        case LoadProblem::damaged:
+            text = QStringLiteral("%3无法读取：\n%1\n\n文件保持原样；%4，它会被另存为 "
+                                  "%2.damaged-<日期>-<时间>，再写入新的数据。")
+                       .arg(report.path, QFileInfo(report.path).fileName(), what,
+                            what == u"数据文件" ? QStringLiteral("第一次修改时")
+                                                : QStringLiteral("下次归档、恢复或永久删除时"));
+            break;
+        case LoadProblem::not_regular:
+            text = QStringLiteral("%2不是普通文件，无法读取：\n%1\n\n程序不会向它写入任何内容，修改无法保存，"
+                                  "直到它被移走。")
+                       .arg(report.path, what);
+            break;
+        }
+        show_warning(parent, text);
     }
-    show_warning(parent, text);
 }
 
 bool apply_style_sheet(QApplication &app, const QString &resource_dir)
