@@ -888,6 +888,8 @@ private slots:
         QTest::newRow("FIFO") << QStringLiteral("fifo") << QStringLiteral("提示|数据文件不是普通文件");
         QTest::newRow("sound") << QStringLiteral("sound") << QString();
         QTest::newRow("missing") << QStringLiteral("missing") << QString();
+        QTest::newRow("damaged archive") << QStringLiteral("damaged archive")
+                                         << QStringLiteral("提示|归档文件无法读取：");
     }
 
     void unreadable_file_is_told_at_start()
@@ -903,6 +905,13 @@ private slots:
         else if (file == u"fifo")
             QVERIFY(QDir().mkpath(store.data_dir())
                     && ::mkfifo(QFile::encodeName(store.file()).constData(), 0600) == 0);
+        const QString archive = store.data_dir() + QStringLiteral("/archive.json");
+        if (file == u"damaged archive") {
+            store.write(two_sharing_an_id());
+            QFile spoilt(archive);
+            QVERIFY(spoilt.open(QIODevice::WriteOnly));
+            spoilt.write(damaged);
+        }
         MainWindow window;
         window.show();
 
@@ -919,7 +928,8 @@ private slots:
             QCOMPARE(shown, QString());
             return;
         }
-        QVERIFY2(shown.startsWith(told) && shown.contains(store.file()), qPrintable(shown));
+        QVERIFY2(shown.startsWith(told) && shown.contains(file == u"damaged archive" ? archive : store.file()),
+                 qPrintable(shown));
         if (file == u"damaged") {
             QVERIFY2(shown.contains(QStringLiteral("projects.json.damaged-<日期>-<时间>")), qPrintable(shown));
             QCOMPARE(store.read(), damaged); // told, and left as it was
