@@ -2,6 +2,7 @@
 
 #include "test_support.h"
 #include "widgets/dialogs.h"
+#include "widgets/duplicate_dialog.h"
 
 #include <QCalendarWidget>
 #include <QCheckBox>
@@ -12,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTest>
 
@@ -67,6 +69,36 @@ class TestDialogs : public QObject
     Q_OBJECT
 
 private slots:
+    // The template dialog: its name proposed from the old one, ticks cleared and deadlines kept unless
+    // chosen otherwise, the days asked only for "整体推后", and no matter without a name.
+    void duplicate_dialog_asks_how_to_copy()
+    {
+        DuplicateDialog dialog(QStringLiteral("露营"));
+        QCOMPARE(dialog.windowTitle(), QStringLiteral("复制为新事情"));
+        DuplicateDialog::Choice choice = dialog.choice();
+        QCOMPARE(choice.name, QStringLiteral("「露营」副本"));
+        QVERIFY(!choice.keep_ticks);
+        QCOMPARE(choice.deadlines, DuplicateDialog::Deadlines::keep);
+        QVERIFY(!dialog.days_spin->isEnabled());
+
+        auto *later = dialog.findChildren<QRadioButton *>().at(2);
+        QCOMPARE(later->text(), QStringLiteral("整体推后"));
+        later->click();
+        QVERIFY(dialog.days_spin->isEnabled());
+        dialog.days_spin->setValue(30);
+        dialog.keep_ticks_cb->click();
+        dialog.name_edit->setText(QStringLiteral("  明年露营 "));
+        choice = dialog.choice();
+        QCOMPARE(choice.name, QStringLiteral("明年露营"));
+        QVERIFY(choice.keep_ticks);
+        QCOMPARE(choice.deadlines, DuplicateDialog::Deadlines::later);
+        QCOMPARE(choice.days, 30);
+
+        dialog.name_edit->setText(QStringLiteral("　 "));
+        auto *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
+        QVERIFY(!ok->isEnabled());
+    }
+
     void layout_of_each_dialog_data()
     {
         QTest::addColumn<QString>("which");
