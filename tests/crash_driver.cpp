@@ -7,8 +7,8 @@
 // FIRST of each parity write versions that tell which of them wrote a file.
 
 #include "crash_versions.h"
-#include "pages/save_feedback.h"
 #include "store/json_store.h"
+#include "store/save_failure_text.h"
 
 #include <cstdio>
 #include <cstdlib>

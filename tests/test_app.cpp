@@ -5,6 +5,7 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
+#include "store/codec.h"
 #include "test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/notice_bar.h"

@@ -4,6 +4,7 @@
 #include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
+#include "store/codec.h"
 #include "test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/pill.h"

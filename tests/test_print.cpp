@@ -7,6 +7,7 @@
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
 #include "print/print_actions.h"
+#include "store/codec.h"
 #include "test_support.h"
 #include "widgets/clock.h"
 #include "widgets/notice_bar.h"

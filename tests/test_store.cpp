@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "pages/save_feedback.h"
+#include "store/codec.h"
 #include "store/json_store.h"
+#include "store/save_failure_text.h"
 #include "test_support.h"
 
 #include <QDirIterator>
