@@ -6,7 +6,7 @@
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "store/codec.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/notice_bar.h"
 #include "widgets/pill.h"

@@ -5,7 +5,7 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "store/codec.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/pill.h"
 #include "widgets/project_card.h"

@@ -8,7 +8,7 @@
 #include "print/pdf_export.h"
 #include "print/print_actions.h"
 #include "store/codec.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/notice_bar.h"
 #include "widgets/project_card.h"

@@ -2,7 +2,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_detail.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"

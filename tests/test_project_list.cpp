@@ -2,7 +2,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_list.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/project_card.h"

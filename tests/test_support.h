@@ -2,38 +2,19 @@
 
 #pragma once
 
-// Shared by the tests: a projects file of the test's own, and answers for modal windows.
+// Shared by the tests of every layer: a projects file of the test's own, and the faults of a disk.
+// The tests of the window add ui_test_support.h.
 
 #include "store/json_store.h"
 
-#include <QApplication>
-#include <QCoreApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
-
-#include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
-
-// The application's own style sheet for as long as the object lives: for figures that depend on
-// fonts and borders.
-class AppStyle
-{
-public:
-    AppStyle()
-    {
-        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
-        if (!sheet.open(QIODevice::ReadOnly))
-            qFatal("no style sheet");
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    }
-    ~AppStyle() { qApp->setStyleSheet(QString()); }
-};
 
 // Points the store at a fresh folder for the lifetime of the object; removed afterwards.
 class TempStore
@@ -73,42 +54,6 @@ public:
 private:
     QTemporaryDir dir;
 };
-
-// Runs `answer` on the next modal dialog, menu or message box that opens. Call it before the
-// call that opens the window; it polls until the window is there (or gives up after 5 s).
-// Delete the returned timer to withdraw an answer that is no longer wanted.
-inline QTimer *answer_next_modal(std::function<void(QWidget *)> answer)
-{
-    auto *timer = new QTimer(qApp);
-    auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, started] {
-        QWidget *window = QApplication::activePopupWidget();
-        if (!window)
-            window = QApplication::activeModalWidget();
-        if (window && window->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(window);
-        } else if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-    return timer;
-}
-
-inline void flush_deferred_deletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Types text key by key. QTest::keyClicks goes through Latin-1 in Qt 6.4 and garbles Chinese.
-inline void type_text(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
 
 // Root reads and writes through any permission bit (and CI runs as root): permission faults are
 // met as the unprivileged user "nobody" for the lifetime of this object.
