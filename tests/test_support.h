@@ -2,8 +2,8 @@
 
 #pragma once
 
-// Shared by the tests of every layer: a projects file of the test's own, and the faults of a disk.
-// The tests of the window add ui_test_support.h.
+// Shared by the tests of every layer: files, fixtures, a projects file of the test's own, and the
+// faults of a disk. The tests of the window add ui_test_support.h.
 
 #include "store/json_store.h"
 
@@ -13,8 +13,34 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+// A file of tests/fixtures, byte for byte.
+inline QByteArray fixture_bytes(const QString &name)
+{
+    QFile f(QStringLiteral(TARNWICK_FIXTURES "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+// The bytes of a file; "<unreadable>" when there is none to read, which no file of a test holds.
+inline QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
+}
+
+inline void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 // Points the store at a fresh folder for the lifetime of the object; removed afterwards.
 class TempStore
@@ -35,13 +61,7 @@ public:
         f.write(bytes);
     }
 
-    void write_fixture(const QString &name) const
-    {
-        QFile f(QStringLiteral(TARNWICK_FIXTURES "/") + name);
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("missing fixture %s", qPrintable(name));
-        write(f.readAll());
-    }
+    void write_fixture(const QString &name) const { write(fixture_bytes(name)); }
 
     QByteArray read() const
     {
@@ -53,6 +73,33 @@ public:
 
 private:
     QTemporaryDir dir;
+};
+
+// A file may grow to `bytes` for the lifetime of the object: a write past it fails with EFBIG, as
+// on a full disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        _old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = _old;
+        limit.rlim_cur = bytes;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            qFatal("cannot limit the file size");
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _old_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    rlimit _old{};
+    void (*_old_handler)(int) = nullptr;
 };
 
 // Root reads and writes through any permission bit (and CI runs as root): permission faults are

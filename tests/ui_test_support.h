@@ -2,16 +2,21 @@
 
 #pragma once
 
-// Shared by the tests of the window's layers: the style sheet, answers for modal windows, typing.
+// Shared by the tests of the window's layers: the style sheet, answers for modal windows, and
+// finding what a person sees.
 
+#include "pages/project_list.h"
 #include "test_support.h"
+#include "widgets/project_card.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
+#include <QLabel>
 #include <QTest>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWidget>
 
 #include <functional>
@@ -66,4 +71,65 @@ inline void type_text(QWidget *widget, const QString &text)
 {
     for (const QChar ch : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+}
+
+// A message box as a person reads it: "title|text".
+inline QString message_text(QWidget *box)
+{
+    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+    return box->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString());
+}
+
+// A right press through the window, as the platform delivers it, so the toolkit turns the press into
+// a context-menu request.
+inline void right_press(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    QCoreApplication::processEvents(); // laid out where a user would see it
+    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, widget->rect().center()));
+}
+
+// The name a project card shows.
+inline QString card_name(const ProjectCard *card)
+{
+    return card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
+}
+
+// The cards of the list page's column, top to bottom.
+inline QList<ProjectCard *> column_cards(const ProjectListWidget &page)
+{
+    QList<ProjectCard *> cards;
+    for (int i = 0; i < page.card_layout->count(); ++i)
+        if (auto *card = qobject_cast<ProjectCard *>(page.card_layout->itemAt(i)->widget()))
+            cards << card;
+    return cards;
+}
+
+// The column as a person reads it, top to bottom, once the replaced cards are gone.
+inline QStringList card_names(const ProjectListWidget &page)
+{
+    flush_deferred_deletes();
+    QStringList names;
+    for (const ProjectCard *card : column_cards(page))
+        names << card_name(card);
+    return names;
+}
+
+inline ProjectCard *card_named(const ProjectListWidget &page, const QString &name)
+{
+    for (ProjectCard *card : column_cards(page))
+        if (card_name(card) == name)
+            return card;
+    return nullptr;
+}
+
+// The card of a matter, in the column or kept aside.
+inline ProjectCard *card_of(const ProjectListWidget &page, const QString &project_id)
+{
+    flush_deferred_deletes();
+    for (ProjectCard *card : page.findChildren<ProjectCard *>())
+        if (card->project_id == project_id)
+            return card;
+    return nullptr;
 }
