@@ -28,8 +28,6 @@
 
 namespace {
 
-const QString GREEN_CHUNK = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
-
 // What a person sees in the column, after the replaced cards are really gone.
 void expect_column(const ProjectListWidget &page, const QStringList &names)
 {
@@ -734,7 +732,7 @@ private slots:
         } else {
             QCOMPARE(boxes.boxes.size(), 0);
         }
-        QCOMPARE(bar->styleSheet(), outcome == u"green" ? GREEN_CHUNK : QString());
+        QCOMPARE(bar->styleSheet(), outcome == u"green" ? MARKED_COMPLETE_BAR_STYLE : QString());
         QCOMPARE(bar->value(), bar_value);
         QCOMPARE(bar->text(), bar_text);
         for (ProjectCard *other : column_cards(page)) {

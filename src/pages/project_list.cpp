@@ -621,7 +621,7 @@ void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
         return;
     if (project->progress_percent() >= 100.0) {
         if (auto *bar = card->findChild<QProgressBar *>()) {
-            bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }"));
+            bar->setStyleSheet(MARKED_COMPLETE_BAR_STYLE);
             _marked_complete.append(card);
         }
     } else {
