@@ -12,6 +12,7 @@
 #include "fixtures.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
+#include "store/codec.h"
 #include "store/json_store.h"
 #include "widgets/pill.h"
 #include "widgets/task_card.h"

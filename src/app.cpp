@@ -6,9 +6,9 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
-#include "print/print_actions.h"
 #include "store/json_store.h"
 #include "store/machine_state.h"
+#include "store/save_failure_text.h"
 #include "store/settings_file.h"
 #include "widgets/keys_dialog.h"
 #include "widgets/message_text.h"
@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDateTime>
+#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -35,6 +36,7 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <QTranslator>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -54,6 +56,18 @@ QRect kept_on(const QRect &available, QRect window)
     window.moveLeft(std::clamp(window.left(), available.left(), available.left() + room.width() - window.width()));
     window.moveTop(std::clamp(window.top(), available.top(), available.top() + room.height() - window.height()));
     return window;
+}
+
+// Tells where an export went, in the window's notice: "已导出：<file>", with "打开" and "打开所在文件夹",
+// which hand the file and its folder to the desktop.
+void show_exported_notice(NoticeBar *notice_bar, const QString &file)
+{
+    const QFileInfo written(file);
+    const auto open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
+    notice_bar->show_notice_with(
+        QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(written.absoluteFilePath())), QStringLiteral("打开"),
+        [open, path = written.absoluteFilePath()] { open(path); }, QStringLiteral("打开所在文件夹"),
+        [open, folder = written.absolutePath()] { open(folder); });
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 #include "single_instance.h"
 
 #include "pages/save_feedback.h"
-#include "system_error.h"
+#include "store/system_error.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -12,8 +12,8 @@
 
 #include "crash_versions.h"
 #include "document/project_document.h"
-#include "pages/save_feedback.h"
 #include "store/json_store.h"
+#include "store/save_failure_text.h"
 
 #include <QCoreApplication>
 

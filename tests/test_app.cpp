@@ -5,7 +5,8 @@
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
-#include "test_support.h"
+#include "store/codec.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/notice_bar.h"
 #include "widgets/pill.h"
@@ -42,17 +43,6 @@ QByteArray two_sharing_an_id()
            "  {\"id\": \"bbbb0002\", \"name\": \"留下\", \"tasks\": [{\"id\": \"t1\", \"name\": \"任务\"}]},\n"
            "  {\"id\": \"aaaa0001\", \"name\": \"重复乙\"}\n"
            "]";
-}
-
-// The column as a person reads it, top to bottom.
-QStringList card_names(ProjectListWidget *page)
-{
-    flush_deferred_deletes();
-    QStringList names;
-    for (int i = 0; i < page->card_layout->count(); ++i)
-        if (auto *card = qobject_cast<ProjectCard *>(page->card_layout->itemAt(i)->widget()))
-            names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
-    return names;
 }
 
 } // namespace
@@ -125,14 +115,11 @@ private slots:
         store.write(two_sharing_an_id());
         MainWindow window;
         window.show();
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
-        ProjectCard *second_twin = nullptr;
-        for (auto *card : window.list_page->findChildren<ProjectCard *>())
-            if (card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text() == u"重复乙")
-                second_twin = card;
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
+        ProjectCard *second_twin = card_named(*window.list_page, QStringLiteral("重复乙"));
         QVERIFY(second_twin);
         QTest::keyClick(second_twin, Qt::Key_Delete);
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下"}));
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「重复乙」"));
         const QList<Project> left = load_projects();
         QCOMPARE(left.size(), 2);
@@ -143,7 +130,7 @@ private slots:
         const QByteArray before = store.read();
         emit window.list_page->project_deleted(QStringLiteral("nothere1"));
         QCOMPARE(store.read(), before);
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下"}));
     }
 
     // A notice that a step gives stays for its time: the step's own changes do not take it away.
@@ -182,8 +169,7 @@ private slots:
         QStringList warnings;
         QPointer<QTimer> answer;
         std::function<void(QWidget *)> collect = [&](QWidget *box) {
-            warnings << box->windowTitle() + QLatin1Char('|')
-                            + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            warnings << message_text(box);
             box->close();
             answer = answer_next_modal(collect); // a second box would be a second message
         };
@@ -196,11 +182,11 @@ private slots:
         QVERIFY2(warnings[0].startsWith(QStringLiteral("提示|保存失败：")), qPrintable(warnings[0]));
         QVERIFY(QFileInfo(store.data_dir()).isFile());
         // The change stays in memory and on screen, and can be undone.
-        QCOMPARE(card_names(window.list_page), (QStringList{"留下", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"留下", "重复乙"}));
         QVERIFY(!window.unsaved_bar->isHidden());
         QVERIFY(window.unsaved_bar->text_label->text().startsWith(QStringLiteral("有修改尚未保存：")));
         window.document->undo();
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
     }
 
     void undo_by_keys_buttons_and_the_notice()
@@ -216,7 +202,7 @@ private slots:
         QVERIFY(!undo_button->isEnabled());
 
         emit window.list_page->project_deleted(QStringLiteral("bbbb0002"));
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QVERIFY(window.notice_bar->isVisible());
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「留下」"));
         QVERIFY(window.notice_bar->undo_btn->isVisible());
@@ -225,17 +211,17 @@ private slots:
 
         QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
         QCOMPARE(store.read(), original);
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
         // The undo is named, and offers no second undo.
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：删除待办事情「留下」"));
         QVERIFY(!window.notice_bar->undo_btn->isVisible());
 
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(store.read(), original);
         QTest::keyClick(&window, Qt::Key_Y, Qt::ControlModifier);
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(store.read(), original);
 
@@ -515,7 +501,7 @@ private slots:
         QTest::keyClick(&window, Qt::Key_F, Qt::ControlModifier);
         QCOMPARE(QApplication::focusWidget(), search);
         type_text(search, QStringLiteral("留"));
-        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        QCOMPARE(card_names(*window.list_page), QStringList{"留下"});
         QTest::keyClick(search, Qt::Key_Escape);
         QCOMPARE(search->text(), QString());
 
@@ -580,13 +566,13 @@ private slots:
         });
         QTest::mouseClick(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")), Qt::LeftButton);
         QCOMPARE(load_projects().last().name, QStringLiteral("露营"));
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "重复乙"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QVERIFY(window.notice_bar->isVisible());
         QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已新建「露营」，当前搜索未显示"));
         QCOMPARE(window.notice_bar->undo_btn->text(), QStringLiteral("清除搜索"));
         QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
         QCOMPARE(window.list_page->search_edit->text(), QString());
-        QCOMPARE(card_names(window.list_page), (QStringList{"重复甲", "留下", "重复乙", "露营"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙", "露营"}));
     }
 
     void a_long_warning_wraps_within_the_window_and_can_be_selected_data()
@@ -871,7 +857,7 @@ private slots:
         emit window.detail_page->back_requested();
         QCOMPARE(window.stack->currentIndex(), 0);
         QCOMPARE(window.list_page->search_edit->text(), QStringLiteral("留"));
-        QCOMPARE(card_names(window.list_page), QStringList{"留下"});
+        QCOMPARE(card_names(*window.list_page), QStringList{"留下"});
         auto *bar = window.list_page->findChild<ProjectCard *>()->findChild<QProgressBar *>();
         QCOMPARE(bar->value(), 100);
 
@@ -917,8 +903,7 @@ private slots:
 
         QString shown;
         QPointer<QTimer> answer = answer_next_modal([&](QWidget *box) {
-            shown = box->windowTitle() + QLatin1Char('|')
-                    + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            shown = message_text(box);
             box->close();
         });
         report_unreadable_file_at_start(&window);

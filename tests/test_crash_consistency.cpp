@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "crash_versions.h"
+#include "store/codec.h"
 #include "test_support.h"
 
 #include <QProcess>

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/duplicate_dialog.h"
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "document/project_document.h"
+#include "store/codec.h"
 #include "test_support.h"
 
 #include <QElapsedTimer>
@@ -19,10 +20,7 @@ const QString OTHER = QStringLiteral("00000002");
 
 QByteArray trip_fixture()
 {
-    QFile f(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return f.readAll();
+    return fixture_bytes(QStringLiteral("detail_trip.json"));
 }
 
 // The fixture in the written form, so that the first save does not change its bytes by itself.

@@ -4,7 +4,8 @@
 #include "document/project_document.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
-#include "test_support.h"
+#include "store/codec.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/pill.h"
 #include "widgets/project_card.h"
@@ -76,22 +77,6 @@ QByteArray precious(const TempStore &store, const QString &fault)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
 }
 
-QString message_text(QWidget *box)
-{
-    auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
-    return box->windowTitle() + QLatin1Char('|') + (label ? label->text() : QString());
-}
-
-QStringList card_names(ProjectListWidget *page)
-{
-    flush_deferred_deletes();
-    QStringList names;
-    for (int i = 0; i < page->card_layout->count(); ++i)
-        if (auto *card = qobject_cast<ProjectCard *>(page->card_layout->itemAt(i)->widget()))
-            names << card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
-    return names;
-}
-
 } // namespace
 
 class TestFaultInjection : public QObject
@@ -124,7 +109,7 @@ private slots:
         window.show();
         if (flow == u"task toggle")
             emit window.list_page->project_selected(QStringLiteral("aaaa0001"));
-        const QStringList cards_before = card_names(window.list_page);
+        const QStringList cards_before = card_names(*window.list_page);
 
         inject(store, fault);
         const QByteArray before = precious(store, fault);
@@ -175,11 +160,11 @@ private slots:
             QVERIFY(window.detail_page->findChild<TaskCard *>()->checkbox->isChecked());
         } else if (flow == u"new project") {
             // The change stays in memory and on screen, and goes to disk with the next save that works.
-            QCOMPARE(card_names(window.list_page), cards_before + QStringList{"新的事情"});
+            QCOMPARE(card_names(*window.list_page), cards_before + QStringList{"新的事情"});
         } else {
             QStringList left = cards_before;
             left.removeOne(QStringLiteral("搬家"));
-            QCOMPARE(card_names(window.list_page), left);
+            QCOMPARE(card_names(*window.list_page), left);
         }
     }
 
@@ -310,7 +295,7 @@ private slots:
         store.write(damaged);
         MainWindow window;
         window.show();
-        QVERIFY(card_names(window.list_page).isEmpty());
+        QVERIFY(card_names(*window.list_page).isEmpty());
 
         QStringList told;
         auto add_project = [&](const QString &name) {
@@ -336,12 +321,12 @@ private slots:
         QCOMPARE(kept.readAll(), damaged);
         QCOMPARE(told.size(), 1);
         QVERIFY2(told[0].startsWith(QStringLiteral("提示|")) && told[0].contains(kept.fileName()), qPrintable(told[0]));
-        QCOMPARE(card_names(window.list_page), QStringList{"第一件"});
+        QCOMPARE(card_names(*window.list_page), QStringList{"第一件"});
 
         add_project(QStringLiteral("第二件"));
         QCOMPARE(told.size(), 1);
         QCOMPARE(QDir(store.data_dir()).entryList({QStringLiteral("projects.json.damaged-*")}, QDir::Files).size(), 1);
-        QCOMPARE(card_names(window.list_page), (QStringList{"第一件", "第二件"}));
+        QCOMPARE(card_names(*window.list_page), (QStringList{"第一件", "第二件"}));
     }
 };
 

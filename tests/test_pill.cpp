@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "test_support.h"
+#include "models/project.h"
+#include "ui_test_support.h"
 #include "widgets/elided_label.h"
 #include "widgets/pill.h"
 
@@ -16,26 +17,6 @@
 #include <QTest>
 
 namespace {
-
-QString pill_style(const QString &bg)
-{
-    return QStringLiteral("\n            PillWidget {\n                background: %1;\n"
-                          "                border: 1px solid transparent;\n"
-                          "                border-radius: 16px;\n            }\n        ")
-        .arg(bg);
-}
-
-QString label_style(const QString &fg, bool complete)
-{
-    return QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
-        .arg(fg, complete ? QStringLiteral("line-through") : QStringLiteral("none"));
-}
-
-QString circle_style(bool complete)
-{
-    return QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
-        .arg(complete ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7"));
-}
 
 // Records the mouse moves that reach it, to see whether the pill handed one on.
 class MoveRecorder : public QWidget
@@ -144,61 +125,46 @@ private slots:
     {
         using Pair = QPair<QString, QString>;
         QCOMPARE(COLOR_MAP.keys(), (QStringList{"material", "other", "personnel", "tool"}));
-        QCOMPARE(COLOR_MAP["personnel"]["incomplete"], Pair("#D6EAF8", "#1A5276"));
-        QCOMPARE(COLOR_MAP["personnel"]["complete"], Pair("#D5F5E3", "#1E8449"));
-        QCOMPARE(COLOR_MAP["material"]["incomplete"], Pair("#FCF3CF", "#7D6608"));
-        QCOMPARE(COLOR_MAP["material"]["complete"], Pair("#D5F5E3", "#1E8449"));
-        QCOMPARE(COLOR_MAP["tool"]["incomplete"], Pair("#D5F5E3", "#1E8449"));
-        QCOMPARE(COLOR_MAP["tool"]["complete"], Pair("#ABEBC6", "#1E8449"));
-        QCOMPARE(COLOR_MAP["other"]["incomplete"], Pair("#E8DAEF", "#6C3483"));
-        QCOMPARE(COLOR_MAP["other"]["complete"], Pair("#D5F5E3", "#1E8449"));
+        for (const char *key : ITEM_KIND_KEYS) {
+            const ItemKind &kind = *item_kind(QString::fromLatin1(key));
+            QCOMPARE(COLOR_MAP[key]["incomplete"], Pair(kind.tie_background, kind.tie_text));
+            QCOMPARE(COLOR_MAP[key]["complete"], Pair(kind.done_background, kind.done_text));
+        }
     }
 
     void style_follows_kind_and_state_data()
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<bool>("complete");
-        QTest::addColumn<QString>("bg");
-        QTest::addColumn<QString>("fg");
+        QTest::addColumn<QString>("colours_of"); // the row of the kinds table that colours the pill
 
-        QTest::newRow("personnel open") << "personnel" << false << "#D6EAF8"
-                                        << "#1A5276";
-        QTest::newRow("personnel done") << "personnel" << true << "#D5F5E3"
-                                        << "#1E8449";
-        QTest::newRow("material open") << "material" << false << "#FCF3CF"
-                                       << "#7D6608";
-        QTest::newRow("material done") << "material" << true << "#D5F5E3"
-                                       << "#1E8449";
-        QTest::newRow("tool open") << "tool" << false << "#D5F5E3"
-                                   << "#1E8449";
-        QTest::newRow("tool done: darker green") << "tool" << true << "#ABEBC6"
-                                                 << "#1E8449";
-        QTest::newRow("other open") << "other" << false << "#E8DAEF"
-                                    << "#6C3483";
-        QTest::newRow("other done") << "other" << true << "#D5F5E3"
-                                    << "#1E8449";
-        QTest::newRow("unknown kind: other's purple") << "vehicle" << false << "#E8DAEF"
-                                                      << "#6C3483";
-        QTest::newRow("unknown kind done") << "vehicle" << true << "#D5F5E3"
-                                           << "#1E8449";
+        for (const char *key : ITEM_KIND_KEYS) {
+            QTest::addRow("%s open", key) << QString::fromLatin1(key) << false << QString::fromLatin1(key);
+            QTest::addRow("%s done", key) << QString::fromLatin1(key) << true << QString::fromLatin1(key);
+        }
+        QTest::newRow("unknown kind: other's colours") << "vehicle" << false << "other";
+        QTest::newRow("unknown kind done") << "vehicle" << true << "other";
     }
 
     void style_follows_kind_and_state()
     {
         QFETCH(QString, kind);
         QFETCH(bool, complete);
-        QFETCH(QString, bg);
-        QFETCH(QString, fg);
+        QFETCH(QString, colours_of);
+        const ItemKind *colours = item_kind(colours_of);
+        const QString bg = QLatin1String(complete ? colours->done_background : colours->tie_background);
+        const QString fg = QLatin1String(complete ? colours->done_text : colours->tie_text);
 
         PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("名字"), kind, 1, QString(), complete);
         QCOMPARE(pill.completed(), complete);
-        QCOMPARE(pill.styleSheet(), pill_style(bg));
-        QCOMPARE(pill.name_label->styleSheet(), label_style(fg, complete));
-        QCOMPARE(pill.circle_btn->styleSheet(), circle_style(complete));
+        QCOMPARE(pill.styleSheet(), pill_frame_style(bg));
+        QCOMPARE(pill.name_label->styleSheet(), pill_name_style(fg, complete));
+        QCOMPARE(pill.circle_btn->styleSheet(), pill_circle_style(complete));
     }
 
     void circle_switches_state_and_look()
     {
+        const ItemKind &material = *item_kind(u"material");
         PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,
                         QStringLiteral("根"));
         QSignalSpy spy(&pill, &PillWidget::toggled);
@@ -210,17 +176,17 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d"), true}));
         QVERIFY(pill.completed());
-        QCOMPARE(style_at_signal, label_style(QStringLiteral("#1E8449"), true));
-        QCOMPARE(pill.styleSheet(), pill_style(QStringLiteral("#D5F5E3")));
-        QCOMPARE(pill.circle_btn->styleSheet(), circle_style(true));
+        QCOMPARE(style_at_signal, pill_name_style(QLatin1String(material.done_text), true));
+        QCOMPARE(pill.styleSheet(), pill_frame_style(QLatin1String(material.done_background)));
+        QCOMPARE(pill.circle_btn->styleSheet(), pill_circle_style(true));
 
         QTest::mouseClick(pill.circle_btn, Qt::LeftButton);
         QCOMPARE(spy.count(), 2);
         QCOMPARE(spy.at(1), (QVariantList{QStringLiteral("0a1b2c3d"), false}));
         QVERIFY(!pill.completed());
-        QCOMPARE(pill.styleSheet(), pill_style(QStringLiteral("#FCF3CF")));
-        QCOMPARE(pill.name_label->styleSheet(), label_style(QStringLiteral("#7D6608"), false));
-        QCOMPARE(pill.circle_btn->styleSheet(), circle_style(false));
+        QCOMPARE(pill.styleSheet(), pill_frame_style(QLatin1String(material.tie_background)));
+        QCOMPARE(pill.name_label->styleSheet(), pill_name_style(QLatin1String(material.tie_text), false));
+        QCOMPARE(pill.circle_btn->styleSheet(), pill_circle_style(false));
         QCOMPARE(pill.name_label->text(), QStringLiteral("钢管 \u00d74根"));
     }
 

@@ -7,7 +7,8 @@
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
 #include "print/print_actions.h"
-#include "test_support.h"
+#include "store/codec.h"
+#include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/notice_bar.h"
 #include "widgets/project_card.h"
@@ -89,10 +90,7 @@ QString first_out_of_order(const QString &text, const QStringList &needles)
 
 Project trip()
 {
-    QFile file(QStringLiteral(TARNWICK_FIXTURES "/detail_trip.json"));
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("missing fixture");
-    return projects_from_json(file.readAll()).value().constFirst();
+    return projects_from_json(fixture_bytes(QStringLiteral("detail_trip.json"))).value().constFirst();
 }
 
 // 120 tasks, each tied to up to three materials of its own and some to a person, so blocks differ
@@ -145,38 +143,6 @@ QStringList entries_in(const QString &folder)
     return QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
 }
 
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Writes larger than this fail with EFBIG for the lifetime of the object: a disk that fills up
-// while the PDF is written.
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &_saved);
-        _old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = _saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &_saved);
-        std::signal(SIGXFSZ, _old_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit _saved{};
-    void (*_old_handler)(int) = nullptr;
-};
-
 // What the user met of the export: the name proposed in the file dialog, which is accepted as
 // proposed, and, when `then_a_box`, the message box that follows.
 struct ExportSeen {
@@ -196,8 +162,8 @@ std::shared_ptr<ExportSeen> accept_proposed_file(bool then_a_box = false)
         seen->proposed = dialog->selectedFiles().value(0);
         if (then_a_box)
             answer_next_modal([seen](QWidget *box_window) {
-                if (auto *box = qobject_cast<QMessageBox *>(box_window))
-                    seen->box = box->windowTitle() + QLatin1Char('|') + box->text();
+                if (qobject_cast<QMessageBox *>(box_window))
+                    seen->box = message_text(box_window);
                 box_window->close();
             });
         static_cast<QDialog *>(dialog)->accept(); // QFileDialog::accept, as the Save button calls it
@@ -628,11 +594,7 @@ void TestPrint::the_list_menu_exports_that_matter()
     page.resize(800, 600);
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
-    flush_deferred_deletes();
-    ProjectCard *other = nullptr;
-    for (ProjectCard *card : page.findChildren<ProjectCard *>())
-        if (card->project_id == u"00000002")
-            other = card;
+    ProjectCard *other = card_of(page, QStringLiteral("00000002"));
     QVERIFY(other);
 
     std::shared_ptr<ExportSeen> seen;
@@ -645,7 +607,7 @@ void TestPrint::the_list_menu_exports_that_matter()
         seen = accept_proposed_file();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
     });
-    QTest::mouseClick(page.windowHandle(), Qt::RightButton, {}, other->mapTo(&page, other->rect().center()));
+    right_press(other);
 
     QCOMPARE(entries, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…"}));
     QVERIFY(seen);
@@ -687,11 +649,7 @@ void TestPrint::an_export_is_told_with_ways_to_open_it()
     };
 
     // From the list's card menu.
-    flush_deferred_deletes();
-    ProjectCard *card = nullptr;
-    for (ProjectCard *each : window.list_page->findChildren<ProjectCard *>())
-        if (each->project_id == u"00000002")
-            card = each;
+    ProjectCard *card = card_of(*window.list_page, QStringLiteral("00000002"));
     QVERIFY(card);
     answer_next_modal([&](QWidget *menu_window) {
         auto *menu = qobject_cast<QMenu *>(menu_window);
@@ -699,7 +657,7 @@ void TestPrint::an_export_is_told_with_ways_to_open_it()
         accept_proposed_file();
         QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
     });
-    QTest::mouseClick(window.windowHandle(), Qt::RightButton, {}, card->mapTo(&window, card->rect().center()));
+    right_press(card);
     told(documents() + QStringLiteral("/另一件事.pdf"));
     if (QTest::currentTestFailed())
         return;

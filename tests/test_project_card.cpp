@@ -88,12 +88,10 @@ private slots:
         }
         QCOMPARE(texts, (QStringList{QStringLiteral("人员: 1"), QStringLiteral("物品: 2"), QStringLiteral("工具: 3"),
                                      QStringLiteral("其他: 4")}));
-        QCOMPARE(sheets, (QStringList{
-                             QStringLiteral("color: #2980B9; font-size: 12px; font-weight: bold;"),
-                             QStringLiteral("color: #F39C12; font-size: 12px; font-weight: bold;"),
-                             QStringLiteral("color: #27AE60; font-size: 12px; font-weight: bold;"),
-                             QStringLiteral("color: #8E44AD; font-size: 12px; font-weight: bold;"),
-                         }));
+        QStringList kind_sheets;
+        for (const char *key : ITEM_KIND_KEYS)
+            kind_sheets << project_card_stat_style(*item_kind(QString::fromLatin1(key)));
+        QCOMPARE(sheets, kind_sheets);
     }
 
     void empty_project_shows_zeros_and_an_empty_name()

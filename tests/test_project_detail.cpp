@@ -2,7 +2,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_detail.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
@@ -106,7 +106,7 @@ void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)
 {
     QMimeData mime;
     mime.setText(item_id);
-    mime.setData(QStringLiteral("application/x-item-type"), kind);
+    mime.setData(QString::fromLatin1(ITEM_TYPE_MIME), kind);
     const QPoint at = target->rect().center();
     QDragEnterEvent enter(at, Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(target, &enter);
@@ -114,16 +114,6 @@ void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)
     QDropEvent drop(QPointF(at), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
     // The page rebuilds inside this call while the card is still running its handler.
     QApplication::sendEvent(target, &drop);
-}
-
-// Through the window, as the platform delivers it, so the toolkit turns the press into a context-menu
-// request.
-void right_press(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    QVERIFY(QTest::qWaitForWindowExposed(window));
-    QCoreApplication::processEvents(); // laid out where a user would see it
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, widget->mapTo(window, widget->rect().center()));
 }
 
 struct MenuSeen {
@@ -1260,8 +1250,7 @@ private slots:
         QVERIFY(QDir().mkpath(o.store.file() + QStringLiteral(".tmp/blocker")));
         QString warning;
         answer_next_modal([&](QWidget *box) {
-            warning = box->windowTitle() + QLatin1Char('|')
-                      + box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"))->text();
+            warning = message_text(box);
             box->close();
         });
         QTest::mouseClick(pill(o.page, "other", "o0000001")->circle_btn, Qt::LeftButton);

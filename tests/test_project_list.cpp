@@ -2,7 +2,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_list.h"
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/project_card.h"
@@ -27,32 +27,6 @@
 #include <memory>
 
 namespace {
-
-const QString GREEN_CHUNK = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
-
-QString card_name(const ProjectCard *card)
-{
-    return card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
-}
-
-QList<ProjectCard *> column_cards(const ProjectListWidget &page)
-{
-    QList<ProjectCard *> cards;
-    for (int i = 0; i < page.card_layout->count(); ++i) {
-        if (auto *card = qobject_cast<ProjectCard *>(page.card_layout->itemAt(i)->widget()))
-            cards << card;
-    }
-    return cards;
-}
-
-ProjectCard *card_named(const ProjectListWidget &page, const QString &name)
-{
-    for (ProjectCard *card : column_cards(page)) {
-        if (card_name(card) == name)
-            return card;
-    }
-    return nullptr;
-}
 
 // What a person sees in the column, after the replaced cards are really gone.
 void expect_column(const ProjectListWidget &page, const QStringList &names)
@@ -120,14 +94,6 @@ std::shared_ptr<MenuSeen> choose_from_menu(const QString &caption)
             QTest::keyClick(menu, Qt::Key_Escape);
     });
     return seen;
-}
-
-// Through the window, as the platform delivers it, so the toolkit turns the press into a context-menu
-// request.
-void right_press(ProjectCard *card)
-{
-    QWidget *window = card->window();
-    QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, card->mapTo(window, card->rect().center()));
 }
 
 struct DialogSeen {
@@ -770,7 +736,7 @@ private slots:
         } else {
             QCOMPARE(boxes.boxes.size(), 0);
         }
-        QCOMPARE(bar->styleSheet(), outcome == u"green" ? GREEN_CHUNK : QString());
+        QCOMPARE(bar->styleSheet(), outcome == u"green" ? MARKED_COMPLETE_BAR_STYLE : QString());
         QCOMPARE(bar->value(), bar_value);
         QCOMPARE(bar->text(), bar_text);
         for (ProjectCard *other : column_cards(page)) {

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "test_support.h"
+#include "models/project.h"
+#include "ui_test_support.h"
 #include "widgets/flow_layout.h"
 #include "widgets/section.h"
 
@@ -13,12 +14,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QString badge_style(const QString &bg)
-{
-    return QStringLiteral("background: %1; color: white; border-radius: 12px; font-size: 12px; font-weight: bold;")
-        .arg(bg);
-}
 
 QPushButton *add_button(const SectionWidget &section)
 {
@@ -118,13 +113,10 @@ private slots:
         QTest::addColumn<QString>("section_type");
         QTest::addColumn<QString>("bg");
 
-        QTest::newRow("task") << QStringLiteral("task") << QStringLiteral("#3498DB");
-        QTest::newRow("personnel") << QStringLiteral("personnel") << QStringLiteral("#2980B9");
-        QTest::newRow("material") << QStringLiteral("material") << QStringLiteral("#F39C12");
-        QTest::newRow("tool") << QStringLiteral("tool") << QStringLiteral("#27AE60");
-        QTest::newRow("other") << QStringLiteral("other") << QStringLiteral("#8E44AD");
-        QTest::newRow("empty key: grey") << QString() << QStringLiteral("#95A5A6");
-        QTest::newRow("unknown key: grey") << QStringLiteral("Task") << QStringLiteral("#95A5A6");
+        for (const ItemKind &kind : ITEM_KINDS)
+            QTest::newRow(kind.key) << QString::fromLatin1(kind.key) << QString::fromLatin1(kind.colour);
+        QTest::newRow("empty key: grey") << QString() << QString::fromLatin1(NO_KIND_BADGE_COLOUR);
+        QTest::newRow("unknown key: grey") << QStringLiteral("Task") << QString::fromLatin1(NO_KIND_BADGE_COLOUR);
     }
 
     void badge_colours_follow_the_kind()
@@ -135,7 +127,7 @@ private slots:
         SectionWidget section(QStringLiteral("标题"), section_type);
         section.set_count(7);
         QCOMPARE(section.badge->text(), QStringLiteral("7"));
-        QCOMPARE(section.badge->styleSheet(), badge_style(bg));
+        QCOMPARE(section.badge->styleSheet(), section_badge_style(bg));
     }
 
     void add_widget_renews_the_badge_from_the_unchanged_count()
@@ -143,7 +135,7 @@ private slots:
         SectionWidget section(QStringLiteral("任务"), QStringLiteral("task"));
         section.add_widget(new QLabel(QStringLiteral("a")));
         QCOMPARE(section.badge->text(), QStringLiteral("0"));
-        QCOMPARE(section.badge->styleSheet(), badge_style(QStringLiteral("#3498DB")));
+        QCOMPARE(section.badge->styleSheet(), section_badge_style(QLatin1String(item_kind(u"task")->colour)));
 
         section.set_count(3);
         for (int i = 0; i < 5; ++i)

@@ -75,12 +75,6 @@ private:
     QByteArray _old;
 };
 
-QByteArray read_file(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // What the program said on standard error until it said `text`, ended or ran out of time.
 QByteArray said_until(QProcess &process, const QByteArray &text)
 {
@@ -126,11 +120,7 @@ public:
         if (!QFile::copy(QStringLiteral(TARNWICK_PROGRAM), program()))
             qFatal("cannot copy %s", TARNWICK_PROGRAM);
         QDir().mkpath(data_dir());
-        QFile fixture(QStringLiteral(TARNWICK_FIXTURES "/store_written_form.json"));
-        QFile projects(projects_file());
-        if (!fixture.open(QIODevice::ReadOnly) || !projects.open(QIODevice::WriteOnly))
-            qFatal("cannot write the projects file");
-        projects.write(fixture.readAll());
+        write_file(projects_file(), fixture_bytes(QStringLiteral("store_written_form.json")));
     }
 
     ~AppFolder()

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "pages/save_feedback.h"
+#include "store/codec.h"
 #include "store/json_store.h"
+#include "store/save_failure_text.h"
 #include "test_support.h"
 
 #include <QDirIterator>
@@ -25,14 +26,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray fixture(const QString &name)
-{
-    QFile f(QStringLiteral(TARNWICK_FIXTURES "/") + name);
-    if (!f.open(QIODevice::ReadOnly))
-        qFatal("missing fixture %s", qPrintable(name));
-    return f.readAll();
-}
 
 // The records that store_written_form.json holds, built by hand.
 QList<Project> written_form_records()
@@ -111,49 +104,9 @@ QString link_of(const QString &path)
     return n < 0 ? QString() : QFile::decodeName(QByteArray(target, n));
 }
 
-QByteArray read_file(const QString &path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
-}
-
-void write_file(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 const QList<Project> NEW_LIST{Project{.name = QStringLiteral("新的"), .id = QStringLiteral("0000abcd")}};
 const QList<Project> NEWER_LIST{Project{.name = QStringLiteral("更新的"), .id = QStringLiteral("0000abcd")},
                                 Project{.name = QStringLiteral("又一个"), .id = QStringLiteral("0000abce")}};
-
-// A file may grow to `bytes` for the lifetime of the object: a write past it fails with EFBIG, as
-// on a full disk (the signal that would end the process is ignored meanwhile).
-class FileSizeLimit
-{
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        ::getrlimit(RLIMIT_FSIZE, &_old);
-        _old_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = _old;
-        limit.rlim_cur = bytes;
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            qFatal("cannot limit the file size");
-    }
-    ~FileSizeLimit()
-    {
-        ::setrlimit(RLIMIT_FSIZE, &_old);
-        std::signal(SIGXFSZ, _old_handler);
-    }
-    FileSizeLimit(const FileSizeLimit &) = delete;
-    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
-
-private:
-    rlimit _old{};
-    void (*_old_handler)(int) = nullptr;
-};
 
 // Sets the process's umask for the lifetime of the object.
 class Umask
@@ -189,7 +142,7 @@ private slots:
     {
         TempStore store;
         QVERIFY(save_projects(written_form_records()).ok);
-        QCOMPARE(store.read(), fixture(QStringLiteral("store_written_form.json")));
+        QCOMPARE(store.read(), fixture_bytes(QStringLiteral("store_written_form.json")));
         QVERIFY(!QFile::exists(store.file() + QStringLiteral(".tmp")));
 
         // Reading it back gives the same records, written again to the same bytes.
@@ -199,7 +152,7 @@ private slots:
         QCOMPARE(loaded[0].tasks[1].completed_at, std::nullopt);
         QCOMPARE(loaded[0].tools[0].unit, QString());
         QVERIFY(save_projects(loaded).ok);
-        QCOMPARE(store.read(), fixture(QStringLiteral("store_written_form.json")));
+        QCOMPARE(store.read(), fixture_bytes(QStringLiteral("store_written_form.json")));
     }
 
     void first_start_creates_nothing_until_the_first_save()
@@ -214,7 +167,7 @@ private slots:
     void member_order_defaults_and_unknown_members()
     {
         TempStore store;
-        store.write(fixture(QStringLiteral("store_shuffled.json")));
+        store.write(fixture_bytes(QStringLiteral("store_shuffled.json")));
         const QList<Project> loaded = load_projects();
         QCOMPARE(loaded.size(), 1);
         const Project &p = loaded[0];
@@ -281,7 +234,7 @@ private slots:
         // come back as they were, after the known members and in their order of appearance.
         TempStore store;
         store.write_fixture(QStringLiteral("store_unknown_members.json"));
-        const QByteArray expected = fixture(QStringLiteral("store_unknown_members_written.json"));
+        const QByteArray expected = fixture_bytes(QStringLiteral("store_unknown_members_written.json"));
         const QList<Project> loaded = load_projects();
         QCOMPARE(loaded.size(), 1);
         // Each value is held as its written form at level 0, every occurrence of a key on its own.
@@ -311,7 +264,7 @@ private slots:
         projects[0].others.append(OtherItem{.name = QStringLiteral("新的"), .id = QStringLiteral("5555eeee")});
         QVERIFY(save_projects(projects).ok);
 
-        QByteArray expected = fixture(QStringLiteral("store_unknown_members_written.json"));
+        QByteArray expected = fixture_bytes(QStringLiteral("store_unknown_members_written.json"));
         expected.replace("\"name\": \"露营\"", "\"name\": \"冬季露营\"");
         expected.replace("\"completed\": true,\n        \"personnel_ids\"",
                          "\"completed\": false,\n        \"personnel_ids\"");
@@ -360,7 +313,7 @@ private slots:
     void each_load_builds_fresh_records()
     {
         TempStore store;
-        store.write(fixture(QStringLiteral("store_written_form.json")));
+        store.write(fixture_bytes(QStringLiteral("store_written_form.json")));
         QList<Project> first = load_projects();
         first[0].tasks.clear();
         QCOMPARE(load_projects()[0].tasks.size(), 2);
@@ -476,7 +429,7 @@ private slots:
     {
         QFETCH(QString, fault);
         TempStore store;
-        const QByteArray old = fixture(QStringLiteral("store_written_form.json"));
+        const QByteArray old = fixture_bytes(QStringLiteral("store_written_form.json"));
         QString watched = store.file();
         if (fault == u"data-is-file") {
             QFile in_the_way(store.data_dir());

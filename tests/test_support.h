@@ -2,38 +2,45 @@
 
 #pragma once
 
-// Shared by the tests: a projects file of the test's own, and answers for modal windows.
+// Shared by the tests of every layer: files, fixtures, a projects file of the test's own, and the
+// faults of a disk. The tests of the window add ui_test_support.h.
 
 #include "store/json_store.h"
 
-#include <QApplication>
-#include <QCoreApplication>
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QString>
 #include <QTemporaryDir>
-#include <QTest>
-#include <QTimer>
-#include <QWidget>
 
-#include <functional>
+#include <csignal>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-// The application's own style sheet for as long as the object lives: for figures that depend on
-// fonts and borders.
-class AppStyle
+// A file of tests/fixtures, byte for byte.
+inline QByteArray fixture_bytes(const QString &name)
 {
-public:
-    AppStyle()
-    {
-        QFile sheet(QStringLiteral(TARNWICK_SOURCE_DIR "/resources/style.qss"));
-        if (!sheet.open(QIODevice::ReadOnly))
-            qFatal("no style sheet");
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
-    }
-    ~AppStyle() { qApp->setStyleSheet(QString()); }
-};
+    QFile f(QStringLiteral(TARNWICK_FIXTURES "/") + name);
+    if (!f.open(QIODevice::ReadOnly))
+        qFatal("missing fixture %s", qPrintable(name));
+    return f.readAll();
+}
+
+// The bytes of a file; "<unreadable>" when there is none to read, which no file of a test holds.
+inline QByteArray read_file(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
+}
+
+inline void write_file(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate) || f.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
 
 // Points the store at a fresh folder for the lifetime of the object; removed afterwards.
 class TempStore
@@ -54,13 +61,7 @@ public:
         f.write(bytes);
     }
 
-    void write_fixture(const QString &name) const
-    {
-        QFile f(QStringLiteral(TARNWICK_FIXTURES "/") + name);
-        if (!f.open(QIODevice::ReadOnly))
-            qFatal("missing fixture %s", qPrintable(name));
-        write(f.readAll());
-    }
+    void write_fixture(const QString &name) const { write(fixture_bytes(name)); }
 
     QByteArray read() const
     {
@@ -74,41 +75,32 @@ private:
     QTemporaryDir dir;
 };
 
-// Runs `answer` on the next modal dialog, menu or message box that opens. Call it before the
-// call that opens the window; it polls until the window is there (or gives up after 5 s).
-// Delete the returned timer to withdraw an answer that is no longer wanted.
-inline QTimer *answer_next_modal(std::function<void(QWidget *)> answer)
+// A file may grow to `bytes` for the lifetime of the object: a write past it fails with EFBIG, as
+// on a full disk (the signal that would end the process is ignored meanwhile).
+class FileSizeLimit
 {
-    auto *timer = new QTimer(qApp);
-    auto started = std::make_shared<qint64>(QDateTime::currentMSecsSinceEpoch());
-    QObject::connect(timer, &QTimer::timeout, timer, [timer, answer, started] {
-        QWidget *window = QApplication::activePopupWidget();
-        if (!window)
-            window = QApplication::activeModalWidget();
-        if (window && window->isVisible()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(window);
-        } else if (QDateTime::currentMSecsSinceEpoch() - *started > 5000) {
-            timer->stop();
-            timer->deleteLater();
-        }
-    });
-    timer->start(10);
-    return timer;
-}
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &_old);
+        _old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = _old;
+        limit.rlim_cur = bytes;
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            qFatal("cannot limit the file size");
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &_old);
+        std::signal(SIGXFSZ, _old_handler);
+    }
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
-inline void flush_deferred_deletes()
-{
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
-// Types text key by key. QTest::keyClicks goes through Latin-1 in Qt 6.4 and garbles Chinese.
-inline void type_text(QWidget *widget, const QString &text)
-{
-    for (const QChar ch : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(ch), Qt::NoModifier);
-}
+private:
+    rlimit _old{};
+    void (*_old_handler)(int) = nullptr;
+};
 
 // Root reads and writes through any permission bit (and CI runs as root): permission faults are
 // met as the unprivileged user "nobody" for the lifetime of this object.

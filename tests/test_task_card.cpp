@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "test_support.h"
+#include "ui_test_support.h"
 #include "widgets/flow_layout.h"
 #include "widgets/pill.h"
 #include "widgets/task_card.h"
@@ -24,18 +24,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-const QString NORMAL_LOOK
-    = QStringLiteral("TaskCard { background: white; border: 1px solid #D5D8DC; border-radius: 8px; }");
-const QString COMPLETED_LOOK
-    = QStringLiteral("TaskCard { background: #D5F5E3; border: 1px solid #27AE60; border-radius: 8px; }");
-const QString DRAG_HOVER_LOOK
-    = QStringLiteral("TaskCard { background: #EBF5FB; border: 2px dashed #3498DB; border-radius: 8px; }");
-const QString NORMAL_NAME = QStringLiteral("font-size: 14px; font-weight: bold; color: #2C3E50;");
-const QString COMPLETED_NAME
-    = QStringLiteral("font-size: 14px; font-weight: bold; text-decoration: line-through; color: #1E8449;");
-const QString OVERDUE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
-const QString GREY = QStringLiteral("color: #7F8C8D; font-size: 12px;");
 
 QList<QLabel *> association_pills(const TaskCard &card)
 {
@@ -148,11 +136,11 @@ private slots:
         // A pill dragged over it: the drop look, and nothing moves.
         QMimeData mime;
         mime.setText(QStringLiteral("p1"));
-        mime.setData(QStringLiteral("application/x-item-type"), "personnel");
+        mime.setData(QString::fromLatin1(ITEM_TYPE_MIME), "personnel");
         QDragEnterEvent drag(QPoint(5, 5), Qt::MoveAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(card, &drag);
         settle();
-        QVERIFY(card->styleSheet().contains(QStringLiteral("dashed")));
+        QCOMPARE(card->styleSheet(), TASK_CARD_DRAG_HOVER_STYLE);
         QCOMPARE(card->geometry(), card_before);
         QCOMPARE(card->name_label->mapTo(&page, QPoint()), name_before);
     }
@@ -366,12 +354,12 @@ private slots:
 
         const QDate today = QDate::currentDate();
         const QString yesterday = today.addDays(-1).toString(Qt::ISODate);
-        QTest::newRow("yesterday, open: red") << yesterday << false << OVERDUE;
-        QTest::newRow("yesterday, completed: grey") << yesterday << true << GREY;
-        QTest::newRow("today: grey") << today.toString(Qt::ISODate) << false << GREY;
-        QTest::newRow("tomorrow: grey") << today.addDays(1).toString(Qt::ISODate) << false << GREY;
-        QTest::newRow("long ago in basic form: red") << QStringLiteral("20200101") << false << OVERDUE;
-        QTest::newRow("long ago as a week date: red") << QStringLiteral("2020-W01-3") << false << OVERDUE;
+        QTest::newRow("yesterday, open: red") << yesterday << false << TASK_OVERDUE_STYLE;
+        QTest::newRow("yesterday, completed: grey") << yesterday << true << TASK_DEADLINE_STYLE;
+        QTest::newRow("today: grey") << today.toString(Qt::ISODate) << false << TASK_DEADLINE_STYLE;
+        QTest::newRow("tomorrow: grey") << today.addDays(1).toString(Qt::ISODate) << false << TASK_DEADLINE_STYLE;
+        QTest::newRow("long ago in basic form: red") << QStringLiteral("20200101") << false << TASK_OVERDUE_STYLE;
+        QTest::newRow("long ago as a week date: red") << QStringLiteral("2020-W01-3") << false << TASK_OVERDUE_STYLE;
         QTest::newRow("unparsable: no own style") << QStringLiteral("下周五") << false << QString();
         QTest::newRow("old date with a time: no own style") << QStringLiteral("2020-01-01T08:00") << false << QString();
     }
@@ -393,8 +381,8 @@ private slots:
         QTest::addColumn<QString>("card_style");
         QTest::addColumn<QString>("name_style");
 
-        QTest::newRow("open") << false << NORMAL_LOOK << NORMAL_NAME;
-        QTest::newRow("completed") << true << COMPLETED_LOOK << COMPLETED_NAME;
+        QTest::newRow("open") << false << TASK_CARD_NORMAL_STYLE << TASK_NAME_NORMAL_STYLE;
+        QTest::newRow("completed") << true << TASK_CARD_COMPLETED_STYLE << TASK_NAME_COMPLETED_STYLE;
     }
 
     void looks_at_construction()
@@ -434,16 +422,16 @@ private slots:
         QTest::mouseClick(card.checkbox, Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0), (QVariantList{QStringLiteral("0a1b2c3d"), true}));
-        QCOMPARE(card.styleSheet(), COMPLETED_LOOK);
-        QCOMPARE(card.name_label->styleSheet(), COMPLETED_NAME);
-        QCOMPARE(card.deadline_label->styleSheet(), OVERDUE); // left to the page's rebuild
+        QCOMPARE(card.styleSheet(), TASK_CARD_COMPLETED_STYLE);
+        QCOMPARE(card.name_label->styleSheet(), TASK_NAME_COMPLETED_STYLE);
+        QCOMPARE(card.deadline_label->styleSheet(), TASK_OVERDUE_STYLE); // left to the page's rebuild
 
         QTest::mouseClick(card.checkbox, Qt::LeftButton);
         QCOMPARE(spy.count(), 2);
         QCOMPARE(spy.at(1), (QVariantList{QStringLiteral("0a1b2c3d"), false}));
         QVERIFY(!card.checkbox->isChecked());
-        QCOMPARE(card.styleSheet(), NORMAL_LOOK);
-        QCOMPARE(card.name_label->styleSheet(), NORMAL_NAME);
+        QCOMPARE(card.styleSheet(), TASK_CARD_NORMAL_STYLE);
+        QCOMPARE(card.name_label->styleSheet(), TASK_NAME_NORMAL_STYLE);
     }
 
     void delete_button_shows_on_hover_and_emits()
@@ -478,15 +466,12 @@ private slots:
         QCOMPARE(card.findChildren<QLabel *>(QStringLiteral("assocPill")).size(), 4);
         QCOMPARE(card.pill_area->count(), 4);
 
-        const QStringList styles{QStringLiteral("#D6EAF8; color: #1A5276"), QStringLiteral("#D6EAF8; color: #1A5276"),
-                                 QStringLiteral("#D5F5E3; color: #1E8449"), QStringLiteral("#E8DAEF; color: #6C3483")};
+        const char *kinds[] = {"personnel", "personnel", "tool", "other"};
         for (qsizetype i = 0; i < pills.size(); ++i) {
             QCOMPARE(pills[i]->objectName(), QStringLiteral("assocPill"));
             QCOMPARE(pills[i]->textFormat(), Qt::PlainText);
             QCOMPARE(pills[i]->cursor().shape(), Qt::PointingHandCursor);
-            QCOMPARE(pills[i]->styleSheet(),
-                     QStringLiteral("background: %1; border-radius: 8px; padding: 1px 4px; font-size: 11px;")
-                         .arg(styles[i]));
+            QCOMPARE(pills[i]->styleSheet(), association_style(*item_kind(QString::fromLatin1(kinds[i])), false));
         }
     }
 
@@ -496,8 +481,7 @@ private slots:
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt, map);
         const QList<QLabel *> pills = association_pills(card);
         QCOMPARE(pills.size(), 1);
-        QCOMPARE(pills[0]->styleSheet(), QStringLiteral("background: #FCF3CF; color: #7D6608; border-radius: 8px; "
-                                                        "padding: 1px 4px; font-size: 11px;"));
+        QCOMPARE(pills[0]->styleSheet(), association_style(*item_kind(u"material"), false));
     }
 
     // A completed card's pale green is as light as every kind's tie (a tool's is the same green): the
@@ -587,8 +571,8 @@ private slots:
         QTest::addColumn<QString>("look");
         QTest::addColumn<QString>("name_look");
 
-        QTest::newRow("open card") << false << NORMAL_LOOK << NORMAL_NAME;
-        QTest::newRow("completed card") << true << COMPLETED_LOOK << COMPLETED_NAME;
+        QTest::newRow("open card") << false << TASK_CARD_NORMAL_STYLE << TASK_NAME_NORMAL_STYLE;
+        QTest::newRow("completed card") << true << TASK_CARD_COMPLETED_STYLE << TASK_NAME_COMPLETED_STYLE;
     }
 
     void pill_drop_ties_the_item()
@@ -602,7 +586,7 @@ private slots:
         PillDrag drag(make_pill_mime_data(QStringLiteral("00000002"), QStringLiteral("material")));
 
         QVERIFY(drag.enter(&card));
-        QCOMPARE(card.styleSheet(), DRAG_HOVER_LOOK);
+        QCOMPARE(card.styleSheet(), TASK_CARD_DRAG_HOVER_STYLE);
         QCOMPARE(card.name_label->styleSheet(), name_look); // a completed name stays struck through
         QCOMPARE(card.checkbox->isChecked(), completed);
 
@@ -613,7 +597,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0),
                  (QVariantList{QStringLiteral("0a1b2c3d"), QStringLiteral("00000002"), QStringLiteral("material")}));
-        QCOMPARE(look_at_signal, DRAG_HOVER_LOOK);
+        QCOMPARE(look_at_signal, TASK_CARD_DRAG_HOVER_STYLE);
         QCOMPARE(card.styleSheet(), look);
         QCOMPARE(card.name_label->styleSheet(), name_look);
 
@@ -636,7 +620,7 @@ private slots:
         PillDrag drag(make_pill_mime_data(QStringLiteral("00000003"), QStringLiteral("tool")));
 
         QVERIFY(drag.enter(&card));
-        QCOMPARE(card.styleSheet(), DRAG_HOVER_LOOK);
+        QCOMPARE(card.styleSheet(), TASK_CARD_DRAG_HOVER_STYLE);
         drag.leave(&card);
         QCOMPARE(card.styleSheet(), look);
         QCOMPARE(card.name_label->styleSheet(), name_look);
@@ -664,13 +648,13 @@ private slots:
         if (with_text)
             mime->setText(QStringLiteral("00000002"));
         if (with_kind)
-            mime->setData(QStringLiteral("application/x-item-type"), "material");
+            mime->setData(QString::fromLatin1(ITEM_TYPE_MIME), "material");
         if (!with_text && !with_kind)
             mime->setHtml(QStringLiteral("<b>x</b>"));
         PillDrag drag(std::move(mime));
 
         QVERIFY(!drag.enter(&card));
-        QCOMPARE(card.styleSheet(), NORMAL_LOOK);
+        QCOMPARE(card.styleSheet(), TASK_CARD_NORMAL_STYLE);
         QCOMPARE(spy.count(), 0);
     }
 
@@ -680,7 +664,7 @@ private slots:
         QSignalSpy spy(&card, &TaskCard::item_dropped);
         auto mime = std::make_unique<QMimeData>();
         mime->setText(QStringLiteral("00000002"));
-        mime->setData(QStringLiteral("application/x-item-type"), QByteArray("\xff\xfe\xc3", 3));
+        mime->setData(QString::fromLatin1(ITEM_TYPE_MIME), QByteArray("\xff\xfe\xc3", 3));
         PillDrag drag(std::move(mime));
 
         QVERIFY(drag.enter(&card));
@@ -688,7 +672,7 @@ private slots:
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0).at(1).toString(), QStringLiteral("00000002"));
         QCOMPARE(spy.at(0).at(2).toString(), QString::fromUtf8(QByteArray("\xff\xfe\xc3", 3)));
-        QCOMPARE(card.styleSheet(), NORMAL_LOOK);
+        QCOMPARE(card.styleSheet(), TASK_CARD_NORMAL_STYLE);
     }
 
     // Like the page: the handler of item_dropped schedules the card for deletion, and the card
@@ -709,7 +693,7 @@ private slots:
         QVERIFY(drag.enter(card));
         drag.drop(card);
         QVERIFY(card);
-        QCOMPARE(card->styleSheet(), COMPLETED_LOOK);
+        QCOMPARE(card->styleSheet(), TASK_CARD_COMPLETED_STYLE);
         QVERIFY(replacement);
 
         flush_deferred_deletes();
@@ -767,8 +751,7 @@ private slots:
         const QString own_look = pill->styleSheet();
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QApplication::sendEvent(pill, &enter);
-        QCOMPARE(pill->styleSheet(), QStringLiteral("background: #FADBD8; color: #C0392B; border-radius: 8px; "
-                                                    "padding: 1px 4px; font-size: 11px;"));
+        QCOMPARE(pill->styleSheet(), ASSOCIATION_HOVER_STYLE);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(pill, &leave);
         QCOMPARE(pill->styleSheet(), own_look);

@@ -4,9 +4,9 @@
 
 #include "document/project_document.h"
 #include "pages/entry_keys.h"
+#include "pages/print_buttons.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
-#include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"

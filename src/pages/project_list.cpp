@@ -607,7 +607,9 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
         card->start_rename();
     else if (chosen == export_action) {
         if (const Project *project = _document->find_project(card->project_id))
-            if (const QString file = export_project_pdf(*project, this); !file.isEmpty())
+            if (const QString file
+                = export_project_pdf(*project, this, [this](const QString &text) { show_warning(this, text); });
+                !file.isEmpty())
                 emit pdf_exported(file);
     }
 }
@@ -620,7 +622,7 @@ void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
         return;
     if (project->progress_percent() >= 100.0) {
         if (auto *bar = card->findChild<QProgressBar *>()) {
-            bar->setStyleSheet(QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }"));
+            bar->setStyleSheet(MARKED_COMPLETE_BAR_STYLE);
             _marked_complete.append(card);
         }
     } else {

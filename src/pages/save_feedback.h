@@ -13,11 +13,6 @@ class QWidget;
 // selected and copied.
 void show_warning(QWidget *parent, const QString &text);
 
-// What the user is told when a save failed: "保存失败：无法写入临时文件 …（磁盘空间已满）".
-QString save_failure_text(const FileFailure &failure);
-// The same without "保存失败：": what failed, where and why.
-QString save_failure_reason(const FileFailure &failure);
-
 // Tells the user what a save needs them to know: a failure as "提示" / "保存失败：…",
 // or the name under which a damaged projects file was kept (once, by the save that kept it).
 void report_save_result(QWidget *parent, const SaveResult &result);

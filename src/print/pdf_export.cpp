@@ -2,7 +2,7 @@
 
 #include "print/pdf_export.h"
 
-#include "system_error.h"
+#include "store/system_error.h"
 
 #include "print/checklist_printer.h"
 #include "print/pdf_text_map.h"

@@ -2,28 +2,16 @@
 
 #include "print/print_actions.h"
 
-#include "document/project_document.h"
-#include "pages/project_detail.h"
-#include "pages/save_feedback.h"
 #include "print/checklist_printer.h"
 #include "print/pdf_export.h"
 #include "print/preview_look.h"
-#include "widgets/notice_bar.h"
 
-#include <QBoxLayout>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
-#include <QPushButton>
-#include <QShortcut>
 #include <QStandardPaths>
-#include <QUrl>
-
-#include <functional>
 
 QString pdf_file_name(const QString &matter_name)
 {
@@ -60,7 +48,7 @@ void print_project(const Project &project, QWidget *parent)
     preview.exec();
 }
 
-QString export_project_pdf(const Project &project, QWidget *parent)
+QString export_project_pdf(const Project &project, QWidget *parent, const std::function<void(const QString &)> &warn)
 {
     const Project snapshot = project; // the dialog runs an event loop; print what was chosen
     QString folder = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
@@ -78,58 +66,10 @@ QString export_project_pdf(const Project &project, QWidget *parent)
     const ExportResult result = export_pdf(snapshot, file);
     if (result.ok)
         return file;
-    show_warning(parent, QStringLiteral("导出 PDF 失败：") + result.error); // the path holds the matter's name
+    const QString text = QStringLiteral("导出 PDF 失败：") + result.error;
+    if (warn)
+        warn(text); // a box of the window's own: the path holds the matter's name, which may not break at words
+    else
+        QMessageBox::warning(parent, QStringLiteral("提示"), text);
     return QString();
-}
-
-void show_exported_notice(NoticeBar *notice_bar, const QString &file)
-{
-    const QFileInfo written(file);
-    const auto open = [](const QString &path) { QDesktopServices::openUrl(QUrl::fromLocalFile(path)); };
-    notice_bar->show_notice_with(
-        QStringLiteral("已导出：%1").arg(QDir::toNativeSeparators(written.absoluteFilePath())), QStringLiteral("打开"),
-        [open, path = written.absoluteFilePath()] { open(path); }, QStringLiteral("打开所在文件夹"),
-        [open, folder = written.absolutePath()] { open(folder); });
-}
-
-void add_print_buttons(QBoxLayout *row, ProjectDetailWidget *page,
-                       const std::function<void(const QString &file)> &exported)
-{
-    const auto current
-        = [page]() -> const Project * { return page->document()->find_project(page->current_project_id()); };
-    const auto print = [page, current] {
-        if (const Project *project = current())
-            print_project(*project, page);
-    };
-    const auto export_pdf = [page, current, exported] {
-        if (const Project *project = current())
-            if (const QString file = export_project_pdf(*project, page); !file.isEmpty())
-                exported(file);
-    };
-
-    struct Entry {
-        const char *caption;
-        const char *object_name;
-        const char *tooltip;
-        QKeySequence keys;
-        std::function<void()> run;
-    };
-    const Entry entries[] = {
-        {"打印…", "printBtn", "打印清单 (Ctrl+P)", QKeySequence(Qt::CTRL | Qt::Key_P), print},
-        {"导出 PDF…", "exportPdfBtn", "把清单存为 PDF 文件 (Ctrl+Shift+E)",
-         QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), export_pdf},
-    };
-    for (const Entry &entry : entries) {
-        auto *button = new QPushButton(QString::fromUtf8(entry.caption), page);
-        button->setObjectName(QString::fromLatin1(entry.object_name));
-        button->setToolTip(QString::fromUtf8(entry.tooltip));
-        // A click leaves the keyboard focus where the user was working.
-        button->setFocusPolicy(Qt::TabFocus);
-        row->addWidget(button);
-        QObject::connect(button, &QPushButton::clicked, page, entry.run);
-
-        auto *shortcut = new QShortcut(entry.keys, page);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, page, entry.run);
-    }
 }

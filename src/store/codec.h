@@ -15,8 +15,7 @@
 
 // Members that the program does not know are kept with their records (ExtraMember) and written back.
 // Their written form grows with the square of their nesting depth, so a file whose kept members would
-// take more than this many bytes counts as damaged (and is kept aside by the next save) rather than
-// exhausting memory.
+// take more than this many bytes counts as unsound rather than exhausting memory.
 inline constexpr qsizetype MAX_KEPT_MEMBER_BYTES = qsizetype(256) << 20;
 
 // Parses the written form; nullopt for anything that is not a sound projects file.
@@ -26,17 +25,16 @@ std::optional<QList<Project>> projects_from_json(const QByteArray &bytes);
 // 0 at its end, -1 when it cannot be read.
 using ChunkReader = std::function<qsizetype(char *buffer, qsizetype capacity)>;
 
-// The same as projects_from_json, reading the text in pieces of `chunk_size` bytes: what
-// load_projects uses, so that a large file is never held whole beside its records. A read
-// error counts as a damaged file.
+// The same as projects_from_json, reading the text in pieces of `chunk_size` bytes, so that a
+// large file is never held whole beside its records. A read error counts as an unsound file.
 std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size = 64 * 1024);
 
-// The exact written form of a list (what save_projects puts in the file).
+// The exact written form of a list.
 QByteArray projects_to_json(const QList<Project> &projects);
 
 // Takes the next `size` bytes of the written form; false when it cannot, which ends the writing.
 using ChunkWriter = std::function<bool(const char *data, qsizetype size)>;
 
-// The same text as projects_to_json, handed to `write` in pieces: what save_projects uses, so that
-// a large list is never held whole as text beside its records. False once a piece was refused.
+// The same text as projects_to_json, handed to `write` in pieces, so that a large list is never
+// held whole as text beside its records. False once a piece was refused.
 bool projects_to_chunks(const QList<Project> &projects, const ChunkWriter &write);

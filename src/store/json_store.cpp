@@ -2,6 +2,8 @@
 
 #include "store/json_store.h"
 
+#include "store/codec.h"
+
 #include <QDir>
 #include <QFileInfo>
 

@@ -4,7 +4,6 @@
 
 #include "models/project.h"
 #include "store/atomic_file.h"
-#include "store/codec.h"
 
 #include <QList>
 #include <QString>

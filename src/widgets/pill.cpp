@@ -34,6 +34,30 @@ QMap<QString, QMap<QString, QPair<QString, QString>>> colour_map()
 
 const QMap<QString, QMap<QString, QPair<QString, QString>>> COLOR_MAP = colour_map();
 
+QString pill_frame_style(const QString &background)
+{
+    return QStringLiteral("\n"
+                          "            PillWidget {\n"
+                          "                background: %1;\n"
+                          "                border: 1px solid transparent;\n"
+                          "                border-radius: 16px;\n"
+                          "            }\n"
+                          "        ")
+        .arg(background);
+}
+
+QString pill_name_style(const QString &colour, bool completed)
+{
+    return QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
+        .arg(colour, completed ? QStringLiteral("line-through") : QStringLiteral("none"));
+}
+
+QString pill_circle_style(bool completed)
+{
+    return QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
+        .arg(completed ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7"));
+}
+
 std::unique_ptr<QMimeData> make_pill_mime_data(const QString &item_id, const QString &item_type)
 {
     auto mime = std::make_unique<QMimeData>();
@@ -172,14 +196,7 @@ QPair<QString, QString> PillWidget::_colours() const
 
 QString PillWidget::_frame_style() const
 {
-    return QStringLiteral("\n"
-                          "            PillWidget {\n"
-                          "                background: %1;\n"
-                          "                border: 1px solid transparent;\n"
-                          "                border-radius: 16px;\n"
-                          "            }\n"
-                          "        ")
-        .arg(_colours().first);
+    return pill_frame_style(_colours().first);
 }
 
 void PillWidget::_apply_style()
@@ -187,10 +204,8 @@ void PillWidget::_apply_style()
     const auto [bg, fg] = _colours();
 
     setStyleSheet(_frame_style());
-    name_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
-                                  .arg(fg, _completed ? QStringLiteral("line-through") : QStringLiteral("none")));
-    circle_btn->setStyleSheet(QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
-                                  .arg(_completed ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7")));
+    name_label->setStyleSheet(pill_name_style(fg, _completed));
+    circle_btn->setStyleSheet(pill_circle_style(_completed));
 }
 
 void PillWidget::_on_toggle()

@@ -20,6 +20,11 @@ class QPushButton;
 // A kind key that the table lacks takes the "other" row. Made from the kinds table of the model.
 extern const QMap<QString, QMap<QString, QPair<QString, QString>>> COLOR_MAP;
 
+// A pill's looks, by its colours in COLOR_MAP and its state: its own frame, its name, its circle.
+QString pill_frame_style(const QString &background);
+QString pill_name_style(const QString &colour, bool completed);
+QString pill_circle_style(bool completed);
+
 // MIME format of the kind key in a pill's drag payload; the payload's text is the item id.
 inline constexpr char ITEM_TYPE_MIME[] = "application/x-item-type";
 

@@ -23,6 +23,13 @@ QString stat_text(const ItemKind &kind, const Project &project)
 
 } // namespace
 
+const QString MARKED_COMPLETE_BAR_STYLE = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
+
+QString project_card_stat_style(const ItemKind &kind)
+{
+    return QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(QLatin1StringView(kind.colour));
+}
+
 ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     : QFrame(parent)
     , project_id(project.id)
@@ -59,8 +66,7 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
             continue; // the bar stands for the tasks
         auto *stat = new QLabel(stat_text(kind, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
-        stat->setStyleSheet(
-            QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(QLatin1StringView(kind.colour)));
+        stat->setStyleSheet(project_card_stat_style(kind));
         stats->addWidget(stat);
         _stats.append(stat);
     }

@@ -11,6 +11,11 @@ class QLabel;
 class QMouseEvent;
 class QProgressBar;
 
+// The look of a card's figure of one kind, in the kind's colour.
+QString project_card_stat_style(const ItemKind &kind);
+// The green that a card's bar takes when its matter is marked complete, until the column changes.
+extern const QString MARKED_COMPLETE_BAR_STYLE;
+
 // The clickable summary of one project on the list page. The page keeps it while its project
 // lasts and shows changes of the project in place, so the keyboard focus stays on it.
 class ProjectCard : public QFrame

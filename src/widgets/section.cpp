@@ -21,10 +21,17 @@ namespace {
 const char *badge_colour(const QString &section_type)
 {
     const ItemKind *kind = item_kind(section_type);
-    return kind ? kind->colour : "#95A5A6";
+    return kind ? kind->colour : NO_KIND_BADGE_COLOUR;
 }
 
 } // namespace
+
+QString section_badge_style(const QString &colour)
+{
+    return QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "
+                          "font-weight: bold;")
+        .arg(colour, QLatin1String("white"));
+}
 
 SectionWidget::SectionWidget(const QString &title, const QString &section_type, QWidget *parent)
     : QWidget(parent)
@@ -153,9 +160,7 @@ void SectionWidget::_update_badge()
     empty_label->setVisible(_count == 0);
     const char *colour = badge_colour(section_type);
     badge->setText(QString::number(_count));
-    const QString sheet = QStringLiteral("background: %1; color: %2; border-radius: 12px; font-size: 12px; "
-                                         "font-weight: bold;")
-                              .arg(QLatin1String(colour), QLatin1String("white"));
+    const QString sheet = section_badge_style(QLatin1String(colour));
     // Setting even the same sheet repolishes the badge, once for every widget a rebuild adds.
     if (badge->styleSheet() != sheet)
         badge->setStyleSheet(sheet);

@@ -10,6 +10,10 @@
 class QLabel;
 class QLayout;
 
+// The count badge's look in its kind's colour; grey for a key that names no kind.
+QString section_badge_style(const QString &colour);
+inline constexpr char NO_KIND_BADGE_COLOUR[] = "#95A5A6";
+
 // The titled container of one list on the detail page: title, count badge and add button above
 // an item area (a column of task cards for "task", wrapping rows of pills for the item kinds).
 class SectionWidget : public QWidget

@@ -28,26 +28,12 @@
 
 namespace {
 
-const QString DRAG_HOVER_STYLE
-    = QStringLiteral("TaskCard { background: #EBF5FB; border: 2px dashed #3498DB; border-radius: 8px; }");
-const QString COMPLETED_STYLE
-    = QStringLiteral("TaskCard { background: #D5F5E3; border: 1px solid #27AE60; border-radius: 8px; }");
-const QString COMPLETED_NAME_STYLE
-    = QStringLiteral("font-size: 14px; font-weight: bold; text-decoration: line-through; color: #1E8449;");
-const QString NORMAL_STYLE
-    = QStringLiteral("TaskCard { background: white; border: 1px solid #D5D8DC; border-radius: 8px; }");
-const QString NORMAL_NAME_STYLE = QStringLiteral("font-size: 14px; font-weight: bold; color: #2C3E50;");
-const QString OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
-const QString DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
-
 const QString ASSOCIATION_STYLE
     = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
 // On a completed card, whose pale green is as light as every tie's colour, a tie is outlined in its
 // text colour; the outline takes a pixel of the padding, so the tie keeps its size.
 const QString DONE_CARD_ASSOCIATION_STYLE = QStringLiteral(
     "background: %1; color: %2; border: 1px solid %2; border-radius: 8px; padding: 0px 3px; font-size: 11px;");
-// While the pointer is over an association pill: the press that follows removes it.
-const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
 
 // A whole label is the control: a press with any button unties the item, and the press goes no
 // further (not to QLabel, nor up to the card).
@@ -93,6 +79,25 @@ private:
 
 } // namespace
 
+const QString TASK_CARD_NORMAL_STYLE
+    = QStringLiteral("TaskCard { background: white; border: 1px solid #D5D8DC; border-radius: 8px; }");
+const QString TASK_CARD_COMPLETED_STYLE
+    = QStringLiteral("TaskCard { background: #D5F5E3; border: 1px solid #27AE60; border-radius: 8px; }");
+const QString TASK_CARD_DRAG_HOVER_STYLE
+    = QStringLiteral("TaskCard { background: #EBF5FB; border: 2px dashed #3498DB; border-radius: 8px; }");
+const QString TASK_NAME_NORMAL_STYLE = QStringLiteral("font-size: 14px; font-weight: bold; color: #2C3E50;");
+const QString TASK_NAME_COMPLETED_STYLE
+    = QStringLiteral("font-size: 14px; font-weight: bold; text-decoration: line-through; color: #1E8449;");
+const QString TASK_DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
+const QString TASK_OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
+const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
+
+QString association_style(const ItemKind &kind, bool on_completed_card)
+{
+    return (on_completed_card ? DONE_CARD_ASSOCIATION_STYLE : ASSOCIATION_STYLE)
+        .arg(QLatin1String(kind.tie_background), QLatin1String(kind.tie_text));
+}
+
 TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &deadline, bool completed,
                    const std::optional<QString> &completed_at, const std::optional<AssociationMap> &associations,
                    QWidget *parent)
@@ -107,7 +112,7 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
     setObjectName(QStringLiteral("taskCard"));
     setAcceptDrops(true);
     // The card's own sheet before its children exist: set after them, it is handed down to each again.
-    setStyleSheet(_completed ? COMPLETED_STYLE : NORMAL_STYLE);
+    setStyleSheet(_completed ? TASK_CARD_COMPLETED_STYLE : TASK_CARD_NORMAL_STYLE);
     _setup_ui();
     _apply_style();
 }
@@ -295,8 +300,8 @@ void TaskCard::_update_deadline_style()
 {
     // Unparsable: shown as stored, with the look the application style sheet gives taskDeadline.
     const QString sheet = !parse_iso_date(_deadline)                                     ? QString()
-                          : deadline_passed(_deadline, _completed, QDate::currentDate()) ? OVERDUE_STYLE
-                                                                                         : DEADLINE_STYLE;
+                          : deadline_passed(_deadline, _completed, QDate::currentDate()) ? TASK_OVERDUE_STYLE
+                                                                                         : TASK_DEADLINE_STYLE;
     if (deadline_label->styleSheet() != sheet)
         deadline_label->setStyleSheet(sheet);
 }
@@ -317,9 +322,7 @@ void TaskCard::_rebuild_pill_area()
             continue; // tasks are not tied to tasks
         const QString kind = QString::fromLatin1(row.key);
         for (const AssociationEntry &entry : _associations.value(kind)) {
-            const QString &style = _completed ? DONE_CARD_ASSOCIATION_STYLE : ASSOCIATION_STYLE;
-            auto *label = new AssociationPill(
-                entry.name, style.arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text)), this);
+            auto *label = new AssociationPill(entry.name, association_style(row, _completed), this);
             label->setObjectName(QStringLiteral("assocPill"));
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &AssociationPill::pressed, this,
@@ -335,15 +338,15 @@ void TaskCard::_apply_style()
     if (QLayout *card_layout = layout())
         card_layout->setContentsMargins(_drag_hovering ? QMargins(11, 7, 11, 7) : QMargins(12, 8, 12, 8));
     if (_drag_hovering) {
-        setStyleSheet(DRAG_HOVER_STYLE);
+        setStyleSheet(TASK_CARD_DRAG_HOVER_STYLE);
     } else if (_completed) {
-        setStyleSheet(COMPLETED_STYLE);
-        name_label->setStyleSheet(COMPLETED_NAME_STYLE);
+        setStyleSheet(TASK_CARD_COMPLETED_STYLE);
+        name_label->setStyleSheet(TASK_NAME_COMPLETED_STYLE);
         const QSignalBlocker blocker(checkbox);
         checkbox->setChecked(true);
     } else {
-        setStyleSheet(NORMAL_STYLE);
-        name_label->setStyleSheet(NORMAL_NAME_STYLE);
+        setStyleSheet(TASK_CARD_NORMAL_STYLE);
+        name_label->setStyleSheet(TASK_NAME_NORMAL_STYLE);
     }
     if (_ties_outlined != _completed)
         _rebuild_pill_area();

@@ -21,6 +21,20 @@ class QHBoxLayout;
 class QLabel;
 class QPushButton;
 
+// The looks of a task card by state (a pill dragged over it outshines the others), of its name and
+// of its deadline, passed or not.
+extern const QString TASK_CARD_NORMAL_STYLE;
+extern const QString TASK_CARD_COMPLETED_STYLE;
+extern const QString TASK_CARD_DRAG_HOVER_STYLE;
+extern const QString TASK_NAME_NORMAL_STYLE;
+extern const QString TASK_NAME_COMPLETED_STYLE;
+extern const QString TASK_DEADLINE_STYLE;
+extern const QString TASK_OVERDUE_STYLE;
+// A tied item's pill on the card, in its kind's colours, outlined on a completed card; and its look
+// while the pointer is over it, when a press removes it.
+QString association_style(const ItemKind &kind, bool on_completed_card);
+extern const QString ASSOCIATION_HOVER_STYLE;
+
 // One task on the detail page: checkbox, name, deadline, completion time, hover ✕, and a row of
 // association pills; the drop target for item pills.
 class TaskCard : public QFrame

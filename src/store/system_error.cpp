@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-#include "system_error.h"
+#include "store/system_error.h"
 
 #include <cerrno>
 #include <cstring>
