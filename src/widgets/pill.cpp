@@ -185,12 +185,16 @@ QString PillWidget::_frame_style() const
 void PillWidget::_apply_style()
 {
     const auto [bg, fg] = _colours();
-
-    setStyleSheet(_frame_style());
-    name_label->setStyleSheet(QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
-                                  .arg(fg, _completed ? QStringLiteral("line-through") : QStringLiteral("none")));
-    circle_btn->setStyleSheet(QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
-                                  .arg(_completed ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7")));
+    // Setting a sheet, even the one a widget has, polishes it and all its children again.
+    const auto set_sheet = [](QWidget *widget, const QString &sheet) {
+        if (widget->styleSheet() != sheet)
+            widget->setStyleSheet(sheet);
+    };
+    set_sheet(this, _frame_style());
+    set_sheet(name_label, QStringLiteral("color: %1; font-size: 13px; text-decoration: %2;")
+                              .arg(fg, _completed ? QStringLiteral("line-through") : QStringLiteral("none")));
+    set_sheet(circle_btn, QStringLiteral("border-radius: 10px; border: 2px solid #95A5A6; background: %1;")
+                              .arg(_completed ? QStringLiteral("#27AE60") : QStringLiteral("#BDC3C7")));
 }
 
 void PillWidget::_on_toggle()

@@ -49,6 +49,14 @@ const QString DONE_CARD_ASSOCIATION_STYLE = QStringLiteral(
 // While the pointer is over an association pill: the press that follows removes it.
 const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
 
+// Setting a sheet, even the one a widget has, polishes it and all its children again: only a change
+// is set.
+void set_sheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // A whole label is the control: a press with any button unties the item, and the press goes no
 // further (not to QLabel, nor up to the card).
 class AssociationPill : public ElidedLabel
@@ -78,12 +86,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
     void enterEvent(QEnterEvent *event) override
     {
-        setStyleSheet(ASSOCIATION_HOVER_STYLE);
+        set_sheet(this, ASSOCIATION_HOVER_STYLE);
         ElidedLabel::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
     {
-        setStyleSheet(_style);
+        set_sheet(this, _style);
         ElidedLabel::leaveEvent(event);
     }
 
@@ -297,8 +305,7 @@ void TaskCard::_update_deadline_style()
     const QString sheet = !parse_iso_date(_deadline)                                     ? QString()
                           : deadline_passed(_deadline, _completed, QDate::currentDate()) ? OVERDUE_STYLE
                                                                                          : DEADLINE_STYLE;
-    if (deadline_label->styleSheet() != sheet)
-        deadline_label->setStyleSheet(sheet);
+    set_sheet(deadline_label, sheet);
 }
 
 void TaskCard::_rebuild_pill_area()
@@ -335,15 +342,15 @@ void TaskCard::_apply_style()
     if (QLayout *card_layout = layout())
         card_layout->setContentsMargins(_drag_hovering ? QMargins(11, 7, 11, 7) : QMargins(12, 8, 12, 8));
     if (_drag_hovering) {
-        setStyleSheet(DRAG_HOVER_STYLE);
+        set_sheet(this, DRAG_HOVER_STYLE);
     } else if (_completed) {
-        setStyleSheet(COMPLETED_STYLE);
-        name_label->setStyleSheet(COMPLETED_NAME_STYLE);
+        set_sheet(this, COMPLETED_STYLE);
+        set_sheet(name_label, COMPLETED_NAME_STYLE);
         const QSignalBlocker blocker(checkbox);
         checkbox->setChecked(true);
     } else {
-        setStyleSheet(NORMAL_STYLE);
-        name_label->setStyleSheet(NORMAL_NAME_STYLE);
+        set_sheet(this, NORMAL_STYLE);
+        set_sheet(name_label, NORMAL_NAME_STYLE);
     }
     if (_ties_outlined != _completed)
         _rebuild_pill_area();
