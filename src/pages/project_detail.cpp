@@ -57,7 +57,8 @@ std::size_t entry_slot(const QString &kind)
 } // namespace
 
 struct ProjectDetailWidget::ItemIndex {
-    // The first item with an id wins, as a scan of the list from the front would find it.
+    // Of twins (items sharing an id), the last one's name: QHash::emplace replaces. (The printout
+    // names the first.)
     std::array<QHash<QString, QString>, ITEM_KIND_KEYS.size()> names;
 
     void index(const Project &project, const QString &kind)
@@ -67,7 +68,7 @@ struct ProjectDetailWidget::ItemIndex {
             slot.clear();
             slot.reserve(items.size());
             for (const auto &item : items)
-                slot.emplace(item.id, item.name); // emplace keeps the first
+                slot.emplace(item.id, item.name);
         });
     }
 };
@@ -332,16 +333,14 @@ void ProjectDetailWidget::_task_changed(int index)
 
 void ProjectDetailWidget::_item_name_may_differ(const QString &kind, const QString &id)
 {
-    // A tie shows the name of the first item with its id: the cards that tie this id show another
-    // name when that changed (a rename, the item gone or back, a twin taking its place).
+    // The cards that tie this id show another name when the index's name for it changed (a rename,
+    // the item gone or back, a twin taking its place).
     const Project &project = *_current();
     std::optional<QString> name;
     visit_item_list(project, kind, [&](const auto &items) {
-        for (const auto &item : items)
-            if (item.id == id) {
-                name = item.name;
-                break;
-            }
+        for (auto item = items.crbegin(); item != items.crend() && !name; ++item)
+            if (item->id == id)
+                name = item->name;
     });
     QHash<QString, QString> &names = _item_index->names[kind_slot(kind)];
     const auto shown = names.constFind(id);
