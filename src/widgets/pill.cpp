@@ -155,13 +155,14 @@ void PillWidget::_setup_ui()
     setLayout(layout);
 }
 
+QString PillWidget::amount_text(int quantity, const QString &unit)
+{
+    return quantity > 0 && !unit.isEmpty() ? QStringLiteral(" ×%1%2").arg(QString::number(quantity), unit) : QString();
+}
+
 void PillWidget::_show_name()
 {
-    // "{name} ×{quantity}{unit}", or the name alone.
-    const QString amount = _quantity > 0 && !_unit.isEmpty()
-                               ? QStringLiteral(" ×%1%2").arg(QString::number(_quantity), _unit)
-                               : QString();
-    name_label->set_parts(QString(), _name, amount);
+    name_label->set_parts(QString(), _name, amount_text(_quantity, _unit));
 }
 
 QPair<QString, QString> PillWidget::_colours() const

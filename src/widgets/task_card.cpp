@@ -69,7 +69,7 @@ public:
         , _style(style)
     {
         setStyleSheet(_style);
-        set_parts(QStringLiteral("  "), name, QStringLiteral("  ✕  "));
+        set_parts(TaskCardTies::before(), name, TaskCardTies::after());
         set_tip(QStringLiteral("点击取消关联"));
     }
 
@@ -291,7 +291,7 @@ void TaskCard::_setup_ui()
     layout->addLayout(first_row);
 
     // Wrapping lines, each pill no wider than a line: many or long ties never widen the card.
-    pill_area = new FlowLayout(nullptr, 0, 4, 4);
+    pill_area = new FlowLayout(nullptr, 0, TaskCardTies::spacing, TaskCardTies::spacing);
     pill_area->set_narrow_to_line(true);
     layout->addLayout(pill_area);
 
