@@ -429,21 +429,19 @@ private slots:
         TempStore store;
         store.write(written_trip());
         ProjectDocument document;
-        QSignalSpy task_changed(&document, &ProjectDocument::task_changed);
-        QSignalSpy item_changed(&document, &ProjectDocument::item_changed);
+        QSignalSpy changed(&document, &ProjectDocument::entry_changed);
         QSignalSpy ties_changed(&document, &ProjectDocument::ties_changed);
-        QSignalSpy added(&document, &ProjectDocument::item_added);
-        QSignalSpy removed(&document, &ProjectDocument::item_removed);
+        QSignalSpy added(&document, &ProjectDocument::entry_inserted);
+        QSignalSpy removed(&document, &ProjectDocument::entry_removed);
         QSignalSpy project_changed(&document, &ProjectDocument::project_changed);
 
         make_step(document, QStringLiteral("rename task"));
         make_step(document, QStringLiteral("change deadline"));
         make_step(document, QStringLiteral("edit material"));
         make_step(document, QStringLiteral("rename matter"));
-        QCOMPARE(task_changed.size(), 2);
-        QCOMPARE(task_changed[1], (QVariantList{TRIP, QStringLiteral("t0000002")}));
-        QCOMPARE(item_changed.size(), 1);
-        QCOMPARE(item_changed[0], (QVariantList{TRIP, QStringLiteral("material"), QStringLiteral("m0000001")}));
+        QCOMPARE(changed.size(), 3); // two tasks' and one item's
+        QCOMPARE(changed[1], (QVariantList{TRIP, QStringLiteral("task"), 1}));
+        QCOMPARE(changed[2], (QVariantList{TRIP, QStringLiteral("material"), 0}));
         QCOMPARE(ties_changed.size() + added.size() + removed.size(), 0);
         QCOMPARE(project_changed.size(), 4);
     }
@@ -519,26 +517,26 @@ private slots:
         TempStore store;
         store.write(written_trip());
         ProjectDocument document;
-        QSignalSpy task_changed(&document, &ProjectDocument::task_changed);
+        QSignalSpy changed(&document, &ProjectDocument::entry_changed);
         QSignalSpy ties_changed(&document, &ProjectDocument::ties_changed);
-        QSignalSpy item_removed(&document, &ProjectDocument::item_removed);
-        QSignalSpy item_changed(&document, &ProjectDocument::item_changed);
+        QSignalSpy removed(&document, &ProjectDocument::entry_removed);
         QSignalSpy project_added(&document, &ProjectDocument::project_added);
         QSignalSpy project_removed(&document, &ProjectDocument::project_removed);
         QSignalSpy reset(&document, &ProjectDocument::projects_reset);
 
         make_step(document, QStringLiteral("tick task"));
-        QCOMPARE(task_changed.size(), 1);
-        QCOMPARE(task_changed[0], (QVariantList{TRIP, QStringLiteral("t0000001")}));
+        QCOMPARE(changed.size(), 1);
+        QCOMPARE(changed[0], (QVariantList{TRIP, QStringLiteral("task"), 0}));
         QCOMPARE(ties_changed.size(), 0);
 
         // An item deleted: it goes, and so do its ties, and nothing else changes.
         make_step(document, QStringLiteral("delete tied item"));
-        QCOMPARE(item_removed.size(), 1);
-        QCOMPARE(item_removed[0], (QVariantList{TRIP, QStringLiteral("material"), QStringLiteral("m0000001")}));
+        QCOMPARE(removed.size(), 1);
+        QCOMPARE(removed[0], (QVariantList{TRIP, QStringLiteral("material"), 0}));
         QCOMPARE(ties_changed.size(), 2); // the two tasks that had it
-        QCOMPARE(task_changed.size(), 1);
-        QCOMPARE(item_changed.size(), 0);
+        QCOMPARE(ties_changed[0], (QVariantList{TRIP, 0}));
+        QCOMPARE(ties_changed[1], (QVariantList{TRIP, 1}));
+        QCOMPARE(changed.size(), 1);
 
         document.undo(); // the item back, in its place, with its ties
         QCOMPARE(ties_changed.size(), 4);

@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -325,6 +326,35 @@ Project awkward_matter()
         p.tasks.append(task);
     }
     return p;
+}
+
+// Changes all over the awkward matter, each a step of its own: entries gone, added and changed
+// above, in and below the middle of the page; cards that grow and shrink, items renamed that tasks
+// tie, pills whose lines fill anew, steps undone and done again.
+void change_awkward_matter(ProjectDocument &document, const Project &matter)
+{
+    const QString &id = matter.id;
+    document.delete_task(id, QStringLiteral("t005"));
+    document.add_task(id, QStringLiteral("新加的任务，名字很长很长，长到在窄的页面上要折成好几行才放得下"),
+                      QStringLiteral("2020-01-01"));
+    document.set_task_completed(id, QStringLiteral("t040"), true);
+    for (int i = 0; i < 14; ++i)
+        document.tie(id, QStringLiteral("t048"), QStringLiteral("personnel"), matter.personnel[i].id);
+    document.untie(id, QStringLiteral("t001"), QStringLiteral("personnel"), QStringLiteral("p1"));
+    document.edit_item(id, QStringLiteral("personnel"), QStringLiteral("p2"),
+                       ItemFields{QStringLiteral("改过的名字").repeated(9), {}, {}});
+    document.delete_item(id, QStringLiteral("personnel"), QStringLiteral("p3"));
+    document.add_item(id, QStringLiteral("material"), ItemFields{QStringLiteral("新材料"), 3, QStringLiteral("袋")});
+    document.edit_item(id, QStringLiteral("material"), QStringLiteral("m10"),
+                       ItemFields{QStringLiteral("很长的材料名字").repeated(8), 2, QStringLiteral("个")});
+    document.delete_item(id, QStringLiteral("tool"), QStringLiteral("x0"));
+    document.set_item_completed(id, QStringLiteral("other"), QStringLiteral("o5"), true);
+    document.undo(); // o5 open again
+    document.undo(); // x0 back
+    document.redo(); // and gone again
+    document.set_task_deadline(id, QStringLiteral("t070"), QString());
+    document.rename_task(id, QStringLiteral("t080"), LATIN_RUN);
+    document.rename_task(id, QStringLiteral("t003"), QStringLiteral("短"));
 }
 
 // What a card or a pill shows, in one line.
@@ -751,7 +781,12 @@ private slots:
                                  "edit other by menu",
                                  "tie by menu",
                                  "untie by menu",
-                                 "tie by the task's menu"})
+                                 "tie by the task's menu",
+                                 "undo a tie",
+                                 "undo deleting a tied item",
+                                 "redo deleting a tied item",
+                                 "delete an item whose twin stays",
+                                 "undo deleting an item whose twin stays"})
             QTest::newRow(step) << QString::fromLatin1(step);
     }
 
@@ -760,6 +795,21 @@ private slots:
         QFETCH(QString, step);
         OpenPage o;
         ProjectDocument *document = o.page.document();
+        if (step.contains(u"twin")) {
+            // A second material with the first one's id (a merged file): the ties name the first.
+            QList<Project> projects = load_projects();
+            projects[0].materials.append(Material{.name = QStringLiteral("桶装水"),
+                                                  .quantity = 1,
+                                                  .unit = QStringLiteral("桶"),
+                                                  .id = QStringLiteral("m0000001")});
+            QVERIFY(save_projects(projects).ok);
+            o.page.load_project(TRIP);
+        }
+        // The entry that a step takes away and its undo brings back, as a new widget.
+        const QString back_anew = step == u"undo a deletion" ? QStringLiteral("t0000002")
+                                  : step.startsWith(u"undo deleting") || step.contains(u"twin")
+                                      ? QStringLiteral("m0000001")
+                                      : QString();
         const QHash<QString, QWidget *> before = entry_widgets(o.page);
         if (step == u"tick task")
             QTest::mouseClick(card(o.page, "t0000001")->checkbox, Qt::LeftButton);
@@ -823,8 +873,24 @@ private slots:
         } else if (step == u"tie by the task's menu") {
             choose_in_menu({QStringLiteral("关联物品"), QStringLiteral("人员"), QStringLiteral("张三")});
             right_press(card(o.page, "t0000003"));
+        } else if (step == u"undo a tie") {
+            drop_on(card(o.page, "t0000003"), QStringLiteral("x0000001"), "tool");
+            document->undo();
+        } else if (step.endsWith(u"deleting a tied item")) {
+            QTest::mouseClick(pill(o.page, "material", "m0000001")->del_btn, Qt::LeftButton);
+            document->undo();
+            if (step.startsWith(u"redo"))
+                document->redo();
+        } else if (step.endsWith(u"an item whose twin stays")) {
+            // The twin whose name the ties show goes; they show the other's.
+            const QString tied = assoc_texts(card(o.page, "t0000002")).first();
+            document->delete_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"),
+                                  tied.contains(QStringLiteral("桶装水")) ? 2 : 0);
+            QVERIFY(assoc_texts(card(o.page, "t0000002")).first() != tied);
+            if (step.startsWith(u"undo"))
+                document->undo();
         }
-        QVERIFY(document->undo_stack()->canUndo() || step == u"undo a deletion");
+        QVERIFY(document->undo_stack()->canUndo() || step.startsWith(u"undo"));
         const QString done = document->undo_stack()->undoText();
         if (step == u"rename task by menu")
             QCOMPARE(done, QStringLiteral("重命名任务「订营地」为「订营位」"));
@@ -839,11 +905,11 @@ private slots:
         const QHash<QString, QWidget *> after = entry_widgets(o.page);
         int kept = 0;
         for (auto it = before.cbegin(); it != before.cend(); ++it)
-            if (after.contains(it.key()) && step != u"undo a deletion") {
+            if (after.contains(it.key()) && it.key() != back_anew) {
                 QCOMPARE(after.value(it.key()), it.value());
                 ++kept;
             }
-        QVERIFY(kept >= before.size() - 1 || step == u"undo a deletion");
+        QVERIFY(kept >= before.size() - 1);
 
         // And the page looks exactly like one built afresh from the file.
         ProjectDetailWidget fresh;
@@ -1269,25 +1335,31 @@ private slots:
     {
         QTest::addColumn<bool>("styled");
         QTest::addColumn<int>("page_width");
-        QTest::newRow("plain, narrower than a card can be") << false << 420;
-        QTest::newRow("plain, wide") << false << 1100;
-        QTest::newRow("styled, narrow") << true << 560;
-        QTest::newRow("styled, narrower than a card can be") << true << 380;
-        QTest::newRow("styled, middle") << true << 760;
-        QTest::newRow("styled, wide") << true << 1300;
+        QTest::addColumn<bool>("edited");
+        QTest::newRow("plain, narrower than a card can be") << false << 420 << false;
+        QTest::newRow("plain, wide") << false << 1100 << false;
+        QTest::newRow("styled, narrow") << true << 560 << false;
+        QTest::newRow("styled, narrower than a card can be") << true << 380 << false;
+        QTest::newRow("styled, middle") << true << 760 << false;
+        QTest::newRow("styled, wide") << true << 1300 << false;
+        QTest::newRow("plain, narrow, after changes") << false << 560 << true;
+        QTest::newRow("styled, middle, after changes") << true << 760 << true;
     }
 
     // Scrolled from top to bottom, the page shows every entry once, in its place, as it is on a page
-    // that has a widget for every entry; and it never had them all at once.
+    // that has a widget for every entry; and it never had them all at once. So it does after
+    // changes above, in and below the view, each of which the page followed by itself: the entries
+    // untouched by them kept their widgets.
     void a_lazy_page_shows_what_a_full_one_shows()
     {
         QFETCH(bool, styled);
         QFETCH(int, page_width);
+        QFETCH(bool, edited);
         std::optional<AppStyle> style;
         if (styled)
             style.emplace();
         TempStore store;
-        const Project matter = awkward_matter();
+        Project matter = awkward_matter();
         QVERIFY(save_projects({matter}).ok);
         ProjectDetailWidget page;
         page.resize(page_width, 600);
@@ -1298,6 +1370,24 @@ private slots:
         QScrollBar *bar = page.scroll->verticalScrollBar();
         const int entries = int(matter.tasks.size() + matter.personnel.size() + matter.materials.size()
                                 + matter.tools.size() + matter.others.size());
+        if (edited) {
+            bar->setValue(bar->maximum() / 3);
+            QCoreApplication::processEvents();
+            flush_deferred_deletes();
+            QHash<QString, QPointer<QWidget>> built;
+            for (QWidget *widget : page.findChildren<QWidget *>())
+                if (qobject_cast<TaskCard *>(widget) || qobject_cast<PillWidget *>(widget))
+                    built.insert(entry_id(widget), widget);
+            QVERIFY(built.size() > 10);
+            change_awkward_matter(*page.document(), matter);
+            flush_deferred_deletes();
+            const QSet<QString> gone{QStringLiteral("t005"), QStringLiteral("p3"), QStringLiteral("x0")};
+            for (auto it = built.cbegin(); it != built.cend(); ++it)
+                if (!gone.contains(it.key()))
+                    QVERIFY2(it.value() && entry_id(it.value()) == it.key(), qPrintable(it.key()));
+            matter = *page.document()->find_project(matter.id);
+            QCoreApplication::processEvents();
+        }
 
         QHash<QString, QHash<QString, SeenEntry>> seen; // kind -> id -> where and what
         int most_built = 0;

@@ -58,6 +58,21 @@ protected:
     }
 };
 
+// Counts the times a widget's style is applied anew.
+class StyleChangeCounter : public QObject
+{
+public:
+    int changes = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::StyleChange)
+            ++changes;
+        return false;
+    }
+};
+
 // The drag of an item pill as the card receives it: enter, move, then drop or leave.
 struct PillDrag {
     explicit PillDrag(std::unique_ptr<QMimeData> payload)
@@ -143,6 +158,31 @@ private slots:
         QCOMPARE(card->styleSheet(), TASK_CARD_DRAG_HOVER_STYLE);
         QCOMPARE(card->geometry(), card_before);
         QCOMPARE(card->name_label->mapTo(&page, QPoint()), name_before);
+    }
+
+    // Setting a sheet, even the one a widget has, polishes it again: a look is set only when it
+    // changes. A drag over a card and away changes the card's own sheet twice and its name's never.
+    void a_look_that_stays_is_not_set_again()
+    {
+        QWidget page;
+        auto *layout = new QVBoxLayout(&page);
+        auto *card = new TaskCard(QStringLiteral("t1"), QStringLiteral("买票"), QStringLiteral("2031-07-15"), false,
+                                  std::nullopt, sample_associations(), &page);
+        layout->addWidget(card);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        StyleChangeCounter name_polished;
+        card->name_label->installEventFilter(&name_polished);
+        PillDrag drag(make_pill_mime_data(QStringLiteral("00000003"), QStringLiteral("tool")));
+
+        QVERIFY(drag.enter(card));
+        const int by_the_card = name_polished.changes;
+        QVERIFY(by_the_card > 0); // the card's sheet reaches its children
+        drag.leave(card);
+        QCOMPARE(name_polished.changes, 2 * by_the_card);
+        card->update_task(QStringLiteral("买票"), QStringLiteral("2031-07-15"), false, std::nullopt,
+                          sample_associations());
+        QCOMPARE(name_polished.changes, 2 * by_the_card);
     }
 
     void parse_iso_date_data()

@@ -888,24 +888,13 @@ void ProjectDocument::_insert_entry(int project, const QString &kind, int index,
         using Entry = typename std::remove_reference_t<decltype(entries)>::value_type;
         entries.insert(index, std::get<Entry>(entry));
     });
-    const QString &pid = _projects[project].id;
-    emit entry_inserted(pid, kind, index);
-    if (kind == TASK_KIND)
-        emit task_added(pid, entry_id(entry));
-    else
-        emit item_added(pid, kind, entry_id(entry));
+    emit entry_inserted(_projects[project].id, kind, index);
 }
 
 void ProjectDocument::_remove_entry(int project, const QString &kind, int index)
 {
-    QString id;
-    visit_entry_list(_projects[project], kind, [&](auto &entries) { id = entries.takeAt(index).id; });
-    const QString &pid = _projects[project].id;
-    emit entry_removed(pid, kind, index);
-    if (kind == TASK_KIND)
-        emit task_removed(pid, id);
-    else
-        emit item_removed(pid, kind, id);
+    visit_entry_list(_projects[project], kind, [&](auto &entries) { entries.removeAt(index); });
+    emit entry_removed(_projects[project].id, kind, index);
 }
 
 void ProjectDocument::_put_entry(int project, const QString &kind, int index, const EntryRecord &entry)
@@ -914,26 +903,19 @@ void ProjectDocument::_put_entry(int project, const QString &kind, int index, co
         using Entry = typename std::remove_reference_t<decltype(entries)>::value_type;
         entries[index] = std::get<Entry>(entry);
     });
-    const QString &pid = _projects[project].id;
-    emit entry_changed(pid, kind, index);
-    if (kind == TASK_KIND)
-        emit task_changed(pid, entry_id(entry));
-    else
-        emit item_changed(pid, kind, entry_id(entry));
+    emit entry_changed(_projects[project].id, kind, index);
 }
 
 void ProjectDocument::_insert_tie(int project, int task, const QString &kind, int position, const QString &item_id)
 {
-    Task &record = _projects[project].tasks[task];
-    task_id_list(record, kind)->insert(position, item_id);
-    emit ties_changed(_projects[project].id, record.id);
+    task_id_list(_projects[project].tasks[task], kind)->insert(position, item_id);
+    emit ties_changed(_projects[project].id, task);
 }
 
 void ProjectDocument::_remove_tie(int project, int task, const QString &kind, int position)
 {
-    Task &record = _projects[project].tasks[task];
-    task_id_list(record, kind)->removeAt(position);
-    emit ties_changed(_projects[project].id, record.id);
+    task_id_list(_projects[project].tasks[task], kind)->removeAt(position);
+    emit ties_changed(_projects[project].id, task);
 }
 
 void ProjectDocument::_project_changed(int project)

@@ -133,14 +133,8 @@ signals:
     void entry_inserted(const QString &project_id, const QString &kind, int index);
     void entry_removed(const QString &project_id, const QString &kind, int index);
     void entry_changed(const QString &project_id, const QString &kind, int index);
-    // The same by id, as the pages read them.
-    void task_added(const QString &project_id, const QString &task_id);
-    void task_removed(const QString &project_id, const QString &task_id);
-    void task_changed(const QString &project_id, const QString &task_id);
-    void item_added(const QString &project_id, const QString &kind, const QString &item_id);
-    void item_removed(const QString &project_id, const QString &kind, const QString &item_id);
-    void item_changed(const QString &project_id, const QString &kind, const QString &item_id);
-    void ties_changed(const QString &project_id, const QString &task_id);
+    // The ties of the task at that index in the matter's tasks: an item tied or untied.
+    void ties_changed(const QString &project_id, int task);
 
     // Something the user must be told about a save: a failure, or a damaged file set aside.
     void save_reported(const SaveResult &result);

@@ -48,7 +48,30 @@ std::size_t kind_slot(const QString &kind)
     return std::size_t(found - ITEM_KIND_KEYS.cbegin()) % ITEM_KIND_KEYS.size();
 }
 
+// The items' kinds by kind_slot(), the tasks after them.
+std::size_t entry_slot(const QString &kind)
+{
+    return kind == u"task" ? ITEM_KIND_KEYS.size() : kind_slot(kind);
+}
+
 } // namespace
+
+struct ProjectDetailWidget::ItemIndex {
+    // Of twins (items sharing an id), the last one's name: QHash::emplace replaces. (The printout
+    // names the first.)
+    std::array<QHash<QString, QString>, ITEM_KIND_KEYS.size()> names;
+
+    void index(const Project &project, const QString &kind)
+    {
+        visit_item_list(project, kind, [&](const auto &items) {
+            QHash<QString, QString> &slot = names[kind_slot(kind)];
+            slot.clear();
+            slot.reserve(items.size());
+            for (const auto &item : items)
+                slot.emplace(item.id, item.name);
+        });
+    }
+};
 
 ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
     : ProjectDetailWidget(nullptr, parent)
@@ -75,41 +98,16 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
     connect(_document, &ProjectDocument::projects_reset, this, find_again);
     connect(_document, &ProjectDocument::project_added, this, find_again);
     connect(_document, &ProjectDocument::project_removed, this, find_again);
-    // What a step touched: the cards to measure again, and what an undo or redo brings into view.
-    const auto task_touched = [this](bool brought) {
-        return [this, brought](const QString &project_id, const QString &id) {
-            if (project_id != _project_id)
-                return;
-            _tasks_dirty = true;
-            _dirty_tasks.insert(id);
-            _note_touched(QStringLiteral("task"), id, brought);
-        };
-    };
-    connect(_document, &ProjectDocument::task_added, this, task_touched(true));
-    connect(_document, &ProjectDocument::task_removed, this, task_touched(false));
-    connect(_document, &ProjectDocument::task_changed, this, task_touched(false));
-    connect(_document, &ProjectDocument::ties_changed, this, task_touched(false));
-    // An item that comes or goes may be what a task's tie names.
-    const auto item_came_or_went = [this](bool brought) {
-        return [this, brought](const QString &project_id, const QString &kind, const QString &id) {
-            if (project_id != _project_id)
-                return;
-            _all_tasks_dirty = true;
-            _dirty_kinds.insert(kind);
-            _note_touched(kind, id, brought);
-        };
-    };
-    connect(_document, &ProjectDocument::item_added, this, item_came_or_went(true));
-    connect(_document, &ProjectDocument::item_removed, this, item_came_or_went(false));
-    connect(_document, &ProjectDocument::item_changed, this,
-            [this](const QString &project_id, const QString &kind, const QString &id) {
-                if (project_id != _project_id)
-                    return;
-                _changed_items.append({kind, id});
-                _dirty_kinds.insert(kind);
-                _note_touched(kind, id, false);
-            });
-    connect(_document, &ProjectDocument::projects_reset, this, [this] { _everything_dirty = true; });
+    // Each change of the matter shown, as the document tells it: the one entry at its index.
+    connect(_document, &ProjectDocument::entry_inserted, this, &ProjectDetailWidget::_on_entry_inserted);
+    connect(_document, &ProjectDocument::entry_removed, this, &ProjectDetailWidget::_on_entry_removed);
+    connect(_document, &ProjectDocument::entry_changed, this, &ProjectDetailWidget::_on_entry_changed);
+    connect(_document, &ProjectDocument::ties_changed, this, [this](const QString &project_id, int task) {
+        if (!_shows(project_id, QStringLiteral("task"), task, 0))
+            return;
+        _note_touched(QStringLiteral("task"), _current()->tasks[task].id, false);
+        _task_changed(task);
+    });
     // The keyboard goes on with the entry that an undo or redo concerned (the one the notice's
     // "撤销" brought back), unless it is on the undo or redo button, to press it again.
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
@@ -121,8 +119,9 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
         else
             _focus_on(kind, id);
     });
-    connect(_document, &ProjectDocument::project_changed, this, &ProjectDetailWidget::_on_document_changed);
-    connect(_document, &ProjectDocument::projects_reset, this, [this] { _on_document_changed(_project_id); });
+    connect(_document, &ProjectDocument::project_changed, this,
+            [this](const QString &id) { _on_document_changed(id); });
+    connect(_document, &ProjectDocument::projects_reset, this, [this] { _on_document_changed(_project_id, true); });
     connect(_document, &ProjectDocument::project_added, this,
             [this](int, const QString &id) { _on_document_changed(id); });
     connect(_document, &ProjectDocument::project_removed, this,
@@ -204,8 +203,7 @@ void ProjectDetailWidget::load_project(const QString &project_id)
     project_name_label->setText(project->name);
     // Measured afresh on every opening: the style may have changed, and "overdue" with the date.
     _entry_sizes->remeasure();
-    _everything_dirty = true;
-    _render_all_sections();
+    _show_all();
 }
 
 const Project *ProjectDetailWidget::_current() const
@@ -223,7 +221,7 @@ void ProjectDetailWidget::_note_touched(const QString &kind, const QString &id, 
     }
 }
 
-void ProjectDetailWidget::_on_document_changed(const QString &project_id)
+void ProjectDetailWidget::_on_document_changed(const QString &project_id, bool everything)
 {
     _touched_brought = false;
     if (_project_id.isEmpty() || project_id != _project_id) {
@@ -241,47 +239,156 @@ void ProjectDetailWidget::_on_document_changed(const QString &project_id)
     }
     if (project_name_label->text() != project->name)
         project_name_label->setText(project->name);
-    _render_all_sections();
+    if (everything) {
+        _show_all();
+        return;
+    }
+    // The entries followed the step one by one; what sums the matter up follows it now.
+    _update_progress();
+    _update_tab_order();
+    _hover->content_moved();
 }
 
-struct ProjectDetailWidget::ItemIndex {
-    // The first item with an id wins, as a scan of the list from the front would find it.
-    std::array<QHash<QString, QString>, ITEM_KIND_KEYS.size()> names;
-
-    void index(const Project &project, const QString &kind)
-    {
-        visit_item_list(project, kind, [&](const auto &items) {
-            QHash<QString, QString> &slot = names[kind_slot(kind)];
-            slot.clear();
-            slot.reserve(items.size());
-            for (const auto &item : items)
-                slot.emplace(item.id, item.name); // emplace keeps the first
-        });
+bool ProjectDetailWidget::_shows(const QString &project_id, const QString &kind, int index, int count_change)
+{
+    if (_project_id.isEmpty() || project_id != _project_id)
+        return false;
+    // A step may have moved the document's list in memory: the matter is looked up again then.
+    const QList<Project> &all = _document->projects();
+    const std::less<const Project *> before;
+    if (!_shown || before(_shown, all.constData()) || !before(_shown, all.constData() + all.size()))
+        _shown = _document->find_project(_project_id);
+    const LazyEntryArea *area = _areas.value(kind);
+    if (!_shown || !area)
+        return false;
+    // The list shown and the document's differ by this one entry, or something was missed: then the
+    // lists are shown anew.
+    const int count = entry_count(*_shown, kind);
+    if (area->count() + count_change != count || index < 0 || index >= std::max(count, area->count())) {
+        _show_all();
+        return false;
     }
-};
+    return true;
+}
 
-void ProjectDetailWidget::_render_all_sections()
+void ProjectDetailWidget::_on_entry_inserted(const QString &project_id, const QString &kind, int index)
+{
+    if (!_shows(project_id, kind, index, 1))
+        return;
+    const QString id = entry_id(entry_at(*_current(), kind, index));
+    _note_touched(kind, id, true);
+    QStringList &ids = _entry_ids[entry_slot(kind)];
+    ids.insert(index, id);
+    if (kind == u"task") {
+        _task_shapes.insert(_task_shapes.begin() + index, _task_shape(_current()->tasks[index]));
+    } else {
+        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
+        shapes.insert(shapes.begin() + index, _pill_shape(kind, index));
+    }
+    _areas.value(kind)->insert(index);
+    _section_widgets.value(kind)->set_count(int(ids.size()));
+    if (kind != u"task")
+        _item_name_may_differ(kind, id);
+}
+
+void ProjectDetailWidget::_on_entry_removed(const QString &project_id, const QString &kind, int index)
+{
+    if (!_shows(project_id, kind, index, -1))
+        return;
+    QStringList &ids = _entry_ids[entry_slot(kind)];
+    const QString id = ids.takeAt(index);
+    _note_touched(kind, id, false);
+    if (kind == u"task") {
+        _task_shapes.erase(_task_shapes.begin() + index);
+    } else {
+        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
+        shapes.erase(shapes.begin() + index);
+    }
+    _areas.value(kind)->remove(index);
+    _section_widgets.value(kind)->set_count(int(ids.size()));
+    if (kind != u"task")
+        _item_name_may_differ(kind, id);
+}
+
+void ProjectDetailWidget::_on_entry_changed(const QString &project_id, const QString &kind, int index)
+{
+    if (!_shows(project_id, kind, index, 0))
+        return;
+    const QString id = entry_id(entry_at(*_current(), kind, index));
+    _note_touched(kind, id, false);
+    if (kind == u"task") {
+        _task_changed(index);
+        return;
+    }
+    _pill_shapes[kind_slot(kind)][std::size_t(index)] = _pill_shape(kind, index);
+    _areas.value(kind)->changed(index);
+    _item_name_may_differ(kind, id);
+}
+
+void ProjectDetailWidget::_task_changed(int index)
+{
+    _task_shapes[std::size_t(index)] = _task_shape(_current()->tasks[index]);
+    _areas.value(QStringLiteral("task"))->changed(index);
+}
+
+void ProjectDetailWidget::_item_name_may_differ(const QString &kind, const QString &id)
+{
+    // The cards that tie this id show another name when the index's name for it changed (a rename,
+    // the item gone or back, a twin taking its place).
+    const Project &project = *_current();
+    std::optional<QString> name;
+    visit_item_list(project, kind, [&](const auto &items) {
+        for (auto item = items.crbegin(); item != items.crend() && !name; ++item)
+            if (item->id == id)
+                name = item->name;
+    });
+    QHash<QString, QString> &names = _item_index->names[kind_slot(kind)];
+    const auto shown = names.constFind(id);
+    if (name ? shown != names.cend() && *shown == *name : shown == names.cend())
+        return;
+    if (name)
+        names.insert(id, *name);
+    else
+        names.erase(shown);
+    for (int task = 0; task < project.tasks.size(); ++task)
+        if (task_id_list(project.tasks[task], kind)->contains(id))
+            _task_changed(task);
+}
+
+void ProjectDetailWidget::_show_all()
 {
     const Project *project = _current();
     const int scroll_value = scroll->verticalScrollBar()->value();
-    // Only the lists that the document said changed are gone through again.
-    if (std::exchange(_everything_dirty, false)) {
-        _tasks_dirty = true;
-        _all_tasks_dirty = true;
-        for (const char *kind : ITEM_KIND_KEYS)
-            _dirty_kinds.insert(QString::fromLatin1(kind));
-    }
     if (!_item_index)
         _item_index = std::make_unique<ItemIndex>();
-    for (const QString &kind : std::as_const(_dirty_kinds))
-        _item_index->index(*project, kind);
-    if (std::exchange(_tasks_dirty, false) || !_dirty_kinds.isEmpty())
-        _render_task_section(project->tasks);
-    const QSet<QString> dirty_kinds = std::exchange(_dirty_kinds, {});
-    for (const char *key : ITEM_KIND_KEYS) {
-        const QString kind = QString::fromLatin1(key);
-        if (dirty_kinds.contains(kind))
-            visit_item_list(*project, kind, [&](const auto &items) { _render_item_section(kind, items); });
+    for (const char *kind : ITEM_KIND_KEYS)
+        _item_index->index(*project, QString::fromLatin1(kind));
+    for (const ItemKind &row : ITEM_KINDS) {
+        const QString kind = QString::fromLatin1(row.key);
+        const int count = entry_count(*project, kind);
+        QStringList &ids = _entry_ids[entry_slot(kind)];
+        ids.clear();
+        ids.reserve(count);
+        if (kind == u"task") {
+            _task_shapes.clear();
+            _task_shapes.reserve(std::size_t(count));
+            for (const Task &task : project->tasks) {
+                ids.append(task.id);
+                _task_shapes.push_back(_task_shape(task));
+            }
+        } else {
+            std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
+            shapes.clear();
+            shapes.reserve(std::size_t(count));
+            visit_item_list(*project, kind, [&](const auto &items) {
+                for (const auto &item : items)
+                    ids.append(item.id);
+            });
+            for (int i = 0; i < count; ++i)
+                shapes.push_back(_pill_shape(kind, i));
+        }
+        _areas.value(kind)->reset(count);
+        _section_widgets.value(kind)->set_count(count);
     }
     _update_progress();
     _update_tab_order();
@@ -431,63 +538,16 @@ PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWi
     return pill;
 }
 
-void ProjectDetailWidget::_render_task_section(const QList<Task> &tasks)
+EntrySizes::TaskShape ProjectDetailWidget::_task_shape(const Task &task)
 {
-    // A card's size changes with its task and with the names of the items tied to it: only the
-    // tasks that the document said changed are measured again, unless a tied item was renamed.
-    for (const auto &[kind, id] : std::as_const(_changed_items)) {
-        const auto shown = _tied_names.constFind(kind + u'\x1f' + id);
-        if (shown == _tied_names.cend())
-            continue;
-        const auto name = _item_index->names[kind_slot(kind)].constFind(id);
-        if (name == _item_index->names[kind_slot(kind)].cend() || *name != *shown)
-            _all_tasks_dirty = true;
-    }
-    _changed_items.clear();
-    if (std::exchange(_all_tasks_dirty, false)) {
-        _task_shape_cache.clear();
-        _tied_names.clear();
-    }
-    std::vector<EntrySizes::TaskShape> shapes;
-    shapes.reserve(std::size_t(tasks.size()));
-    QSet<QString> seen; // an id that stands twice has a shape of its own each time
-    seen.reserve(tasks.size());
-    for (const Task &task : tasks) {
-        const bool first = !seen.contains(task.id);
-        seen.insert(task.id);
-        auto cached = _task_shape_cache.constFind(task.id);
-        if (first && cached != _task_shape_cache.cend() && !_dirty_tasks.contains(task.id)) {
-            shapes.push_back(*cached);
-            continue;
-        }
-        const AssociationMap ties = _build_associations(task, *_item_index);
-        for (auto kind = ties.cbegin(); kind != ties.cend(); ++kind)
-            for (const AssociationEntry &entry : *kind)
-                _tied_names.insert(kind.key() + u'\x1f' + entry.id, entry.name);
-        shapes.push_back(_entry_sizes->task(task.name, task.deadline, task.completed, task.completed_at, ties));
-        if (first)
-            _task_shape_cache.insert(task.id, shapes.back());
-    }
-    _dirty_tasks.clear();
-    _task_shapes = std::move(shapes);
-    _areas.value(QStringLiteral("task"))->reset(int(tasks.size()));
-    _section_widgets.value(QStringLiteral("task"))->set_count(static_cast<int>(tasks.size()));
+    return _entry_sizes->task(task.name, task.deadline, task.completed, task.completed_at,
+                              _build_associations(task, *_item_index));
 }
 
-template <typename Item>
-void ProjectDetailWidget::_render_item_section(const QString &kind, const QList<Item> &items)
+EntrySizes::PillShape ProjectDetailWidget::_pill_shape(const QString &kind, int index)
 {
-    std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
-    shapes.clear();
-    shapes.reserve(std::size_t(items.size()));
-    for (const Item &item : items) {
-        if constexpr (has_quantity<Item>)
-            shapes.push_back(_entry_sizes->pill(item.name, item.quantity, item.unit, item.completed));
-        else
-            shapes.push_back(_entry_sizes->pill(item.name, 1, QString(), item.completed));
-    }
-    _areas.value(kind)->reset(int(items.size()));
-    _section_widgets.value(kind)->set_count(static_cast<int>(items.size()));
+    const ItemView item = item_view(*_current(), kind, index);
+    return _entry_sizes->pill(item.name, item.quantity, item.unit, item.completed);
 }
 
 void ProjectDetailWidget::_move_focus(const QString &kind, QWidget *from, int step)
@@ -582,9 +642,8 @@ void ProjectDetailWidget::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && _entry_sizes) {
         _entry_sizes->remeasure();
-        _everything_dirty = true;
         if (_current())
-            _render_all_sections();
+            _show_all();
     }
 }
 

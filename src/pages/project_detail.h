@@ -66,12 +66,21 @@ private:
     void _build_layout();
     void _make_areas();
     const Project *_current() const;
-    void _on_document_changed(const QString &project_id);
-    void _render_all_sections();
-    void _render_task_section(const QList<Task> &tasks);
-    template <typename Item>
-    void _render_item_section(const QString &kind, const QList<Item> &items);
-    struct ItemIndex; // item id -> item, per kind, built once per render
+    // After a step (or a re-read, with `everything`) of that matter.
+    void _on_document_changed(const QString &project_id, bool everything = false);
+    // Every list of the matter shown anew: its opening, a re-read file, a new style.
+    void _show_all();
+    // Whether an entry signal concerns the matter shown, whose list of `kind` the step made
+    // `count_change` entries longer.
+    bool _shows(const QString &project_id, const QString &kind, int index, int count_change);
+    void _on_entry_inserted(const QString &project_id, const QString &kind, int index);
+    void _on_entry_removed(const QString &project_id, const QString &kind, int index);
+    void _on_entry_changed(const QString &project_id, const QString &kind, int index);
+    void _task_changed(int index); // its own fields or its ties
+    void _item_name_may_differ(const QString &kind, const QString &id);
+    EntrySizes::TaskShape _task_shape(const Task &task);
+    EntrySizes::PillShape _pill_shape(const QString &kind, int index);
+    struct ItemIndex; // item id -> the name its ties show, per kind
     AssociationMap _build_associations(const Task &task, const ItemIndex &index) const;
     void _update_progress();
     TaskCard *_build_task_card(SectionWidget *section, const Task &task, QWidget *parent);
@@ -109,15 +118,8 @@ private:
     std::unique_ptr<EntrySizes> _entry_sizes;
     std::unique_ptr<ItemIndex> _item_index;
     std::vector<EntrySizes::TaskShape> _task_shapes;
-    QHash<QString, EntrySizes::TaskShape> _task_shape_cache; // by task id
-    QSet<QString> _dirty_tasks;                              // changed since the last render
-    QList<std::pair<QString, QString>> _changed_items;       // (kind, id), the same
-    bool _all_tasks_dirty = true;
-    bool _tasks_dirty = true;            // a task came, went or changed since the last render
-    QSet<QString> _dirty_kinds;          // item kinds whose list changed since then
-    bool _everything_dirty = true;       // a new matter, a re-read file, a new style
-    QHash<QString, QString> _tied_names; // "kind\x1fid" -> the name its ties show
     std::array<std::vector<EntrySizes::PillShape>, ITEM_KIND_KEYS.size()> _pill_shapes; // by kind, in list order
+    std::array<QStringList, ITEM_KIND_KEYS.size() + 1> _entry_ids; // each list's ids as shown, the tasks last
     std::pair<QString, QString> _touched;      // the first entry (kind, id) that the step under way changed
     bool _touched_brought = false;             // it came with the step
     std::pair<QString, QString> _last_touched; // the same for the last step

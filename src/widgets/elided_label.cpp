@@ -40,11 +40,15 @@ QSize ElidedLabel::sizeHint() const
     return {_whole_width, QLabel::sizeHint().height()};
 }
 
+QString ElidedLabel::least_text(const QString &before, const QString &name, const QString &after)
+{
+    return before + (name.isEmpty() ? QString() : QStringLiteral("…")) + after;
+}
+
 QSize ElidedLabel::minimumSizeHint() const
 {
     if (_least_width < 0)
-        _least_width = _chrome_width()
-                       + fontMetrics().horizontalAdvance(_text_with(_name.isEmpty() ? QString() : QStringLiteral("…")));
+        _least_width = _chrome_width() + fontMetrics().horizontalAdvance(least_text(_before, _name, _after));
     return {_least_width, QLabel::minimumSizeHint().height()};
 }
 

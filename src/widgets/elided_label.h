@@ -16,6 +16,9 @@ public:
     explicit ElidedLabel(QWidget *parent = nullptr);
 
     void set_parts(const QString &before, const QString &name, const QString &after);
+    // The text whose room the label can make do with: the fixed parts around "…" (nothing between
+    // them when the name is empty). What measures such a label without building it reads it here.
+    static QString least_text(const QString &before, const QString &name, const QString &after);
     // Shown in the tooltip, under the name when the name is cut, alone when it is not.
     void set_tip(const QString &tip);
 

@@ -2,6 +2,7 @@
 
 #include "widgets/entry_sizes.h"
 
+#include "widgets/elided_label.h"
 #include "widgets/pill.h"
 #include "widgets/task_card.h"
 #include "widgets/wrapping_label.h"
@@ -21,11 +22,6 @@ namespace {
 // measures itself.
 constexpr int LABEL_FLAGS = Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs;
 constexpr int LABEL_ROOM = 2000;
-// The task card's ties: "  name  ✕  " in wrapping lines 4 px apart, as the card builds them.
-constexpr int TIE_SPACING = 4;
-const QString TIE_BEFORE = QStringLiteral("  ");
-const QString TIE_AFTER = QStringLiteral("  ✕  ");
-const QString CUT = QStringLiteral("…");
 
 QSize text_box(const QFont &font, const QString &text, int flags = LABEL_FLAGS)
 {
@@ -44,11 +40,6 @@ QSize item_size(const QWidget *widget)
 int item_width(const QWidget *widget)
 {
     return item_size(widget).width();
-}
-
-QString pill_amount(int quantity, const QString &unit)
-{
-    return quantity > 0 && !unit.isEmpty() ? QStringLiteral(" ×%1%2").arg(QString::number(quantity), unit) : QString();
 }
 
 } // namespace
@@ -74,7 +65,7 @@ void EntrySizes::remeasure()
 
 EntrySizes::PillShape EntrySizes::pill(const QString &name, int quantity, const QString &unit, bool completed)
 {
-    const QString amount = pill_amount(quantity, unit);
+    const QString amount = PillWidget::amount_text(quantity, unit);
     // Many items share a name: one reckoning for each name and amount.
     const QString key = name + u'\x1f' + amount;
     QHash<QString, PillShape> &cache = _pills[completed];
@@ -85,7 +76,7 @@ EntrySizes::PillShape EntrySizes::pill(const QString &name, int quantity, const 
     const QString text = name + amount;
     // As the name label reckons: its hint from the whole text, its minimum from "…" and the amount.
     const int hint = _label_size(role, text).width();
-    const int least = hint - _advance(role, text) + _advance(role, name.isEmpty() ? amount : CUT + amount);
+    const int least = hint - _advance(role, text) + _advance(role, ElidedLabel::least_text(QString(), name, amount));
     const int pill_hint = m.pill_room[completed] + std::max(hint, least);
     const int pill_least = m.pill_min_room[completed] + least;
     const PillShape shape{std::max(pill_hint, pill_least), pill_least};
@@ -130,9 +121,10 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
         for (const AssociationEntry &entry : associations.value(QString::fromLatin1(kind))) {
             auto cached = _ties.constFind(entry.name);
             if (cached == _ties.cend()) {
-                const QString text = TIE_BEFORE + entry.name + TIE_AFTER;
+                const QString text = TaskCardTies::before() + entry.name + TaskCardTies::after();
                 const QSize size = _label_size(tie, text);
-                const QString least_text = entry.name.isEmpty() ? TIE_BEFORE + TIE_AFTER : TIE_BEFORE + CUT + TIE_AFTER;
+                const QString least_text
+                    = ElidedLabel::least_text(TaskCardTies::before(), entry.name, TaskCardTies::after());
                 const int least = size.width() - _advance(tie, text) + _advance(tie, least_text);
                 cached = _ties.insert(entry.name, TieShape{std::max(size.width(), least), least, size.height()});
             }
@@ -213,7 +205,7 @@ void EntrySizes::_measure()
     auto *tie_label = card->findChild<QLabel *>(QStringLiteral("assocPill"));
     m.font[tie] = tie_label->font();
     m.chrome[tie] = chrome_of(tie_label);
-    m.tie_spacing = TIE_SPACING;
+    m.tie_spacing = TaskCardTies::spacing;
     m.font[name] = card->name_label->font();
     m.chrome[name] = card->name_label->sizeHint() - text_extent(m.font[name], card->name_label->text()).one_line;
     const QMargins frame = card->contentsMargins();

@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -109,9 +110,10 @@ void LazyEntryArea::reset(int count)
     QMap<int, Built> before;
     before.swap(_built);
     _count = count;
-    _min_width = 0;
+    _least.resize(std::size_t(count));
     for (int i = 0; i < count; ++i)
-        _min_width = std::max(_min_width, _entries.min_width(i));
+        _least[std::size_t(i)] = _entries.min_width(i);
+    _min_width = count > 0 ? *std::max_element(_least.cbegin(), _least.cend()) : 0;
     _placement.width = -1;
     _probe.width = -1;
 
@@ -153,6 +155,101 @@ void LazyEntryArea::reset(int count)
     }
     _update_built();
     emit built_changed();
+}
+
+void LazyEntryArea::insert(int index)
+{
+    if (index < 0 || index > _count)
+        return;
+    const int old_height = _placement.width >= 0 ? _placement.height : -1;
+    const int old_min_width = _min_width;
+    _shift_built(index, 1);
+    ++_count;
+    const int least = _entries.min_width(index);
+    _least.insert(_least.begin() + index, least);
+    _min_width = std::max(_min_width, least);
+    _place_again(_placement, Edit::inserted, index);
+    _place_again(_probe, Edit::inserted, index);
+    _after_edit(index, old_height, old_min_width);
+    _update_built(); // built now when it shows, or when it is the last
+}
+
+void LazyEntryArea::remove(int index)
+{
+    if (index < 0 || index >= _count)
+        return;
+    const int old_height = _placement.width >= 0 ? _placement.height : -1;
+    const int old_min_width = _min_width;
+    const Built gone = _built.take(index);
+    _shift_built(index + 1, -1);
+    --_count;
+    const int least = _least[std::size_t(index)];
+    _least.erase(_least.begin() + index);
+    if (least >= _min_width)
+        _min_width = _count > 0 ? *std::max_element(_least.cbegin(), _least.cend()) : 0;
+    _place_again(_placement, Edit::removed, index);
+    _place_again(_probe, Edit::removed, index);
+    // Told before it goes: hiding it moves the focus on by itself.
+    const bool had_focus = gone.widget && gone.widget == _focus_entry;
+    if (gone.widget)
+        _release(gone.widget);
+    _after_edit(index, old_height, old_min_width);
+    if (had_focus) {
+        if (_count > 0)
+            ensure_built(std::min(index, _count - 1))->setFocus(Qt::OtherFocusReason);
+        else
+            emit focus_left_empty();
+    }
+    _update_built();
+    if (gone.widget)
+        emit built_changed();
+}
+
+void LazyEntryArea::changed(int index)
+{
+    if (index < 0 || index >= _count)
+        return;
+    if (QWidget *widget = widget_at(index))
+        _entries.update(widget, index);
+    const int old_height = _placement.width >= 0 ? _placement.height : -1;
+    const int old_min_width = _min_width;
+    const int least = _entries.min_width(index);
+    const int was = std::exchange(_least[std::size_t(index)], least);
+    if (was >= _min_width && least < was)
+        _min_width = *std::max_element(_least.cbegin(), _least.cend());
+    else
+        _min_width = std::max(_min_width, least);
+    _place_again(_placement, Edit::changed, index);
+    _place_again(_probe, Edit::changed, index);
+    _after_edit(index, old_height, old_min_width);
+    _update_built(); // what a smaller entry brings into view
+}
+
+void LazyEntryArea::_shift_built(int from, int by)
+{
+    if (_built.isEmpty() || _built.lastKey() < from)
+        return;
+    QMap<int, Built> shifted;
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it)
+        shifted.insert(shifted.cend(), it.key() >= from ? it.key() + by : it.key(), *it);
+    _built.swap(shifted);
+}
+
+void LazyEntryArea::_after_edit(int index, int old_height, int old_min_width)
+{
+    setVisible(_count > 0);
+    // Never laid out yet, its width says nothing: the first resize places everything.
+    if (testAttribute(Qt::WA_Resized)) {
+        const Placement &placement = _current();
+        // The entries before the edited one's line stay where they are.
+        for (auto it = _built.lowerBound(std::max(0, index - 1)); it != _built.cend(); ++it) {
+            const QRect &rect = placement.rects[std::size_t(it.key())];
+            if (it->widget->geometry() != rect)
+                it->widget->setGeometry(rect);
+        }
+    }
+    if (old_height < 0 || _placement.width < 0 || _placement.height != old_height || _min_width != old_min_width)
+        updateGeometry();
 }
 
 QWidget *LazyEntryArea::widget_at(int index) const
@@ -241,32 +338,78 @@ bool LazyEntryArea::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
-// Both arrangements as the section's own layouts place widgets: a column of full-width entries,
-// or lines filled left to right, a new one when the next entry would pass the right edge.
 void LazyEntryArea::_place(Placement &placement, int width) const
 {
     placement.width = width;
     placement.rects.resize(std::size_t(_count));
+    placement.starts_line.resize(std::size_t(_count));
+    _flow(placement, 0, _count);
+}
+
+void LazyEntryArea::_place_again(Placement &placement, Edit edit, int index) const
+{
+    if (placement.width < 0)
+        return; // placed afresh when asked for
+    std::vector<QRect> &rects = placement.rects;
+    std::vector<bool> &starts = placement.starts_line;
+    if (edit == Edit::inserted) {
+        rects.insert(rects.begin() + index, QRect());
+        starts.insert(starts.begin() + index, false);
+    } else if (edit == Edit::removed) {
+        rects.erase(rects.begin() + index);
+        starts.erase(starts.begin() + index);
+    }
+    // The line before the entry may take it, or what follows it, now.
+    int from = std::max(0, index - 1);
+    while (from > 0 && !starts[std::size_t(from)])
+        --from;
+    _flow(placement, from, edit == Edit::removed ? index : index + 1);
+}
+
+// Both arrangements as the section's own layouts place widgets: a column of full-width entries,
+// or lines filled left to right, a new one when the next entry would pass the right edge. From
+// `from` (the first entry of a line) on; from `same_from` on the entries are those of the last
+// placement, and the first of them that begins a line there and here ends the work: what follows
+// it is arranged as it was, and only moves by as much as it does.
+void LazyEntryArea::_flow(Placement &placement, int from, int same_from) const
+{
+    const int width = placement.width;
     int x = 0;
-    int y = 0;
+    int y = from > 0 ? placement.rects[std::size_t(from)].y() : 0;
     int line_height = 0;
-    for (int i = 0; i < _count; ++i) {
+    bool line_open = false;
+    for (int i = from; i < _count; ++i) {
         const QSize size = _entries.size(i, width);
+        QRect rect;
+        bool starts = true;
         if (_arrangement == Arrangement::column) {
-            placement.rects[std::size_t(i)] = QRect(0, y, width, size.height());
+            rect = QRect(0, y, width, size.height());
             y += size.height() + _v_spacing;
-            continue;
+        } else {
+            starts = !line_open;
+            int next_x = x + size.width() + _h_spacing;
+            if (next_x - _h_spacing > width - 1 && line_height > 0) {
+                x = 0;
+                y += line_height + _v_spacing;
+                next_x = size.width() + _h_spacing;
+                line_height = 0;
+                starts = true;
+            }
+            rect = QRect(QPoint(x, y), size);
+            x = next_x;
+            line_height = std::max(line_height, size.height());
+            line_open = true;
         }
-        int next_x = x + size.width() + _h_spacing;
-        if (next_x - _h_spacing > width - 1 && line_height > 0) {
-            x = 0;
-            y += line_height + _v_spacing;
-            next_x = size.width() + _h_spacing;
-            line_height = 0;
+        if (i >= same_from && starts && placement.starts_line[std::size_t(i)]) {
+            const int dy = rect.y() - placement.rects[std::size_t(i)].y();
+            if (dy != 0)
+                for (auto it = placement.rects.begin() + i; it != placement.rects.end(); ++it)
+                    it->translate(0, dy);
+            placement.height += dy;
+            return;
         }
-        placement.rects[std::size_t(i)] = QRect(QPoint(x, y), size);
-        x = next_x;
-        line_height = std::max(line_height, size.height());
+        placement.rects[std::size_t(i)] = rect;
+        placement.starts_line[std::size_t(i)] = starts;
     }
     if (_arrangement == Arrangement::column)
         placement.height = _count > 0 ? y - _v_spacing : 0;

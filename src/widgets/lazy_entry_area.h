@@ -40,10 +40,18 @@ public:
     LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spacing, Entries entries, QScrollArea *scroll,
                   QWidget *parent);
 
-    // The list is now `count` entries long (or their sizes changed): places again, keeps the widgets
-    // whose key is still there (updated), releases the others. A released widget that had the focus
-    // hands it to the entry that takes its place, or to the one before it.
+    // The list is now `count` entries long, all of them new (another list, a re-read, a new style):
+    // places again, keeps the widgets whose key is still there (updated), releases the others. A
+    // released widget that had the focus hands it to the entry that takes its place, or to the one
+    // before it.
     void reset(int count);
+    // One entry came, went or changed, at `index`; the owner's sizes already say so. The entries
+    // after it keep their widgets and move by what it takes; only the lines from its own on are
+    // placed again, and only as far as they differ. A changed entry's widget is updated; a removed
+    // one that had the focus hands it on as in reset().
+    void insert(int index);
+    void remove(int index);
+    void changed(int index);
     int count() const { return _count; }
 
     QWidget *widget_at(int index) const;
@@ -76,14 +84,22 @@ private:
     struct Placement {
         int width = -1;
         std::vector<QRect> rects;
+        std::vector<bool> starts_line; // the entry begins a line (in a column, each does)
         int height = 0;
     };
+    // What an entry's coming, going or change does to the places, from the first line it can touch.
+    enum class Edit { inserted, removed, changed };
     struct Built {
         QWidget *widget;
         QString key;
     };
 
     void _place(Placement &placement, int width) const;
+    void _place_again(Placement &placement, Edit edit, int index) const;
+    void _flow(Placement &placement, int from, int same_from) const;
+    // The widgets after an edit go to their new places; the area's size follows.
+    void _after_edit(int index, int old_height, int old_min_width);
+    void _shift_built(int from, int by);
     const Placement &_placement_for(int width) const;
     const Placement &_current() const;
     bool _may_update() const;
@@ -106,6 +122,7 @@ private:
     QScrollArea *_scroll;
     int _count = 0;
     int _min_width = 0;
+    std::vector<int> _least; // each entry's narrowest
     mutable Placement _placement;
     mutable Placement _probe; // another width that a layout asked about
     QMap<int, Built> _built;

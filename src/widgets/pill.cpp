@@ -179,13 +179,14 @@ void PillWidget::_setup_ui()
     setLayout(layout);
 }
 
+QString PillWidget::amount_text(int quantity, const QString &unit)
+{
+    return quantity > 0 && !unit.isEmpty() ? QStringLiteral(" ×%1%2").arg(QString::number(quantity), unit) : QString();
+}
+
 void PillWidget::_show_name()
 {
-    // "{name} ×{quantity}{unit}", or the name alone.
-    const QString amount = _quantity > 0 && !_unit.isEmpty()
-                               ? QStringLiteral(" ×%1%2").arg(QString::number(_quantity), _unit)
-                               : QString();
-    name_label->set_parts(QString(), _name, amount);
+    name_label->set_parts(QString(), _name, amount_text(_quantity, _unit));
 }
 
 QPair<QString, QString> PillWidget::_colours() const
@@ -202,10 +203,14 @@ QString PillWidget::_frame_style() const
 void PillWidget::_apply_style()
 {
     const auto [bg, fg] = _colours();
-
-    setStyleSheet(_frame_style());
-    name_label->setStyleSheet(pill_name_style(fg, _completed));
-    circle_btn->setStyleSheet(pill_circle_style(_completed));
+    // Setting a sheet, even the one a widget has, polishes it and all its children again.
+    const auto set_sheet = [](QWidget *widget, const QString &sheet) {
+        if (widget->styleSheet() != sheet)
+            widget->setStyleSheet(sheet);
+    };
+    set_sheet(this, _frame_style());
+    set_sheet(name_label, pill_name_style(fg, _completed));
+    set_sheet(circle_btn, pill_circle_style(_completed));
 }
 
 void PillWidget::_on_toggle()

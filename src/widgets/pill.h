@@ -43,6 +43,8 @@ public:
                const QString &unit = QString(), bool completed = false, QWidget *parent = nullptr);
 
     bool completed() const;
+    // What follows the name: " ×{quantity}{unit}", or nothing without a unit or a quantity.
+    static QString amount_text(int quantity, const QString &unit);
     // Shows another state of the item in place, as a pill built from it would.
     void update_item(const QString &name, int quantity, const QString &unit, bool completed);
 

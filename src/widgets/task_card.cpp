@@ -35,6 +35,14 @@ const QString ASSOCIATION_STYLE
 const QString DONE_CARD_ASSOCIATION_STYLE = QStringLiteral(
     "background: %1; color: %2; border: 1px solid %2; border-radius: 8px; padding: 0px 3px; font-size: 11px;");
 
+// Setting a sheet, even the one a widget has, polishes it and all its children again: only a change
+// is set.
+void set_sheet(QWidget *widget, const QString &sheet)
+{
+    if (widget->styleSheet() != sheet)
+        widget->setStyleSheet(sheet);
+}
+
 // A whole label is the control: a press with any button unties the item, and the press goes no
 // further (not to QLabel, nor up to the card).
 class AssociationPill : public ElidedLabel
@@ -47,7 +55,7 @@ public:
         , _style(style)
     {
         setStyleSheet(_style);
-        set_parts(QStringLiteral("  "), name, QStringLiteral("  ✕  "));
+        set_parts(TaskCardTies::before(), name, TaskCardTies::after());
         set_tip(QStringLiteral("点击取消关联"));
     }
 
@@ -64,12 +72,12 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
     void enterEvent(QEnterEvent *event) override
     {
-        setStyleSheet(ASSOCIATION_HOVER_STYLE);
+        set_sheet(this, ASSOCIATION_HOVER_STYLE);
         ElidedLabel::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
     {
-        setStyleSheet(_style);
+        set_sheet(this, _style);
         ElidedLabel::leaveEvent(event);
     }
 
@@ -288,7 +296,7 @@ void TaskCard::_setup_ui()
     layout->addLayout(first_row);
 
     // Wrapping lines, each pill no wider than a line: many or long ties never widen the card.
-    pill_area = new FlowLayout(nullptr, 0, 4, 4);
+    pill_area = new FlowLayout(nullptr, 0, TaskCardTies::spacing, TaskCardTies::spacing);
     pill_area->set_narrow_to_line(true);
     layout->addLayout(pill_area);
 
@@ -302,8 +310,7 @@ void TaskCard::_update_deadline_style()
     const QString sheet = !parse_iso_date(_deadline)                                     ? QString()
                           : deadline_passed(_deadline, _completed, QDate::currentDate()) ? TASK_OVERDUE_STYLE
                                                                                          : TASK_DEADLINE_STYLE;
-    if (deadline_label->styleSheet() != sheet)
-        deadline_label->setStyleSheet(sheet);
+    set_sheet(deadline_label, sheet);
 }
 
 void TaskCard::_rebuild_pill_area()
@@ -338,15 +345,15 @@ void TaskCard::_apply_style()
     if (QLayout *card_layout = layout())
         card_layout->setContentsMargins(_drag_hovering ? QMargins(11, 7, 11, 7) : QMargins(12, 8, 12, 8));
     if (_drag_hovering) {
-        setStyleSheet(TASK_CARD_DRAG_HOVER_STYLE);
+        set_sheet(this, TASK_CARD_DRAG_HOVER_STYLE);
     } else if (_completed) {
-        setStyleSheet(TASK_CARD_COMPLETED_STYLE);
-        name_label->setStyleSheet(TASK_NAME_COMPLETED_STYLE);
+        set_sheet(this, TASK_CARD_COMPLETED_STYLE);
+        set_sheet(name_label, TASK_NAME_COMPLETED_STYLE);
         const QSignalBlocker blocker(checkbox);
         checkbox->setChecked(true);
     } else {
-        setStyleSheet(TASK_CARD_NORMAL_STYLE);
-        name_label->setStyleSheet(TASK_NAME_NORMAL_STYLE);
+        set_sheet(this, TASK_CARD_NORMAL_STYLE);
+        set_sheet(name_label, TASK_NAME_NORMAL_STYLE);
     }
     if (_ties_outlined != _completed)
         _rebuild_pill_area();

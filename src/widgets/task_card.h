@@ -34,6 +34,13 @@ extern const QString TASK_OVERDUE_STYLE;
 // while the pointer is over it, when a press removes it.
 QString association_style(const ItemKind &kind, bool on_completed_card);
 extern const QString ASSOCIATION_HOVER_STYLE;
+// How a card lays out its ties; the sizes of cards not built (EntrySizes) are reckoned from the same.
+struct TaskCardTies {
+    static constexpr int spacing = 4; // between ties, across and down
+    // A tie shows the item's name between these: room around it, and the ✕ that a press means.
+    static QString before() { return QStringLiteral("  "); }
+    static QString after() { return QStringLiteral("  ✕  "); }
+};
 
 // One task on the detail page: checkbox, name, deadline, completion time, hover ✕, and a row of
 // association pills; the drop target for item pills.
