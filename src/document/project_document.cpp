@@ -525,10 +525,20 @@ QString ProjectDocument::duplicate_project(const QString &project_id, const Dupl
         const int index = locate(_projects, project_id, place);
         if (index < 0)
             return _missing(false, false);
-        QSet<QString> taken; // ids of the copy, which the list does not hold yet
+        // Every id in use, gathered once: a scan of the whole list per new id would grow with the
+        // size of the list times the size of the matter.
+        QSet<QString> taken;
+        for (const Project &project : std::as_const(_projects)) {
+            taken.insert(project.id);
+            for (const ItemKind &kind : ITEM_KINDS)
+                visit_entry_list(project, QString::fromLatin1(kind.key), [&](const auto &entries) {
+                    for (const auto &entry : entries)
+                        taken.insert(entry.id);
+                });
+        }
         const auto fresh_id = [&](const QString &key) {
             QString id = drawn->value(key);
-            while (id.isEmpty() || taken.contains(id) || id_in_use(_projects, id))
+            while (id.isEmpty() || taken.contains(id))
                 id = gen_id();
             drawn->insert(key, id);
             taken.insert(id);
@@ -582,41 +592,38 @@ QString ProjectDocument::duplicate_project(const QString &project_id, const Dupl
 
 void ProjectDocument::archive_project(const QString &project_id, int place)
 {
-    _perform([=, this] {
-        const int from = locate(_projects, project_id, place);
-        if (from < 0)
-            return _missing(false, false);
-        const QString name = quoted(_projects[from].name);
-        _push(new ArchiveStep(this, QStringLiteral("归档待办事情") + name, ArchiveStep::Move::archive, from,
-                              int(_archive.size()), _projects[from]));
-        emit notice(QStringLiteral("已归档") + name, true);
-    });
+    _perform([=, this] { _move_across(ArchiveStep::Move::archive, project_id, place); });
 }
 
 void ProjectDocument::restore_project(const QString &project_id, int place)
 {
-    _perform([=, this] {
-        const int from = locate(_archive, project_id, place);
-        if (from < 0)
-            return _missing(false, false);
-        const QString name = quoted(_archive[from].name);
-        _push(new ArchiveStep(this, QStringLiteral("恢复待办事情") + name, ArchiveStep::Move::restore, from,
-                              int(_projects.size()), _archive[from]));
-        emit notice(QStringLiteral("已恢复") + name, true);
-    });
+    _perform([=, this] { _move_across(ArchiveStep::Move::restore, project_id, place); });
 }
 
 void ProjectDocument::purge_archived(const QString &project_id, int place)
 {
-    _perform([=, this] {
-        const int from = locate(_archive, project_id, place);
-        if (from < 0)
-            return _missing(false, false);
-        const QString name = quoted(_archive[from].name);
-        _push(new ArchiveStep(this, QStringLiteral("永久删除待办事情") + name, ArchiveStep::Move::purge, from, -1,
-                              _archive[from]));
-        emit notice(QStringLiteral("已永久删除") + name, true);
-    });
+    _perform([=, this] { _move_across(ArchiveStep::Move::purge, project_id, place); });
+}
+
+void ProjectDocument::_move_across(ArchiveStep::Move move, const QString &project_id, int place)
+{
+    struct Words {
+        const char16_t *step;
+        const char16_t *done;
+    };
+    static constexpr Words WORDS[]
+        = {{u"归档待办事情", u"已归档"}, {u"恢复待办事情", u"已恢复"}, {u"永久删除待办事情", u"已永久删除"}};
+    const QList<Project> &leaves = move == ArchiveStep::Move::archive ? _projects : _archive;
+    const int from = locate(leaves, project_id, place);
+    if (from < 0)
+        return _missing(false, false);
+    const int to = move == ArchiveStep::Move::archive   ? int(_archive.size())
+                   : move == ArchiveStep::Move::restore ? int(_projects.size())
+                                                        : -1;
+    const Words &words = WORDS[int(move)];
+    const QString name = quoted(leaves[from].name);
+    _push(new ArchiveStep(this, QString::fromUtf16(words.step) + name, move, from, to, leaves[from]));
+    emit notice(QString::fromUtf16(words.done) + name, true);
 }
 
 ProjectDocument::EntryPlace ProjectDocument::_locate_entry(const QString &project_id, const QString &kind,

@@ -206,6 +206,8 @@ private:
     void _load_archive(bool first_read);
     bool _files_unchanged() const;
     SaveResult _save_lists();
+    // A matter put away, taken back or deleted from the archive, as one step with its notice.
+    void _move_across(ArchiveStep::Move move, const QString &project_id, int place);
 
     QList<Project> _projects;
     QUndoStack *_undo_stack;

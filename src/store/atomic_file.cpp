@@ -2,6 +2,8 @@
 
 #include "store/atomic_file.h"
 
+#include "store/file_io.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -81,20 +83,6 @@ FileStamp stamp_at(const QByteArray &path)
     return ::stat(path.constData(), &info) == 0 ? stamp_of(info) : FileStamp{};
 }
 
-bool write_all(int fd, const char *data, qsizetype left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
 // mkdir -p that reports why it failed (0 on success).
 int make_folders(const QString &folder)
 {
@@ -119,15 +107,6 @@ int make_folders(const QString &folder)
         return err;
     }
     return 0;
-}
-
-void sync_folder(const QByteArray &folder)
-{
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 QByteArray folder_of(const QByteArray &path)
@@ -211,16 +190,6 @@ int make_temporary(const QByteArray &file, bool locked, QByteArray &tmp)
     if (plain_error != 0)
         errno = plain_error; // the plain name's reason tells more than a made-up name's
     return -1;
-}
-
-// Gives the temporary file the permission bits, owner and group of the file that it replaces.
-// Only root may give a file away: otherwise the saver stays the owner, with the old group if the
-// saver belongs to it. None of this fails the save; at worst the file is readable by fewer.
-void take_owner_and_mode(int fd, const struct stat &old)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, uid_t(-1), old.st_gid);
-    (void)::fchmod(fd, old.st_mode & 0777);
 }
 
 QString unused_damaged_name(const QString &data_file)

@@ -20,7 +20,7 @@ QString refuges_list()
 
 QString machine_state_dir(bool make)
 {
-    // The base directory specification ignores relative paths.
+    // A relative XDG_STATE_HOME is not to be used: the folder would move with the working directory.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");

@@ -2,6 +2,8 @@
 
 #include "store/whole_file.h"
 
+#include "store/file_io.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -11,37 +13,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-namespace {
-
-bool write_all(int fd, const char *data, qsizetype left)
-{
-    while (left > 0) {
-        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            if (n == 0)
-                errno = ENOSPC;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return true;
-}
-
-// Made with 0666 so that the umask shapes a new file, as it does any program's; a file that is
-// replaced hands on its mode before a byte is written, so its bytes are never more readable than
-// they were. Only root may give a file away: others keep the old group where they belong to it.
-void take_owner_and_mode(int fd, const struct stat &old)
-{
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        (void)::fchown(fd, uid_t(-1), old.st_gid);
-    (void)::fchmod(fd, old.st_mode & 0777);
-}
-
-} // namespace
 
 WholeFileFailure write_whole_file(const QString &path, const QByteArray &bytes)
 {
@@ -70,7 +41,9 @@ WholeFileFailure write_whole_file(const QString &path, const QByteArray &bytes)
         ::unlink(temporary.constData());
         return WholeFileFailure{step, err};
     };
-    // Not through a link: what a link names is not ours to describe the new file by.
+    // Made with 0666, so that the umask shapes a new file as it does any program's; a file that is
+    // replaced hands on its mode before a byte is written. Not through a link: what a link names is
+    // not ours to describe the new file by.
     struct stat old {};
     if (::lstat(file.constData(), &old) == 0 && S_ISREG(old.st_mode))
         take_owner_and_mode(fd, old);
@@ -83,9 +56,6 @@ WholeFileFailure write_whole_file(const QString &path, const QByteArray &bytes)
     if (::rename(temporary.constData(), file.constData()) != 0)
         return give_up(Step::rename, errno);
     // The rename itself reaches the disk too, so a power loss cannot undo a write that was reported.
-    if (const int dir = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
-        ::fsync(dir);
-        ::close(dir);
-    }
+    sync_folder(QFile::encodeName(folder));
     return {};
 }
