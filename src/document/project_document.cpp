@@ -360,7 +360,8 @@ void ProjectDocument::delete_item(const QString &project_id, const QString &kind
         const EntryRecord item = entry_at(matter, kind, index);
         // A tie names an id, not a place: while a twin is left, it may be the twin's.
         bool twin_left = false;
-        visit_item_list(matter, kind, [&](const auto &items) {
+        // `index` captured by name: clang before 16 (the fuzzing build) captures no structured binding.
+        visit_item_list(matter, kind, [&, index = index](const auto &items) {
             for (int i = 0; i < items.size() && !twin_left; ++i)
                 twin_left = i != index && items[i].id == item_id;
         });
