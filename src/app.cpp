@@ -3,6 +3,7 @@
 #include "app.h"
 
 #include "document/project_document.h"
+#include "pages/archive_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
@@ -120,6 +121,23 @@ MainWindow::MainWindow(QWidget *parent)
     detail_page = new ProjectDetailWidget(document, stack);
     connect(detail_page, &ProjectDetailWidget::back_requested, this, &MainWindow::_on_back);
     stack->addWidget(detail_page);
+    connect(detail_page, &ProjectDetailWidget::duplicated, this, [this](const QString &project_id) {
+        list_page->note_opened(project_id);
+        _on_project_selected(project_id);
+    });
+
+    archive_page = new ArchivePage(document, stack);
+    stack->addWidget(archive_page);
+    connect(list_page, &ProjectListWidget::archive_requested, this, [this] {
+        stack->setCurrentWidget(archive_page);
+        archive_page->enter();
+    });
+    connect(archive_page, &ArchivePage::back_requested, this, [this] {
+        list_page->refresh();
+        stack->setCurrentWidget(list_page);
+        list_page->focus_archive_link();
+        _keep_focus_in(list_page);
+    });
 
     stack->setCurrentIndex(0);
 
@@ -132,6 +150,15 @@ MainWindow::MainWindow(QWidget *parent)
     connect(list_page, &ProjectListWidget::new_project_hidden, this, [this](const QString &name) {
         notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name),
                                      QStringLiteral("清除搜索"), [this] { list_page->clear_search(); });
+    });
+    // Done with a matter: the natural next step is to put it away.
+    connect(list_page, &ProjectListWidget::all_tasks_done, this, [this](const QString &project_id, int place) {
+        const Project *project = document->find_project(project_id);
+        if (!project)
+            return;
+        notice_bar->show_notice_with(QStringLiteral("「%1」的任务已全部完成").arg(project->name),
+                                     QStringLiteral("归档"),
+                                     [this, project_id, place] { document->archive_project(project_id, place); });
     });
     const auto tell_export = [this](const QString &file) { show_exported_notice(notice_bar, file); };
     connect(list_page, &ProjectListWidget::pdf_exported, this, tell_export);

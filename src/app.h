@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+class ArchivePage;
 class NoticeBar;
 class ProjectDetailWidget;
 class ProjectDocument;
@@ -24,6 +25,7 @@ public:
     QStackedWidget *stack = nullptr;
     ProjectListWidget *list_page = nullptr;
     ProjectDetailWidget *detail_page = nullptr;
+    ArchivePage *archive_page = nullptr;
     NoticeBar *notice_bar = nullptr;
     UnsavedBar *unsaved_bar = nullptr;
 

@@ -75,9 +75,10 @@ private slots:
         QVERIFY2((window.frameGeometry().center() - available.center()).manhattanLength() <= 40, qPrintable(placed));
         // 800 × 600 at the least, unless the screen has less.
         QCOMPARE(window.minimumSize(), QSize(800, 600).boundedTo(window.size()));
-        QCOMPARE(window.stack->count(), 2);
+        QCOMPARE(window.stack->count(), 3);
         QCOMPARE(window.stack->widget(0), window.list_page);
         QCOMPARE(window.stack->widget(1), window.detail_page);
+        QCOMPARE(window.stack->widget(2), window.archive_page);
         QCOMPARE(window.stack->currentIndex(), 0);
         window.resize(100, 100);
         QCOMPARE(window.size(), window.minimumSize());

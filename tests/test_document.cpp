@@ -348,10 +348,11 @@ private slots:
             QFile f(archive);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
         };
-        QSignalSpy changed(&document, &ProjectDocument::archive_changed);
+        QSignalSpy inserted(&document, &ProjectDocument::archived_inserted);
 
         document.archive_project(OTHER);
-        QCOMPARE(changed.size(), 1);
+        QCOMPARE(inserted.size(), 1);
+        QCOMPARE(inserted.first().first().toInt(), 0);
         QCOMPARE(document.projects().size(), 1);
         QCOMPARE(document.archived().size(), 1);
         QCOMPARE(read_archive(), projects_to_json(document.archived()));

@@ -47,6 +47,15 @@
 
 namespace {
 
+// The card menu's "导出 PDF…".
+QAction *export_action(QMenu *menu)
+{
+    for (QAction *action : menu->actions())
+        if (action->text() == QStringLiteral("导出 PDF…"))
+            return action;
+    qFatal("no export in the menu");
+}
+
 const QDate TODAY(2026, 12, 16);
 
 QString run(const QString &program, const QStringList &arguments)
@@ -603,13 +612,14 @@ void TestPrint::the_list_menu_exports_that_matter()
         auto *menu = qobject_cast<QMenu *>(window);
         QVERIFY(menu);
         for (QAction *action : menu->actions())
-            entries << action->text();
+            if (!action->isSeparator())
+                entries << action->text();
         seen = accept_proposed_file();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(export_action(menu)).center());
     });
     right_press(other);
 
-    QCOMPARE(entries, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…"}));
+    QCOMPARE(entries, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…", "复制为新事情…", "归档"}));
     QVERIFY(seen);
     const QString expected = documents() + QStringLiteral("/另一件事.pdf");
     QCOMPARE(seen->proposed, expected);
@@ -655,7 +665,7 @@ void TestPrint::an_export_is_told_with_ways_to_open_it()
         auto *menu = qobject_cast<QMenu *>(menu_window);
         QVERIFY(menu);
         accept_proposed_file();
-        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(menu->actions().last()).center());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(export_action(menu)).center());
     });
     right_press(card);
     told(documents() + QStringLiteral("/另一件事.pdf"));

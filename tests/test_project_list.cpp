@@ -84,6 +84,8 @@ std::shared_ptr<MenuSeen> choose_from_menu(const QString &caption)
         seen->parent = menu->parentWidget();
         QAction *chosen = nullptr;
         for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
             seen->actions << action->text();
             if (action->text() == caption)
                 chosen = action;
@@ -270,7 +272,7 @@ private slots:
         QVERIFY(rows);
         QCOMPARE(rows->contentsMargins(), QMargins(24, 16, 24, 16));
         QCOMPARE(rows->spacing(), 16);
-        QCOMPARE(rows->count(), 3);
+        QCOMPARE(rows->count(), 4); // and at the foot, the way into the archive
         auto *top_bar = qobject_cast<QHBoxLayout *>(rows->itemAt(0)->layout());
         QVERIFY(top_bar);
         QCOMPARE(top_bar->itemAt(0)->widget(), title);
@@ -581,7 +583,7 @@ private slots:
         const auto menu = choose_from_menu(choice);
         right_press(card_named(page, QStringLiteral("xABCx")));
         QVERIFY(menu->shown);
-        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…"}));
+        QCOMPARE(menu->actions, (QStringList{"删除", "标记完成", "重命名", "导出 PDF…", "复制为新事情…", "归档"}));
         QCOMPARE(menu->parent, &page);
 
         QStringList ids;

@@ -949,7 +949,7 @@ void ProjectDocument::_put_archived(int index, const Project &project, bool gain
     _archive.insert(index, project);
     _archive_dirty = true;
     _archive_gains = gains;
-    emit archive_changed();
+    emit archived_inserted(index);
 }
 
 void ProjectDocument::_take_archived(int index, bool gains)
@@ -957,5 +957,5 @@ void ProjectDocument::_take_archived(int index, bool gains)
     _archive.removeAt(index);
     _archive_dirty = true;
     _archive_gains = gains;
-    emit archive_changed();
+    emit archived_removed(index);
 }

@@ -145,7 +145,10 @@ signals:
     // An entry of a matter's list, or a matter, now stands at `to` instead of `from`.
     void entry_moved(const QString &project_id, const QString &kind, int from, int to);
     void project_moved(int from, int to);
-    // The archive's list changed (a matter put away, taken back or deleted; a re-read).
+    // A matter came into the archive's list or left it, at `index`.
+    void archived_inserted(int index);
+    void archived_removed(int index);
+    // The archive's list was read again and may differ anywhere.
     void archive_changed();
 
 private:

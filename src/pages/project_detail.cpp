@@ -4,6 +4,7 @@
 
 #include "document/project_document.h"
 #include "pages/entry_keys.h"
+#include "pages/matter_actions.h"
 #include "pages/print_buttons.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
@@ -23,6 +24,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -152,6 +154,7 @@ void ProjectDetailWidget::_build_layout()
     nav->addStretch();
     add_undo_buttons(nav, _document, this);
     add_print_buttons(nav, this, [this](const QString &file) { emit pdf_exported(file); });
+    _add_matter_menu(nav);
     clock = new ClockWidget(this);
     nav->addWidget(clock);
     outer->addLayout(nav);
@@ -188,6 +191,49 @@ void ProjectDetailWidget::_build_layout()
     // A pill dragged from far down can reach the first task.
     new DragAutoScroll(scroll, this);
     _hover = new HoverFollower(scroll);
+}
+
+void ProjectDetailWidget::_add_matter_menu(QBoxLayout *row)
+{
+    auto *more = new QPushButton(QStringLiteral("更多"), this);
+    more->setObjectName(QStringLiteral("moreBtn"));
+    more->setToolTip(QStringLiteral("复制为新事情、归档"));
+    more->setFocusPolicy(Qt::TabFocus);
+    auto *menu = new QMenu(more);
+    const auto add = [this, menu](const QString &text, const QKeySequence &keys, void (ProjectDetailWidget::*run)()) {
+        QAction *action = menu->addAction(text, this, run);
+        action->setShortcut(keys);
+        // Only while this page shows: the list page has keys of its own.
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        addAction(action);
+    };
+    add(QStringLiteral("复制为新事情…"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D),
+        &ProjectDetailWidget::_duplicate);
+    add(QStringLiteral("归档"), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), &ProjectDetailWidget::_archive);
+    more->setMenu(menu);
+    row->addWidget(more);
+}
+
+int ProjectDetailWidget::_shown_place() const
+{
+    // The record shown is the document's own, in its list: twins of the matter are told apart by it.
+    return int(_shown - _document->projects().constData());
+}
+
+void ProjectDetailWidget::_duplicate()
+{
+    if (!_current())
+        return;
+    const QString id = duplicate_with_dialog(_document, _project_id, _shown_place(), this);
+    if (!id.isEmpty())
+        emit duplicated(id);
+}
+
+void ProjectDetailWidget::_archive()
+{
+    // The page follows its matter out of the list and goes back to it.
+    if (_current())
+        _document->archive_project(_project_id, _shown_place());
 }
 
 void ProjectDetailWidget::load_project(const QString &project_id)

@@ -18,6 +18,7 @@
 class ClockWidget;
 class HoverFollower;
 class LazyEntryArea;
+class QBoxLayout;
 class PillWidget;
 class ProjectDocument;
 class QLabel;
@@ -55,6 +56,8 @@ signals:
     void back_requested();
     // The matter was exported as a PDF into this file.
     void pdf_exported(const QString &file);
+    // A copy of the matter was made ("复制为新事情…"); it should open.
+    void duplicated(const QString &project_id);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -64,6 +67,10 @@ protected:
 
 private:
     void _build_layout();
+    void _add_matter_menu(QBoxLayout *row);
+    void _duplicate();
+    void _archive();
+    int _shown_place() const;
     void _make_areas();
     const Project *_current() const;
     // After a step (or a re-read, with `everything`) of that matter.

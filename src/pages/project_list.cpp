@@ -4,6 +4,7 @@
 
 #include "document/project_document.h"
 #include "pages/entry_keys.h"
+#include "pages/matter_actions.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
 #include "print/print_actions.h"
@@ -120,10 +121,7 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         else
             _focus_position(at, Qt::OtherFocusReason);
     });
-    connect(this, &ProjectListWidget::project_selected, this, [this](const QString &project_id) {
-        _opened_id = project_id;
-        _opened_at = int(_shown_at.indexOf(_document->index_of(project_id)));
-    });
+    connect(this, &ProjectListWidget::project_selected, this, &ProjectListWidget::note_opened);
     _load_projects();
 }
 
@@ -135,6 +133,20 @@ void ProjectListWidget::clear_search()
 void ProjectListWidget::refresh()
 {
     _load_projects();
+}
+
+void ProjectListWidget::note_opened(const QString &project_id)
+{
+    _opened_id = project_id;
+    _opened_at = int(_shown_at.indexOf(_document->index_of(project_id)));
+}
+
+void ProjectListWidget::focus_archive_link()
+{
+    if (_archive_link->isVisible())
+        _archive_link->setFocus(Qt::OtherFocusReason);
+    else
+        search_edit->setFocus(Qt::OtherFocusReason); // the archive was emptied there
 }
 
 void ProjectListWidget::focus_opened_project()
@@ -201,6 +213,27 @@ void ProjectListWidget::_build_layout()
     connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _compose_column(); });
     _hover = new HoverFollower(scroll);
     page_layout->addWidget(scroll, 1);
+
+    // The way into the archive, shown while it holds anything.
+    auto *foot = new QHBoxLayout;
+    foot->addStretch();
+    _archive_link = new QPushButton(this);
+    _archive_link->setObjectName(QStringLiteral("archiveLinkBtn"));
+    _archive_link->setFlat(true);
+    _archive_link->setCursor(Qt::PointingHandCursor);
+    _archive_link->setToolTip(QStringLiteral("查看已归档的待办事情"));
+    connect(_archive_link, &QPushButton::clicked, this, &ProjectListWidget::archive_requested);
+    foot->addWidget(_archive_link);
+    page_layout->addLayout(foot);
+    const auto count_archived = [this] {
+        const qsizetype count = _document->archived().size();
+        _archive_link->setText(QStringLiteral("已归档（%1）").arg(count));
+        _archive_link->setVisible(count > 0);
+    };
+    connect(_document, &ProjectDocument::archived_inserted, this, count_archived);
+    connect(_document, &ProjectDocument::archived_removed, this, count_archived);
+    connect(_document, &ProjectDocument::archive_changed, this, count_archived);
+    count_archived();
 
     setLayout(page_layout);
 
@@ -596,7 +629,22 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
     QAction *complete_action = menu.addAction(QStringLiteral("标记完成"));
     QAction *rename_action = menu.addAction(QStringLiteral("重命名"));
     QAction *export_action = menu.addAction(QStringLiteral("导出 PDF…"));
+    menu.addSeparator();
+    QAction *duplicate_action = menu.addAction(QStringLiteral("复制为新事情…"));
+    QAction *archive_action = menu.addAction(QStringLiteral("归档"));
     QAction *chosen = menu.exec(card->mapToGlobal(pos));
+    const QString project_id = card->project_id;
+    const int place = guard ? int(_cards.indexOf(card)) : -1;
+    if (chosen == duplicate_action) {
+        // The copy goes to the end of the list and opens, as a new matter does.
+        if (const QString id = duplicate_with_dialog(_document, project_id, place, this); !id.isEmpty())
+            emit project_selected(id);
+        return;
+    }
+    if (chosen == archive_action) {
+        _document->archive_project(project_id, place);
+        return;
+    }
     if (chosen == delete_action && guard)
         emit project_deleted(card->project_id, int(_cards.indexOf(card)));
     else if (chosen == delete_action)
@@ -625,6 +673,7 @@ void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
             bar->setStyleSheet(MARKED_COMPLETE_BAR_STYLE);
             _marked_complete.append(card);
         }
+        emit all_tasks_done(project->id, int(_cards.indexOf(card)));
     } else {
         QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("你还有未完成事情"));
     }

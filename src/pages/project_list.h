@@ -13,6 +13,7 @@ class ProjectCard;
 class ProjectDocument;
 class QLabel;
 class QLineEdit;
+class QPushButton;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -34,6 +35,10 @@ public:
     // Gives the focus to the card of the matter opened last, built and scrolled into view; when
     // that matter has gone, to the card that took its place in the column.
     void focus_opened_project();
+    // Back from the archive: the keyboard goes on from "已归档（N）".
+    void focus_archive_link();
+    // The matter now open, when it was opened from elsewhere than this page.
+    void note_opened(const QString &project_id);
 
     ProjectDocument *document() const { return _document; }
 
@@ -52,6 +57,10 @@ signals:
     void new_project_hidden(const QString &name);
     // A matter was exported as a PDF into this file.
     void pdf_exported(const QString &file);
+    // "标记完成" found every task of the matter done (`place`: its index in the list).
+    void all_tasks_done(const QString &project_id, int place);
+    // "已归档（N）" was pressed.
+    void archive_requested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -86,7 +95,8 @@ private:
     // One entry per matter of the document, in its order: the card, while one is built. A card
     // that scrolled far away or that the filter hides may be kept hidden for a while.
     QList<ProjectCard *> _cards;
-    QList<int> _shown_at;                          // the document's index of each matter in the column, in column order
+    QList<int> _shown_at; // the document's index of each matter in the column, in column order
+    QPushButton *_archive_link = nullptr;
     QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
     int _focus_at = -1;  // the place in the column of a focused card that went
