@@ -135,7 +135,7 @@ private slots:
         SectionWidget section(QStringLiteral("任务"), QStringLiteral("task"));
         section.add_widget(new QLabel(QStringLiteral("a")));
         QCOMPARE(section.badge->text(), QStringLiteral("0"));
-        QCOMPARE(section.badge->styleSheet(), section_badge_style(QLatin1String(item_kind(u"task")->colour)));
+        QCOMPARE(section.badge->styleSheet(), section_badge_style(QLatin1String(kind_row(Kind::task).colour)));
 
         section.set_count(3);
         for (int i = 0; i < 5; ++i)

@@ -506,12 +506,12 @@ private slots:
         QCOMPARE(card.findChildren<QLabel *>(QStringLiteral("assocPill")).size(), 4);
         QCOMPARE(card.pill_area->count(), 4);
 
-        const char *kinds[] = {"personnel", "personnel", "tool", "other"};
+        const Kind kinds[] = {Kind::personnel, Kind::personnel, Kind::tool, Kind::other};
         for (qsizetype i = 0; i < pills.size(); ++i) {
             QCOMPARE(pills[i]->objectName(), QStringLiteral("assocPill"));
             QCOMPARE(pills[i]->textFormat(), Qt::PlainText);
             QCOMPARE(pills[i]->cursor().shape(), Qt::PointingHandCursor);
-            QCOMPARE(pills[i]->styleSheet(), association_style(*item_kind(QString::fromLatin1(kinds[i])), false));
+            QCOMPARE(pills[i]->styleSheet(), association_style(kinds[i], false));
         }
     }
 
@@ -521,7 +521,7 @@ private slots:
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt, map);
         const QList<QLabel *> pills = association_pills(card);
         QCOMPARE(pills.size(), 1);
-        QCOMPARE(pills[0]->styleSheet(), association_style(*item_kind(u"material"), false));
+        QCOMPARE(pills[0]->styleSheet(), association_style(Kind::material, false));
     }
 
     // A completed card's pale green is as light as every kind's tie (a tool's is the same green): the

@@ -117,8 +117,8 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     shape.name_height = name_extent.one_line.height();
     shape.min_width = shape.row_width + name_extent.least_width;
 
-    for (const char *kind : ITEM_KIND_KEYS) {
-        for (const AssociationEntry &entry : associations.value(QString::fromLatin1(kind))) {
+    for (const Kind kind : TIE_KINDS) {
+        for (const AssociationEntry &entry : associations.value(kind_key(kind))) {
             auto cached = _ties.constFind(entry.name);
             if (cached == _ties.cend()) {
                 const QString text = TaskCardTies::before() + entry.name + TaskCardTies::after();

@@ -20,8 +20,8 @@ namespace {
 // A section of a key that names no kind (none is built) gets a grey badge.
 const char *badge_colour(const QString &section_type)
 {
-    const ItemKind *kind = item_kind(section_type);
-    return kind ? kind->colour : NO_KIND_BADGE_COLOUR;
+    const std::optional<Kind> kind = kind_from_key(section_type);
+    return kind ? kind_row(*kind).colour : NO_KIND_BADGE_COLOUR;
 }
 
 } // namespace

@@ -100,10 +100,11 @@ const QString TASK_DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 1
 const QString TASK_OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
 const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
 
-QString association_style(const ItemKind &kind, bool on_completed_card)
+QString association_style(Kind kind, bool on_completed_card)
 {
+    const ItemKind &row = kind_row(kind);
     return (on_completed_card ? DONE_CARD_ASSOCIATION_STYLE : ASSOCIATION_STYLE)
-        .arg(QLatin1String(kind.tie_background), QLatin1String(kind.tie_text));
+        .arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text));
 }
 
 TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &deadline, bool completed,
@@ -324,16 +325,14 @@ void TaskCard::_rebuild_pill_area()
         delete item;
     }
 
-    for (const ItemKind &row : ITEM_KINDS) {
-        if (!row.tie_background)
-            continue; // tasks are not tied to tasks
-        const QString kind = QString::fromLatin1(row.key);
-        for (const AssociationEntry &entry : _associations.value(kind)) {
-            auto *label = new AssociationPill(entry.name, association_style(row, _completed), this);
+    for (const Kind kind : TIE_KINDS) {
+        const QString key = kind_key(kind);
+        for (const AssociationEntry &entry : _associations.value(key)) {
+            auto *label = new AssociationPill(entry.name, association_style(kind, _completed), this);
             label->setObjectName(QStringLiteral("assocPill"));
             label->setCursor(Qt::PointingHandCursor);
             connect(label, &AssociationPill::pressed, this,
-                    [this, id = entry.id, kind] { emit association_removed(task_id, id, kind); });
+                    [this, id = entry.id, key] { emit association_removed(task_id, id, key); });
             pill_area->addWidget(label);
         }
     }

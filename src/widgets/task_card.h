@@ -32,7 +32,7 @@ extern const QString TASK_DEADLINE_STYLE;
 extern const QString TASK_OVERDUE_STYLE;
 // A tied item's pill on the card, in its kind's colours, outlined on a completed card; and its look
 // while the pointer is over it, when a press removes it.
-QString association_style(const ItemKind &kind, bool on_completed_card);
+QString association_style(Kind kind, bool on_completed_card);
 extern const QString ASSOCIATION_HOVER_STYLE;
 // How a card lays out its ties; the sizes of cards not built (EntrySizes) are reckoned from the same.
 struct TaskCardTies {
