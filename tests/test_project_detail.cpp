@@ -80,7 +80,7 @@ PillWidget *pill(ProjectDetailWidget &page, const QString &kind, const QString &
     return nullptr;
 }
 
-QStringList assoc_texts(TaskCard *c)
+QStringList tie_texts(TaskCard *c)
 {
     QStringList texts;
     for (auto *label : c->findChildren<QLabel *>(QStringLiteral("assocPill")))
@@ -211,7 +211,7 @@ QStringList shown_state(ProjectDetailWidget &page)
                 for (auto *label : c->findChildren<QLabel *>())
                     if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
                         parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
-                parts << assoc_texts(c);
+                parts << tie_texts(c);
                 lines << parts.join(u' ');
             } else if (auto *p = qobject_cast<PillWidget *>(widget)) {
                 lines << QStringList{p->item_id, p->name_label->text(), p->name_label->styleSheet(),
@@ -370,7 +370,7 @@ QString entry_line(QWidget *widget)
         for (auto *label : c->findChildren<QLabel *>())
             if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
                 parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
-        parts << assoc_texts(c);
+        parts << tie_texts(c);
         return parts.join(u' ');
     }
     auto *p = qobject_cast<PillWidget *>(widget);
@@ -418,7 +418,7 @@ std::unique_ptr<SectionWidget> full_section(const Project &project, const QStrin
                                 {QStringLiteral("other"), {}}};
             for (const Kind tie_kind : TIE_KINDS)
                 for (const QString &id : *task_id_list(task, tie_kind))
-                    ties[kind_key(tie_kind)].append(AssociationEntry{id, names.value(kind_key(tie_kind) + id)});
+                    ties[kind_key(tie_kind)].append(TieEntry{id, names.value(kind_key(tie_kind) + id)});
             section->add_widget(new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at, ties,
                                              section.get()));
         }
@@ -492,8 +492,8 @@ private slots:
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0]->task_id, QStringLiteral("t0000001"));
         // Duplicates give two pills; the stale id gives none; kinds in their fixed order.
-        QCOMPARE(assoc_texts(shown[0]), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
-        QCOMPARE(assoc_texts(shown[1]), (QStringList{"  矿泉水  ✕  ", "  帐篷  ✕  "}));
+        QCOMPARE(tie_texts(shown[0]), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
+        QCOMPARE(tie_texts(shown[1]), (QStringList{"  矿泉水  ✕  ", "  帐篷  ✕  "}));
 
         // A pill's name is cut to its room once laid out; it has room enough here.
         QTRY_COMPARE(pill(o.page, "material", "m0000001")->name_label->text(), QStringLiteral("矿泉水 ×3箱"));
@@ -544,7 +544,7 @@ private slots:
         QCOMPARE(p.materials.size(), 1);
         QCOMPARE(p.tasks[0].material_ids, (QStringList{"gone0001", "m0000001"}));
         QCOMPARE(p.tasks[1].material_ids, QStringList());
-        QCOMPARE(assoc_texts(card(o.page, "t0000002")), QStringList{"  帐篷  ✕  "});
+        QCOMPARE(tie_texts(card(o.page, "t0000002")), QStringList{"  帐篷  ✕  "});
         QCOMPARE(section(o.page, "material")->badge->text(), QStringLiteral("1"));
     }
 
@@ -554,7 +554,7 @@ private slots:
         drop_on(card(o.page, "t0000003"), QStringLiteral("x0000001"), "tool");
         flush_deferred_deletes();
         QCOMPARE(trip_on_disk().tasks[2].tool_ids, QStringList{"x0000001"});
-        QCOMPARE(assoc_texts(card(o.page, "t0000003")), (QStringList{"  帐篷  ✕  ", "  护照  ✕  "}));
+        QCOMPARE(tie_texts(card(o.page, "t0000003")), (QStringList{"  帐篷  ✕  ", "  护照  ✕  "}));
 
         // Already tied: unchanged, yet the held list is written again.
         const WriteWatch watch;
@@ -567,7 +567,7 @@ private slots:
         drop_on(card(o.page, "t0000003"), QStringLiteral("nothing1"), "personnel");
         flush_deferred_deletes();
         QCOMPARE(trip_on_disk().tasks[2].personnel_ids, QStringList{"nothing1"});
-        QCOMPARE(assoc_texts(card(o.page, "t0000003")).size(), 2);
+        QCOMPARE(tie_texts(card(o.page, "t0000003")).size(), 2);
     }
 
     void foreign_drops_change_nothing_data()
@@ -597,7 +597,7 @@ private slots:
         QTest::mousePress(second_water, Qt::RightButton); // any button unties
         flush_deferred_deletes();
         QCOMPARE(trip_on_disk().tasks[0].material_ids, (QStringList{"gone0001", "m0000001"}));
-        QCOMPARE(assoc_texts(card(o.page, "t0000001")), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  "}));
+        QCOMPARE(tie_texts(card(o.page, "t0000001")), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  "}));
     }
 
     void missing_task_returns_at_once()
@@ -882,10 +882,10 @@ private slots:
                 document->redo();
         } else if (step.endsWith(u"an item whose twin stays")) {
             // The twin whose name the ties show goes; they show the other's.
-            const QString tied = assoc_texts(card(o.page, "t0000002")).first();
+            const QString tied = tie_texts(card(o.page, "t0000002")).first();
             document->delete_item(TRIP, Kind::material, QStringLiteral("m0000001"),
                                   tied.contains(QStringLiteral("桶装水")) ? 2 : 0);
-            QVERIFY(assoc_texts(card(o.page, "t0000002")).first() != tied);
+            QVERIFY(tie_texts(card(o.page, "t0000002")).first() != tied);
             if (step.startsWith(u"undo"))
                 document->undo();
         }
@@ -1605,17 +1605,17 @@ private slots:
         // The tie itself brings the task into view, showing it.
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
-        QVERIFY(assoc_texts(card(page, "t030")).contains(tie));
+        QVERIFY(tie_texts(card(page, "t030")).contains(tie));
         page.document()->undo();
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
-        const qsizetype before = assoc_texts(card(page, "t030")).count(tie); // other items share the name
+        const qsizetype before = tie_texts(card(page, "t030")).count(tie); // other items share the name
         page.scroll->ensureWidgetVisible(pill(page, "personnel", "p0"));
         QCoreApplication::processEvents();
         page.document()->redo();
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
-        QCOMPARE(assoc_texts(card(page, "t030")).count(tie), before + 1);
+        QCOMPARE(tie_texts(card(page, "t030")).count(tie), before + 1);
     }
 };
 

@@ -207,10 +207,10 @@ bool visit_item_list(Proj &project, Kind kind, F &&f)
 
 // What one task card shows of the items tied to its task: for each item kind key,
 // the id and name of every item its id list names, in the order of that list.
-struct AssociationEntry {
+struct TieEntry {
     QString id;
     QString name;
 
-    bool operator==(const AssociationEntry &) const = default;
+    bool operator==(const TieEntry &) const = default;
 };
-using AssociationMap = QMap<QString, QList<AssociationEntry>>;
+using AssociationMap = QMap<QString, QList<TieEntry>>;

@@ -636,16 +636,16 @@ void ProjectDetailWidget::changeEvent(QEvent *event)
 
 AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const ItemIndex &index) const
 {
-    AssociationMap associations;
+    AssociationMap ties;
     for (const Kind kind : TIE_KINDS) {
-        QList<AssociationEntry> &entries = associations[kind_key(kind)];
+        QList<TieEntry> &entries = ties[kind_key(kind)];
         const QHash<QString, QString> &names = index.names[kind_index(kind)];
         // Stale ids are skipped here but stay in the task's list.
         for (const QString &id : *task_id_list(task, kind))
             if (const auto name = names.constFind(id); name != names.cend())
-                entries.append(AssociationEntry{id, *name});
+                entries.append(TieEntry{id, *name});
     }
-    return associations;
+    return ties;
 }
 
 void ProjectDetailWidget::_update_progress()

@@ -155,7 +155,7 @@ void ProjectDetailWidget::_apply_tie_choice(const QAction *chosen)
     const std::optional<TieChoice> choice = tie_choice(chosen);
     if (!choice)
         return;
-    // The same steps as a drop and a press on an association pill.
+    // The same steps as a drop and a press on an tie pill.
     if (choice->tied)
         _document->untie(_project_id, choice->task_id, choice->kind, choice->item_id);
     else

@@ -91,7 +91,7 @@ QSize EntrySizes::pill_size(const PillShape &shape, int line_width)
 }
 
 EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadline, bool completed,
-                                       const std::optional<QString> &completed_at, const AssociationMap &associations)
+                                       const std::optional<QString> &completed_at, const AssociationMap &ties)
 {
     const Measured &m = _measured();
     TaskShape shape;
@@ -118,7 +118,7 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     shape.min_width = shape.row_width + name_extent.least_width;
 
     for (const Kind kind : TIE_KINDS) {
-        for (const AssociationEntry &entry : associations.value(kind_key(kind))) {
+        for (const TieEntry &entry : ties.value(kind_key(kind))) {
             auto cached = _ties.constFind(entry.name);
             if (cached == _ties.cend()) {
                 const QString text = TaskCardTies::before() + entry.name + TaskCardTies::after();
@@ -194,11 +194,10 @@ void EntrySizes::_measure()
         m.pill_height = item_size(pill).height();
     }
 
-    const AssociationMap one_tie{
-        {QStringLiteral("personnel"), {AssociationEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
-        {QStringLiteral("material"), {}},
-        {QStringLiteral("tool"), {}},
-        {QStringLiteral("other"), {}}};
+    const AssociationMap one_tie{{QStringLiteral("personnel"), {TieEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
+                                 {QStringLiteral("material"), {}},
+                                 {QStringLiteral("tool"), {}},
+                                 {QStringLiteral("other"), {}}};
     auto *card = new TaskCard(QStringLiteral("s"), QStringLiteral("样例 Sample"), QString(), false, std::nullopt,
                               one_tie, samples);
     card->ensurePolished();

@@ -28,11 +28,11 @@
 
 namespace {
 
-const QString ASSOCIATION_STYLE
+const QString TIE_STYLE
     = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
 // On a completed card, whose pale green is as light as every tie's colour, a tie is outlined in its
 // text colour; the outline takes a pixel of the padding, so the tie keeps its size.
-const QString DONE_CARD_ASSOCIATION_STYLE = QStringLiteral(
+const QString DONE_CARD_TIE_STYLE = QStringLiteral(
     "background: %1; color: %2; border: 1px solid %2; border-radius: 8px; padding: 0px 3px; font-size: 11px;");
 
 // Setting a sheet, even the one a widget has, polishes it and all its children again: only a change
@@ -45,12 +45,12 @@ void set_sheet(QWidget *widget, const QString &sheet)
 
 // A whole label is the control: a press with any button unties the item, and the press goes no
 // further (not to QLabel, nor up to the card).
-class AssociationPill : public ElidedLabel
+class TiePill : public ElidedLabel
 {
     Q_OBJECT
 
 public:
-    AssociationPill(const QString &name, const QString &style, QWidget *parent)
+    TiePill(const QString &name, const QString &style, QWidget *parent)
         : ElidedLabel(parent)
         , _style(style)
     {
@@ -72,7 +72,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
     void enterEvent(QEnterEvent *event) override
     {
-        set_sheet(this, ASSOCIATION_HOVER_STYLE);
+        set_sheet(this, TIE_HOVER_STYLE);
         ElidedLabel::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
@@ -98,12 +98,12 @@ const QString TASK_NAME_COMPLETED_STYLE
     = QStringLiteral("font-size: 14px; font-weight: bold; text-decoration: line-through; color: #1E8449;");
 const QString TASK_DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
 const QString TASK_OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
-const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
+const QString TIE_HOVER_STYLE = TIE_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
 
-QString association_style(Kind kind, bool on_completed_card)
+QString tie_style(Kind kind, bool on_completed_card)
 {
     const ItemKind &row = kind_row(kind);
-    return (on_completed_card ? DONE_CARD_ASSOCIATION_STYLE : ASSOCIATION_STYLE)
+    return (on_completed_card ? DONE_CARD_TIE_STYLE : TIE_STYLE)
         .arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text));
 }
 
@@ -127,7 +127,7 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
 }
 
 void TaskCard::update_task(const QString &name, const QString &deadline, bool completed,
-                           const std::optional<QString> &completed_at, const AssociationMap &associations)
+                           const std::optional<QString> &completed_at, const AssociationMap &ties)
 {
     if (name != _name) {
         _name = name;
@@ -169,8 +169,8 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
     }
     if (deadline_label)
         _update_deadline_style();
-    if (associations != _associations) {
-        _associations = associations;
+    if (ties != _associations) {
+        _associations = ties;
         _rebuild_pill_area();
     }
 }
@@ -327,11 +327,11 @@ void TaskCard::_rebuild_pill_area()
 
     for (const Kind kind : TIE_KINDS) {
         const QString key = kind_key(kind);
-        for (const AssociationEntry &entry : _associations.value(key)) {
-            auto *label = new AssociationPill(entry.name, association_style(kind, _completed), this);
+        for (const TieEntry &entry : _associations.value(key)) {
+            auto *label = new TiePill(entry.name, tie_style(kind, _completed), this);
             label->setObjectName(QStringLiteral("assocPill"));
             label->setCursor(Qt::PointingHandCursor);
-            connect(label, &AssociationPill::pressed, this,
+            connect(label, &TiePill::pressed, this,
                     [this, id = entry.id, key] { emit association_removed(task_id, id, key); });
             pill_area->addWidget(label);
         }
