@@ -211,7 +211,7 @@ void EntrySizes::_measure()
     const QMargins margins = card->layout()->contentsMargins();
     m.card_side = frame.left() + frame.right() + margins.left() + margins.right();
     m.card_ends = frame.top() + frame.bottom() + margins.top() + margins.bottom();
-    m.row_spacing = card->first_row->spacing();
+    m.row_spacing = TaskCardRow::spacing;
     m.row_fixed = item_width(card->checkbox) + item_width(card->del_btn) + 2 * m.row_spacing;
     m.row_fixed_height = std::max(item_size(card->checkbox).height(), item_size(card->del_btn).height());
     m.ties_gap = card->layout()->spacing();

@@ -141,7 +141,7 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
             deadline_label = new QLabel(this);
             deadline_label->setObjectName(QStringLiteral("taskDeadline"));
             deadline_label->setTextFormat(Qt::PlainText);
-            first_row->insertWidget(first_row->indexOf(name_label) + 1, deadline_label);
+            _first_row->insertWidget(_first_row->indexOf(name_label) + 1, deadline_label);
         }
         if (deadline_label)
             deadline_label->setText(_deadline);
@@ -156,7 +156,7 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
             completed_label->setObjectName(QStringLiteral("taskCompletedAt"));
             completed_label->setTextFormat(Qt::PlainText);
             QWidget *before = deadline_label ? static_cast<QWidget *>(deadline_label) : name_label;
-            first_row->insertWidget(first_row->indexOf(before) + 1, completed_label);
+            _first_row->insertWidget(_first_row->indexOf(before) + 1, completed_label);
         }
         if (completed_label)
             completed_label->setText(format_completed_at(*_completed_at));
@@ -195,7 +195,7 @@ bool TaskCard::eventFilter(QObject *watched, QEvent *event)
 
 void TaskCard::_drop_label(QLabel *&label)
 {
-    first_row->removeWidget(label);
+    _first_row->removeWidget(label);
     label->hide();
     label->deleteLater();
     label = nullptr;
@@ -251,37 +251,37 @@ void TaskCard::_setup_ui()
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
 
-    first_row = new QHBoxLayout;
-    first_row->setSpacing(8);
+    _first_row = new QHBoxLayout;
+    _first_row->setSpacing(TaskCardRow::spacing);
 
     checkbox = new QCheckBox(this);
     checkbox->setChecked(_completed); // before connecting, so that building the card emits nothing
     connect(checkbox, &QCheckBox::toggled, this, &TaskCard::_on_toggle);
-    first_row->addWidget(checkbox);
+    _first_row->addWidget(checkbox);
 
     // A long name wraps, inside a word where it must, rather than pushing the deadline and ✕ out of
     // the page.
     name_label = new WrappingLabel(_name, this);
     name_label->setObjectName(QStringLiteral("taskName"));
     name_label->installEventFilter(this); // a double-click renames
-    first_row->addWidget(name_label, 1);
+    _first_row->addWidget(name_label, 1);
 
     if (!_deadline.isEmpty()) {
         deadline_label = new QLabel(_deadline, this);
         deadline_label->setObjectName(QStringLiteral("taskDeadline"));
         deadline_label->setTextFormat(Qt::PlainText);
         _update_deadline_style();
-        first_row->addWidget(deadline_label);
+        _first_row->addWidget(deadline_label);
     }
 
     if (_completed_at && !_completed_at->isEmpty()) {
         completed_label = new QLabel(format_completed_at(*_completed_at), this);
         completed_label->setObjectName(QStringLiteral("taskCompletedAt"));
         completed_label->setTextFormat(Qt::PlainText);
-        first_row->addWidget(completed_label);
+        _first_row->addWidget(completed_label);
     }
 
-    first_row->addStretch();
+    _first_row->addStretch();
 
     del_btn = new QPushButton(QStringLiteral("✕"), this);
     del_btn->setFixedSize(20, 20);
@@ -292,9 +292,9 @@ void TaskCard::_setup_ui()
     del_btn->setSizePolicy(keep_room);
     del_btn->hide();
     connect(del_btn, &QPushButton::clicked, this, [this] { emit deleted(task_id); });
-    first_row->addWidget(del_btn);
+    _first_row->addWidget(del_btn);
 
-    layout->addLayout(first_row);
+    layout->addLayout(_first_row);
 
     // Wrapping lines, each pill no wider than a line: many or long ties never widen the card.
     pill_area = new FlowLayout(nullptr, 0, TaskCardTies::spacing, TaskCardTies::spacing);

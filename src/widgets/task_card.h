@@ -41,6 +41,10 @@ struct TaskCardTies {
     static QString before() { return QStringLiteral("  "); }
     static QString after() { return QStringLiteral("  ✕  "); }
 };
+// The spacing of a card's first row (box, name, dates, ✕); EntrySizes reckons with the same.
+struct TaskCardRow {
+    static constexpr int spacing = 8;
+};
 
 // One task on the detail page: checkbox, name, deadline, completion time, hover ✕, and a row of
 // tie pills; the drop target for item pills.
@@ -67,7 +71,6 @@ public:
     QLabel *completed_label = nullptr;
     QPushButton *del_btn;
     FlowLayout *pill_area;
-    QHBoxLayout *first_row = nullptr;
 
 signals:
     void toggled(const QString &task_id, bool completed);
@@ -96,6 +99,7 @@ private:
     QString _deadline;
     bool _completed;
     std::optional<QString> _completed_at;
+    QHBoxLayout *_first_row = nullptr;
     bool _drag_hovering = false;
     bool _ties_outlined = false; // the ties have the look of a completed card
     AssociationMap _associations;
