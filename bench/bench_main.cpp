@@ -412,7 +412,7 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
     add_gui(
         "detail: load_project", tasks, [] {}, [page, id = matter.id] { page->load_project(id); });
     add_tick_and_drop("detail: toggle a task", "detail: drop an item", tasks, cards, matter);
-    // Untying: a press on the first association pill of a card that has one (tied untimed first).
+    // Untying: a press on the first tie pill of a card that has one (tied untimed first).
     static QLabel *tie_label = nullptr;
     static std::unique_ptr<QMimeData> mime;
     add_gui(
@@ -436,7 +436,7 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
             }
             tie_label = target->findChildren<QLabel *>(QStringLiteral("assocPill")).value(0);
             if (!tie_label)
-                qFatal("no association to untie");
+                qFatal("no tie to untie");
         },
         [] { QTest::mousePress(tie_label, Qt::LeftButton); });
 

@@ -121,7 +121,7 @@ private slots:
         QVERIFY(second_twin);
         QTest::keyClick(second_twin, Qt::Key_Delete);
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下"}));
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「重复乙」"));
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已删除「重复乙」"));
         const QList<Project> left = load_projects();
         QCOMPARE(left.size(), 2);
         QCOMPARE(left[0].name, QStringLiteral("重复甲"));
@@ -148,7 +148,7 @@ private slots:
 
         window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), false);
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(window.notice_bar->text_label->text(),
+        QCOMPARE(notice_text(window.notice_bar),
                  QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
         QTest::qWait(50);
         QVERIFY(window.notice_bar->isVisible());
@@ -185,7 +185,7 @@ private slots:
         // The change stays in memory and on screen, and can be undone.
         QCOMPARE(card_names(*window.list_page), (QStringList{"留下", "重复乙"}));
         QVERIFY(!window.unsaved_bar->isHidden());
-        QVERIFY(window.unsaved_bar->text_label->text().startsWith(QStringLiteral("有修改尚未保存：")));
+        QVERIFY(unsaved_text(window.unsaved_bar).startsWith(QStringLiteral("有修改尚未保存：")));
         window.document->undo();
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
     }
@@ -205,17 +205,17 @@ private slots:
         emit window.list_page->project_deleted(QStringLiteral("bbbb0002"));
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「留下」"));
-        QVERIFY(window.notice_bar->undo_btn->isVisible());
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已删除「留下」"));
+        QVERIFY(notice_button(window.notice_bar)->isVisible());
         QVERIFY(undo_button->isEnabled());
         QCOMPARE(undo_button->toolTip(), QStringLiteral("撤销：删除待办事情「留下」 (Ctrl+Z)"));
 
-        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(notice_button(window.notice_bar), Qt::LeftButton);
         QCOMPARE(store.read(), original);
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙"}));
         // The undo is named, and offers no second undo.
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：删除待办事情「留下」"));
-        QVERIFY(!window.notice_bar->undo_btn->isVisible());
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已撤销：删除待办事情「留下」"));
+        QVERIFY(!notice_button(window.notice_bar)->isVisible());
 
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
@@ -234,13 +234,13 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(store.read(), original);
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已撤销：完成任务「任务」（待办事情「留下」）"));
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已撤销：完成任务「任务」（待办事情「留下」）"));
 
         // On the list page too, a step inside a matter is named with its matter.
         emit window.detail_page->back_requested();
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已重做：完成任务「任务」（待办事情「留下」）"));
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已重做：完成任务「任务」（待办事情「留下」）"));
     }
 
     void everything_by_keyboard()
@@ -309,7 +309,7 @@ private slots:
         QVERIFY(next);
         QCOMPARE(next->task_id, QStringLiteral("t0000002"));
         QVERIFY(window.notice_bar->isVisible());
-        QVERIFY(!window.notice_bar->undo_btn->hasFocus());
+        QVERIFY(!notice_button(window.notice_bar)->hasFocus());
 
         // Ctrl+Z brings it back; Esc goes back to the list.
         press(Qt::Key_Z, Qt::ControlModifier);
@@ -322,7 +322,7 @@ private slots:
         press(Qt::Key_Tab);
         press(Qt::Key_Delete);
         QCOMPARE(load_projects().size(), 1);
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已删除「<b>周末露营</b>」"));
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已删除「<b>周末露营</b>」"));
         QCOMPARE(qobject_cast<ProjectCard *>(focused())->project_id, QStringLiteral("00000002"));
     }
 
@@ -443,11 +443,11 @@ private slots:
         entry->setFocus();
         QTest::keyClick(entry, Qt::Key_Delete);
         flush_deferred_deletes();
-        QVERIFY(window.notice_bar->undo_btn->isVisible());
+        QVERIFY(notice_button(window.notice_bar)->isVisible());
         QVERIFY(!id_of(QApplication::focusWidget()).isEmpty()); // on the entry that took its place
         QVERIFY(id_of(QApplication::focusWidget()) != id);
 
-        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        QTest::mouseClick(notice_button(window.notice_bar), Qt::LeftButton);
         flush_deferred_deletes();
         QCOMPARE(id_of(QApplication::focusWidget()), id);
     }
@@ -569,9 +569,9 @@ private slots:
         QCOMPARE(load_projects().last().name, QStringLiteral("露营"));
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已新建「露营」，当前搜索未显示"));
-        QCOMPARE(window.notice_bar->undo_btn->text(), QStringLiteral("清除搜索"));
-        QTest::mouseClick(window.notice_bar->undo_btn, Qt::LeftButton);
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已新建「露营」，当前搜索未显示"));
+        QCOMPARE(notice_button(window.notice_bar)->text(), QStringLiteral("清除搜索"));
+        QTest::mouseClick(notice_button(window.notice_bar), Qt::LeftButton);
         QCOMPARE(window.list_page->search_edit->text(), QString());
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下", "重复乙", "露营"}));
     }

@@ -75,26 +75,33 @@ private slots:
     {
         DuplicateDialog dialog(QStringLiteral("露营"));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("复制为新事情"));
+        // Its parts as a person finds them: the one name field, tick box and number of days.
+        auto *name_edit = dialog.findChild<QLineEdit *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *keep_ticks = dialog.findChild<QCheckBox *>(QString(), Qt::FindDirectChildrenOnly);
+        auto *days = dialog.findChild<QSpinBox *>(QString(), Qt::FindDirectChildrenOnly);
+        QVERIFY(name_edit && keep_ticks && days);
+        QCOMPARE(keep_ticks->text(), QStringLiteral("保留勾选状态"));
+        QCOMPARE(days->accessibleName(), QStringLiteral("推后天数"));
         DuplicateDialog::Choice choice = dialog.choice();
         QCOMPARE(choice.name, QStringLiteral("「露营」副本"));
         QVERIFY(!choice.keep_ticks);
         QCOMPARE(choice.deadlines, DuplicateDialog::Deadlines::keep);
-        QVERIFY(!dialog.days_spin->isEnabled());
+        QVERIFY(!days->isEnabled());
 
         auto *later = dialog.findChildren<QRadioButton *>().at(2);
         QCOMPARE(later->text(), QStringLiteral("整体推后"));
         later->click();
-        QVERIFY(dialog.days_spin->isEnabled());
-        dialog.days_spin->setValue(30);
-        dialog.keep_ticks_cb->click();
-        dialog.name_edit->setText(QStringLiteral("  明年露营 "));
+        QVERIFY(days->isEnabled());
+        days->setValue(30);
+        keep_ticks->click();
+        name_edit->setText(QStringLiteral("  明年露营 "));
         choice = dialog.choice();
         QCOMPARE(choice.name, QStringLiteral("明年露营"));
         QVERIFY(choice.keep_ticks);
         QCOMPARE(choice.deadlines, DuplicateDialog::Deadlines::later);
         QCOMPARE(choice.days, 30);
 
-        dialog.name_edit->setText(QStringLiteral("　 "));
+        name_edit->setText(QStringLiteral("　 "));
         auto *ok = dialog.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok);
         QVERIFY(!ok->isEnabled());
     }

@@ -45,20 +45,19 @@ void make_step(ProjectDocument &document, const QString &step)
     else if (step == u"untick task")
         document.set_task_completed(TRIP, QStringLiteral("t0000002"), false);
     else if (step == u"add material")
-        document.add_item(TRIP, QStringLiteral("material"),
-                          ItemFields{QStringLiteral("木炭"), 3, QStringLiteral("箱")});
+        document.add_item(TRIP, Kind::material, ItemFields{QStringLiteral("木炭"), 3, QStringLiteral("箱")});
     else if (step == u"add personnel")
-        document.add_item(TRIP, QStringLiteral("personnel"), ItemFields{QStringLiteral("李四"), {}, {}});
+        document.add_item(TRIP, Kind::personnel, ItemFields{QStringLiteral("李四"), {}, {}});
     else if (step == u"delete tied item")
-        document.delete_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"));
+        document.delete_item(TRIP, Kind::material, QStringLiteral("m0000001"));
     else if (step == u"tick item")
-        document.set_item_completed(TRIP, QStringLiteral("tool"), QStringLiteral("x0000001"), true);
+        document.set_item_completed(TRIP, Kind::tool, QStringLiteral("x0000001"), true);
     else if (step == u"untick item")
-        document.set_item_completed(TRIP, QStringLiteral("material"), QStringLiteral("m0000002"), false);
+        document.set_item_completed(TRIP, Kind::material, QStringLiteral("m0000002"), false);
     else if (step == u"tie")
-        document.tie(TRIP, QStringLiteral("t0000003"), QStringLiteral("tool"), QStringLiteral("x0000001"));
+        document.tie(TRIP, QStringLiteral("t0000003"), Kind::tool, QStringLiteral("x0000001"));
     else if (step == u"untie")
-        document.untie(TRIP, QStringLiteral("t0000001"), QStringLiteral("material"), QStringLiteral("m0000001"));
+        document.untie(TRIP, QStringLiteral("t0000001"), Kind::material, QStringLiteral("m0000001"));
     else if (step == u"rename matter")
         document.rename_project(TRIP, QStringLiteral("周末野营"));
     else if (step == u"rename task")
@@ -68,21 +67,20 @@ void make_step(ProjectDocument &document, const QString &step)
     else if (step == u"remove deadline")
         document.set_task_deadline(TRIP, QStringLiteral("t0000001"), QString());
     else if (step == u"edit material")
-        document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"),
+        document.edit_item(TRIP, Kind::material, QStringLiteral("m0000001"),
                            ItemFields{QStringLiteral("纯净水"), 5, QStringLiteral("个")});
     else if (step == u"edit tool quantity")
-        document.edit_item(TRIP, QStringLiteral("tool"), QStringLiteral("x0000001"),
+        document.edit_item(TRIP, Kind::tool, QStringLiteral("x0000001"),
                            ItemFields{QStringLiteral("帐篷"), 2, QStringLiteral("顶")});
     else if (step == u"rename personnel")
-        document.edit_item(TRIP, QStringLiteral("personnel"), QStringLiteral("p0000001"),
+        document.edit_item(TRIP, Kind::personnel, QStringLiteral("p0000001"),
                            ItemFields{QStringLiteral("张三丰"), {}, {}});
     else if (step == u"rename other")
-        document.edit_item(TRIP, QStringLiteral("other"), QStringLiteral("o0000001"),
-                           ItemFields{QStringLiteral("身份证"), {}, {}});
+        document.edit_item(TRIP, Kind::other, QStringLiteral("o0000001"), ItemFields{QStringLiteral("身份证"), {}, {}});
     else if (step == u"move task down")
-        document.move_entry(TRIP, QStringLiteral("task"), QStringLiteral("t0000001"), -1, 2);
+        document.move_entry(TRIP, Kind::task, QStringLiteral("t0000001"), -1, 2);
     else if (step == u"move material up")
-        document.move_entry(TRIP, QStringLiteral("material"), QStringLiteral("m0000002"), -1, 0);
+        document.move_entry(TRIP, Kind::material, QStringLiteral("m0000002"), -1, 0);
     else if (step == u"move matter")
         document.move_project(OTHER, -1, 0);
     else if (step == u"duplicate matter")
@@ -246,15 +244,15 @@ private slots:
         else if (edit == u"same deadline")
             document.set_task_deadline(TRIP, task, QStringLiteral("2000-01-01"));
         else if (edit == u"blank item name")
-            document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"), material("  "));
+            document.edit_item(TRIP, Kind::material, QStringLiteral("m0000001"), material("  "));
         else if (edit == u"same item fields")
-            document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"), material("矿泉水"));
+            document.edit_item(TRIP, Kind::material, QStringLiteral("m0000001"), material("矿泉水"));
         else if (edit == u"item of another kind")
-            document.edit_item(TRIP, QStringLiteral("tool"), QStringLiteral("m0000001"), material("锤子"));
+            document.edit_item(TRIP, Kind::tool, QStringLiteral("m0000001"), material("锤子"));
         else if (edit == u"missing task")
             document.rename_task(TRIP, QStringLiteral("nope0000"), QStringLiteral("新名"));
         else if (edit == u"missing item")
-            document.edit_item(TRIP, QStringLiteral("other"), QStringLiteral("nope0000"), material("新名"));
+            document.edit_item(TRIP, Kind::other, QStringLiteral("nope0000"), material("新名"));
         else if (edit == u"missing matter")
             document.rename_project(QStringLiteral("nope0000"), QStringLiteral("新名"));
         QCOMPARE(store.read(), trip_fixture());
@@ -267,10 +265,10 @@ private slots:
         store.write(written_trip());
         ProjectDocument document;
         // A material edited without quantity and unit keeps both.
-        document.edit_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"),
+        document.edit_item(TRIP, Kind::material, QStringLiteral("m0000001"),
                            ItemFields{QStringLiteral("纯净水"), {}, {}});
         // A quantity for a person has nowhere to go.
-        document.edit_item(TRIP, QStringLiteral("personnel"), QStringLiteral("p0000001"),
+        document.edit_item(TRIP, Kind::personnel, QStringLiteral("p0000001"),
                            ItemFields{QStringLiteral("李四"), 7, QStringLiteral("个")});
         const Project *trip = document.find_project(TRIP);
         QCOMPARE(trip->materials[0], (Material{.name = QStringLiteral("纯净水"),
@@ -441,8 +439,8 @@ private slots:
         make_step(document, QStringLiteral("edit material"));
         make_step(document, QStringLiteral("rename matter"));
         QCOMPARE(changed.size(), 3); // two tasks' and one item's
-        QCOMPARE(changed[1], (QVariantList{TRIP, QStringLiteral("task"), 1}));
-        QCOMPARE(changed[2], (QVariantList{TRIP, QStringLiteral("material"), 0}));
+        QCOMPARE(changed[1], (QVariantList{TRIP, QVariant::fromValue(Kind::task), 1}));
+        QCOMPARE(changed[2], (QVariantList{TRIP, QVariant::fromValue(Kind::material), 0}));
         QCOMPARE(ties_changed.size() + added.size() + removed.size(), 0);
         QCOMPARE(project_changed.size(), 4);
     }
@@ -499,9 +497,9 @@ private slots:
                                            std::pair{&ProjectDocument::entry_removed, "removed"},
                                            std::pair{&ProjectDocument::entry_changed, "changed"}})
             connect(&document, signal, &document,
-                    [&said, word = QString::fromLatin1(word)](const QString &project, const QString &kind, int index) {
+                    [&said, word = QString::fromLatin1(word)](const QString &project, Kind kind, int index) {
                         QCOMPARE(project, TRIP);
-                        said << QStringLiteral("%1 %2 %3").arg(word, kind).arg(index);
+                        said << QStringLiteral("%1 %2 %3").arg(word, kind_key(kind)).arg(index);
                     });
         QSignalSpy project_changed(&document, &ProjectDocument::project_changed);
         make_step(document, step);
@@ -527,13 +525,13 @@ private slots:
 
         make_step(document, QStringLiteral("tick task"));
         QCOMPARE(changed.size(), 1);
-        QCOMPARE(changed[0], (QVariantList{TRIP, QStringLiteral("task"), 0}));
+        QCOMPARE(changed[0], (QVariantList{TRIP, QVariant::fromValue(Kind::task), 0}));
         QCOMPARE(ties_changed.size(), 0);
 
         // An item deleted: it goes, and so do its ties, and nothing else changes.
         make_step(document, QStringLiteral("delete tied item"));
         QCOMPARE(removed.size(), 1);
-        QCOMPARE(removed[0], (QVariantList{TRIP, QStringLiteral("material"), 0}));
+        QCOMPARE(removed[0], (QVariantList{TRIP, QVariant::fromValue(Kind::material), 0}));
         QCOMPARE(ties_changed.size(), 2); // the two tasks that had it
         QCOMPARE(ties_changed[0], (QVariantList{TRIP, 0}));
         QCOMPARE(ties_changed[1], (QVariantList{TRIP, 1}));
@@ -709,7 +707,7 @@ private slots:
         ProjectDocument document;
         const QString id = QStringLiteral("dup00001");
         const QString task = QStringLiteral("t1");
-        const QString material = QStringLiteral("material");
+        const Kind material = Kind::material;
         QSignalSpy notices(&document, &ProjectDocument::notice);
         if (step == u"delete matter")
             document.delete_project(id, 1);
@@ -877,7 +875,7 @@ private slots:
         // A tie to a task that is not there writes nothing.
         store.write(trip_fixture());
         document.reload();
-        document.tie(TRIP, QStringLiteral("nope0000"), QStringLiteral("tool"), QStringLiteral("x0000001"));
+        document.tie(TRIP, QStringLiteral("nope0000"), Kind::tool, QStringLiteral("x0000001"));
         QCOMPARE(store.read(), trip_fixture());
     }
 };

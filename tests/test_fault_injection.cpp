@@ -198,8 +198,8 @@ private slots:
             window.document->set_task_completed(QStringLiteral("aaaa0001"), QStringLiteral("t1"), true);
             QTRY_VERIFY(!told);
             QVERIFY(window.unsaved_bar->isVisible());
-            QVERIFY2(window.unsaved_bar->text_label->text().startsWith(QStringLiteral("有修改尚未保存：")),
-                     qPrintable(window.unsaved_bar->text_label->text()));
+            QVERIFY2(unsaved_text(window.unsaved_bar).startsWith(QStringLiteral("有修改尚未保存：")),
+                     qPrintable(unsaved_text(window.unsaved_bar)));
 
             // The box may still be on its way out when the file dialog is looked for.
             std::function<void(QWidget *)> choose_file = [&](QWidget *dialog) {

@@ -102,13 +102,23 @@ private slots:
     void task_id_lists_by_kind()
     {
         Task task{.name = QStringLiteral("t")};
-        QCOMPARE(task_id_list(task, u"personnel"), &task.personnel_ids);
-        QCOMPARE(task_id_list(task, u"material"), &task.material_ids);
-        QCOMPARE(task_id_list(task, u"tool"), &task.tool_ids);
-        QCOMPARE(task_id_list(task, u"other"), &task.other_ids);
-        QCOMPARE(task_id_list(task, u"task"), nullptr);
-        QCOMPARE(task_id_list(task, u"materials"), nullptr);
-        QVERIFY(is_item_kind(u"tool") && !is_item_kind(u"task") && !is_item_kind(u""));
+        QCOMPARE(task_id_list(task, Kind::personnel), &task.personnel_ids);
+        QCOMPARE(task_id_list(task, Kind::material), &task.material_ids);
+        QCOMPARE(task_id_list(task, Kind::tool), &task.tool_ids);
+        QCOMPARE(task_id_list(task, Kind::other), &task.other_ids);
+        QCOMPARE(task_id_list(task, Kind::task), nullptr);
+        QVERIFY(is_item_kind(Kind::tool) && !is_item_kind(Kind::task));
+    }
+
+    // Keys come in from the file, a drag payload and widgets' members: only the five exact words name a kind.
+    void kind_keys_round_trip()
+    {
+        for (const ItemKind &row : ITEM_KINDS) {
+            QCOMPARE(kind_key(row.kind), QLatin1String(row.key));
+            QCOMPARE(kind_from_key(kind_key(row.kind)), std::optional<Kind>(row.kind));
+        }
+        for (const char16_t *key : {u"", u"materials", u"Tool", u"tool ", u"personnel_ids"})
+            QVERIFY2(!kind_from_key(QStringView(key)), qPrintable(QString::fromUtf16(key)));
     }
 };
 

@@ -125,8 +125,9 @@ private slots:
     {
         using Pair = QPair<QString, QString>;
         QCOMPARE(COLOR_MAP.keys(), (QStringList{"material", "other", "personnel", "tool"}));
-        for (const char *key : ITEM_KIND_KEYS) {
-            const ItemKind &kind = *item_kind(QString::fromLatin1(key));
+        for (const Kind tie_kind : TIE_KINDS) {
+            const ItemKind &kind = kind_row(tie_kind);
+            const char *key = kind.key;
             QCOMPARE(COLOR_MAP[key]["incomplete"], Pair(kind.tie_background, kind.tie_text));
             QCOMPARE(COLOR_MAP[key]["complete"], Pair(kind.done_background, kind.done_text));
         }
@@ -138,7 +139,8 @@ private slots:
         QTest::addColumn<bool>("complete");
         QTest::addColumn<QString>("colours_of"); // the row of the kinds table that colours the pill
 
-        for (const char *key : ITEM_KIND_KEYS) {
+        for (const Kind kind : TIE_KINDS) {
+            const char *key = kind_row(kind).key;
             QTest::addRow("%s open", key) << QString::fromLatin1(key) << false << QString::fromLatin1(key);
             QTest::addRow("%s done", key) << QString::fromLatin1(key) << true << QString::fromLatin1(key);
         }
@@ -151,7 +153,7 @@ private slots:
         QFETCH(QString, kind);
         QFETCH(bool, complete);
         QFETCH(QString, colours_of);
-        const ItemKind *colours = item_kind(colours_of);
+        const ItemKind *colours = &kind_row(*kind_from_key(colours_of));
         const QString bg = QLatin1String(complete ? colours->done_background : colours->tie_background);
         const QString fg = QLatin1String(complete ? colours->done_text : colours->tie_text);
 
@@ -164,7 +166,7 @@ private slots:
 
     void circle_switches_state_and_look()
     {
-        const ItemKind &material = *item_kind(u"material");
+        const ItemKind &material = kind_row(Kind::material);
         PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,
                         QStringLiteral("根"));
         QSignalSpy spy(&pill, &PillWidget::toggled);

@@ -645,15 +645,15 @@ void TestPrint::an_export_is_told_with_ways_to_open_it()
     // The notice names the file and offers it and its folder to the desktop.
     const auto told = [&](const QString &file) {
         QVERIFY(notice->isVisible());
-        QCOMPARE(notice->text_label->text(), QStringLiteral("已导出：") + file);
-        QVERIFY(notice->undo_btn->isVisible());
-        QCOMPARE(notice->undo_btn->text(), QStringLiteral("打开"));
-        QVERIFY(notice->second_btn->isVisible());
-        QCOMPARE(notice->second_btn->text(), QStringLiteral("打开所在文件夹"));
-        QVERIFY(notice->second_btn->x() > notice->undo_btn->x());
+        QCOMPARE(notice_text(notice), QStringLiteral("已导出：") + file);
+        QVERIFY(notice_button(notice)->isVisible());
+        QCOMPARE(notice_button(notice)->text(), QStringLiteral("打开"));
+        QVERIFY(notice_second_button(notice)->isVisible());
+        QCOMPARE(notice_second_button(notice)->text(), QStringLiteral("打开所在文件夹"));
+        QVERIFY(notice_second_button(notice)->x() > notice_button(notice)->x());
         desktop.opened.clear();
-        QTest::mouseClick(notice->undo_btn, Qt::LeftButton);
-        QTest::mouseClick(notice->second_btn, Qt::LeftButton);
+        QTest::mouseClick(notice_button(notice), Qt::LeftButton);
+        QTest::mouseClick(notice_second_button(notice), Qt::LeftButton);
         QCOMPARE(desktop.opened, (QList<QUrl>{QUrl::fromLocalFile(file), QUrl::fromLocalFile(documents())}));
         QVERIFY(QFile::remove(file));
     };
@@ -686,8 +686,8 @@ void TestPrint::an_export_is_told_with_ways_to_open_it()
 
     // The next notice shows one button again, as notices did before.
     notice->show_notice(QStringLiteral("已删除「x」"), true);
-    QVERIFY(notice->undo_btn->isVisible());
-    QVERIFY(!notice->second_btn->isVisible());
+    QVERIFY(notice_button(notice)->isVisible());
+    QVERIFY(!notice_second_button(notice)->isVisible());
 }
 
 void TestPrint::the_preview_has_the_flat_look_and_shows_its_zoom_whole()

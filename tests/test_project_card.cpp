@@ -89,8 +89,8 @@ private slots:
         QCOMPARE(texts, (QStringList{QStringLiteral("人员: 1"), QStringLiteral("物品: 2"), QStringLiteral("工具: 3"),
                                      QStringLiteral("其他: 4")}));
         QStringList kind_sheets;
-        for (const char *key : ITEM_KIND_KEYS)
-            kind_sheets << project_card_stat_style(*item_kind(QString::fromLatin1(key)));
+        for (const Kind kind : TIE_KINDS)
+            kind_sheets << project_card_stat_style(kind);
         QCOMPARE(sheets, kind_sheets);
     }
 

@@ -80,7 +80,7 @@ PillWidget *pill(ProjectDetailWidget &page, const QString &kind, const QString &
     return nullptr;
 }
 
-QStringList assoc_texts(TaskCard *c)
+QStringList tie_texts(TaskCard *c)
 {
     QStringList texts;
     for (auto *label : c->findChildren<QLabel *>(QStringLiteral("assocPill")))
@@ -211,7 +211,7 @@ QStringList shown_state(ProjectDetailWidget &page)
                 for (auto *label : c->findChildren<QLabel *>())
                     if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
                         parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
-                parts << assoc_texts(c);
+                parts << tie_texts(c);
                 lines << parts.join(u' ');
             } else if (auto *p = qobject_cast<PillWidget *>(widget)) {
                 lines << QStringList{p->item_id, p->name_label->text(), p->name_label->styleSheet(),
@@ -339,16 +339,16 @@ void change_awkward_matter(ProjectDocument &document, const Project &matter)
                       QStringLiteral("2020-01-01"));
     document.set_task_completed(id, QStringLiteral("t040"), true);
     for (int i = 0; i < 14; ++i)
-        document.tie(id, QStringLiteral("t048"), QStringLiteral("personnel"), matter.personnel[i].id);
-    document.untie(id, QStringLiteral("t001"), QStringLiteral("personnel"), QStringLiteral("p1"));
-    document.edit_item(id, QStringLiteral("personnel"), QStringLiteral("p2"),
+        document.tie(id, QStringLiteral("t048"), Kind::personnel, matter.personnel[i].id);
+    document.untie(id, QStringLiteral("t001"), Kind::personnel, QStringLiteral("p1"));
+    document.edit_item(id, Kind::personnel, QStringLiteral("p2"),
                        ItemFields{QStringLiteral("改过的名字").repeated(9), {}, {}});
-    document.delete_item(id, QStringLiteral("personnel"), QStringLiteral("p3"));
-    document.add_item(id, QStringLiteral("material"), ItemFields{QStringLiteral("新材料"), 3, QStringLiteral("袋")});
-    document.edit_item(id, QStringLiteral("material"), QStringLiteral("m10"),
+    document.delete_item(id, Kind::personnel, QStringLiteral("p3"));
+    document.add_item(id, Kind::material, ItemFields{QStringLiteral("新材料"), 3, QStringLiteral("袋")});
+    document.edit_item(id, Kind::material, QStringLiteral("m10"),
                        ItemFields{QStringLiteral("很长的材料名字").repeated(8), 2, QStringLiteral("个")});
-    document.delete_item(id, QStringLiteral("tool"), QStringLiteral("x0"));
-    document.set_item_completed(id, QStringLiteral("other"), QStringLiteral("o5"), true);
+    document.delete_item(id, Kind::tool, QStringLiteral("x0"));
+    document.set_item_completed(id, Kind::other, QStringLiteral("o5"), true);
     document.undo(); // o5 open again
     document.undo(); // x0 back
     document.redo(); // and gone again
@@ -370,7 +370,7 @@ QString entry_line(QWidget *widget)
         for (auto *label : c->findChildren<QLabel *>())
             if (label->objectName() == u"taskDeadline" || label->objectName() == u"taskCompletedAt")
                 parts << label->objectName() + u'=' + label->text() + u'|' + label->styleSheet();
-        parts << assoc_texts(c);
+        parts << tie_texts(c);
         return parts.join(u' ');
     }
     auto *p = qobject_cast<PillWidget *>(widget);
@@ -402,11 +402,11 @@ std::unique_ptr<SectionWidget> full_section(const Project &project, const QStrin
 {
     auto section = std::make_unique<SectionWidget>(QStringLiteral("清单"), kind);
     QHash<QString, QString> names;
-    visit_item_list(project, QStringLiteral("personnel"), [&](const auto &items) {
+    visit_item_list(project, Kind::personnel, [&](const auto &items) {
         for (const auto &item : items)
             names.insert(QStringLiteral("personnel") + item.id, item.name);
     });
-    visit_item_list(project, QStringLiteral("other"), [&](const auto &items) {
+    visit_item_list(project, Kind::other, [&](const auto &items) {
         for (const auto &item : items)
             names.insert(QStringLiteral("other") + item.id, item.name);
     });
@@ -416,15 +416,14 @@ std::unique_ptr<SectionWidget> full_section(const Project &project, const QStrin
                                 {QStringLiteral("material"), {}},
                                 {QStringLiteral("tool"), {}},
                                 {QStringLiteral("other"), {}}};
-            for (const char *tie_kind : ITEM_KIND_KEYS)
-                for (const QString &id : *task_id_list(task, QString::fromLatin1(tie_kind)))
-                    ties[QString::fromLatin1(tie_kind)].append(
-                        AssociationEntry{id, names.value(QString::fromLatin1(tie_kind) + id)});
+            for (const Kind tie_kind : TIE_KINDS)
+                for (const QString &id : *task_id_list(task, tie_kind))
+                    ties[kind_key(tie_kind)].append(TieEntry{id, names.value(kind_key(tie_kind) + id)});
             section->add_widget(new TaskCard(task.id, task.name, task.deadline, task.completed, task.completed_at, ties,
                                              section.get()));
         }
     } else {
-        visit_item_list(project, kind, [&](const auto &items) {
+        visit_item_list(project, *kind_from_key(kind), [&](const auto &items) {
             for (const auto &item : items) {
                 int quantity = 1;
                 QString unit;
@@ -493,8 +492,8 @@ private slots:
         QCOMPARE(shown.size(), 3);
         QCOMPARE(shown[0]->task_id, QStringLiteral("t0000001"));
         // Duplicates give two pills; the stale id gives none; kinds in their fixed order.
-        QCOMPARE(assoc_texts(shown[0]), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
-        QCOMPARE(assoc_texts(shown[1]), (QStringList{"  矿泉水  ✕  ", "  帐篷  ✕  "}));
+        QCOMPARE(tie_texts(shown[0]), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  ", "  矿泉水  ✕  "}));
+        QCOMPARE(tie_texts(shown[1]), (QStringList{"  矿泉水  ✕  ", "  帐篷  ✕  "}));
 
         // A pill's name is cut to its room once laid out; it has room enough here.
         QTRY_COMPARE(pill(o.page, "material", "m0000001")->name_label->text(), QStringLiteral("矿泉水 ×3箱"));
@@ -545,7 +544,7 @@ private slots:
         QCOMPARE(p.materials.size(), 1);
         QCOMPARE(p.tasks[0].material_ids, (QStringList{"gone0001", "m0000001"}));
         QCOMPARE(p.tasks[1].material_ids, QStringList());
-        QCOMPARE(assoc_texts(card(o.page, "t0000002")), QStringList{"  帐篷  ✕  "});
+        QCOMPARE(tie_texts(card(o.page, "t0000002")), QStringList{"  帐篷  ✕  "});
         QCOMPARE(section(o.page, "material")->badge->text(), QStringLiteral("1"));
     }
 
@@ -555,7 +554,7 @@ private slots:
         drop_on(card(o.page, "t0000003"), QStringLiteral("x0000001"), "tool");
         flush_deferred_deletes();
         QCOMPARE(trip_on_disk().tasks[2].tool_ids, QStringList{"x0000001"});
-        QCOMPARE(assoc_texts(card(o.page, "t0000003")), (QStringList{"  帐篷  ✕  ", "  护照  ✕  "}));
+        QCOMPARE(tie_texts(card(o.page, "t0000003")), (QStringList{"  帐篷  ✕  ", "  护照  ✕  "}));
 
         // Already tied: unchanged, yet the held list is written again.
         const WriteWatch watch;
@@ -568,7 +567,7 @@ private slots:
         drop_on(card(o.page, "t0000003"), QStringLiteral("nothing1"), "personnel");
         flush_deferred_deletes();
         QCOMPARE(trip_on_disk().tasks[2].personnel_ids, QStringList{"nothing1"});
-        QCOMPARE(assoc_texts(card(o.page, "t0000003")).size(), 2);
+        QCOMPARE(tie_texts(card(o.page, "t0000003")).size(), 2);
     }
 
     void foreign_drops_change_nothing_data()
@@ -598,7 +597,7 @@ private slots:
         QTest::mousePress(second_water, Qt::RightButton); // any button unties
         flush_deferred_deletes();
         QCOMPARE(trip_on_disk().tasks[0].material_ids, (QStringList{"gone0001", "m0000001"}));
-        QCOMPARE(assoc_texts(card(o.page, "t0000001")), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  "}));
+        QCOMPARE(tie_texts(card(o.page, "t0000001")), (QStringList{"  张三  ✕  ", "  矿泉水  ✕  "}));
     }
 
     void missing_task_returns_at_once()
@@ -734,7 +733,7 @@ private slots:
         flush_deferred_deletes();
         const Project saved = load_projects()[0];
         QString id;
-        visit_item_list(saved, kind, [&](const auto &items) { id = items.last().id; });
+        visit_item_list(saved, *kind_from_key(kind), [&](const auto &items) { id = items.last().id; });
         if (kind == u"task")
             id = saved.tasks.last().id;
         QWidget *entry = page.focusWidget();
@@ -824,7 +823,7 @@ private slots:
         else if (step == u"delete tied item")
             QTest::mouseClick(pill(o.page, "material", "m0000001")->del_btn, Qt::LeftButton);
         else if (step == u"add item")
-            document->add_item(TRIP, QStringLiteral("tool"), ItemFields{QStringLiteral("锅"), 2, QStringLiteral("口")});
+            document->add_item(TRIP, Kind::tool, ItemFields{QStringLiteral("锅"), 2, QStringLiteral("口")});
         else if (step == u"tie")
             drop_on(card(o.page, "t0000003"), QStringLiteral("x0000001"), "tool");
         else if (step == u"untie")
@@ -883,10 +882,10 @@ private slots:
                 document->redo();
         } else if (step.endsWith(u"an item whose twin stays")) {
             // The twin whose name the ties show goes; they show the other's.
-            const QString tied = assoc_texts(card(o.page, "t0000002")).first();
-            document->delete_item(TRIP, QStringLiteral("material"), QStringLiteral("m0000001"),
+            const QString tied = tie_texts(card(o.page, "t0000002")).first();
+            document->delete_item(TRIP, Kind::material, QStringLiteral("m0000001"),
                                   tied.contains(QStringLiteral("桶装水")) ? 2 : 0);
-            QVERIFY(assoc_texts(card(o.page, "t0000002")).first() != tied);
+            QVERIFY(tie_texts(card(o.page, "t0000002")).first() != tied);
             if (step.startsWith(u"undo"))
                 document->undo();
         }
@@ -1606,17 +1605,17 @@ private slots:
         // The tie itself brings the task into view, showing it.
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
-        QVERIFY(assoc_texts(card(page, "t030")).contains(tie));
+        QVERIFY(tie_texts(card(page, "t030")).contains(tie));
         page.document()->undo();
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
-        const qsizetype before = assoc_texts(card(page, "t030")).count(tie); // other items share the name
+        const qsizetype before = tie_texts(card(page, "t030")).count(tie); // other items share the name
         page.scroll->ensureWidgetVisible(pill(page, "personnel", "p0"));
         QCoreApplication::processEvents();
         page.document()->redo();
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
-        QCOMPARE(assoc_texts(card(page, "t030")).count(tie), before + 1);
+        QCOMPARE(tie_texts(card(page, "t030")).count(tie), before + 1);
     }
 };
 

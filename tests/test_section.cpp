@@ -20,6 +20,12 @@ QPushButton *add_button(const SectionWidget &section)
     return section.findChild<QPushButton *>(QStringLiteral("sectionAddBtn"));
 }
 
+// The faint "暂无" under an empty list.
+QLabel *empty_hint(const SectionWidget &section)
+{
+    return section.findChild<QLabel *>(QStringLiteral("sectionEmpty"));
+}
+
 QList<QWidget *> items_of(const SectionWidget &section)
 {
     QList<QWidget *> widgets;
@@ -67,7 +73,7 @@ private slots:
         QVERIFY(header->itemAt(2)->spacerItem());
         QCOMPARE(header->itemAt(3)->widget(), add_button(section));
         QCOMPARE(outer->itemAt(1)->layout(), section.item_layout);
-        QCOMPARE(outer->itemAt(2)->widget(), section.empty_label);
+        QCOMPARE(outer->itemAt(2)->widget(), empty_hint(section));
         QVERIFY(outer->itemAt(3)->spacerItem());
     }
 
@@ -135,7 +141,7 @@ private slots:
         SectionWidget section(QStringLiteral("任务"), QStringLiteral("task"));
         section.add_widget(new QLabel(QStringLiteral("a")));
         QCOMPARE(section.badge->text(), QStringLiteral("0"));
-        QCOMPARE(section.badge->styleSheet(), section_badge_style(QLatin1String(item_kind(u"task")->colour)));
+        QCOMPARE(section.badge->styleSheet(), section_badge_style(QLatin1String(kind_row(Kind::task).colour)));
 
         section.set_count(3);
         for (int i = 0; i < 5; ++i)
@@ -185,12 +191,12 @@ private slots:
     {
         SectionWidget section(QStringLiteral("人员清单"), QStringLiteral("personnel"));
         section.show();
-        QCOMPARE(section.empty_label->text(), QStringLiteral("暂无"));
-        QVERIFY(section.empty_label->isVisible());
+        QCOMPARE(empty_hint(section)->text(), QStringLiteral("暂无"));
+        QVERIFY(empty_hint(section)->isVisible());
         section.set_count(1);
-        QVERIFY(!section.empty_label->isVisible());
+        QVERIFY(!empty_hint(section)->isVisible());
         section.set_count(0);
-        QVERIFY(section.empty_label->isVisible());
+        QVERIFY(empty_hint(section)->isVisible());
     }
 
     void clear_items_on_an_empty_area_does_nothing()

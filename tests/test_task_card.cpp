@@ -25,7 +25,7 @@
 
 namespace {
 
-QList<QLabel *> association_pills(const TaskCard &card)
+QList<QLabel *> tie_pills(const TaskCard &card)
 {
     QList<QLabel *> labels;
     for (int i = 0; i < card.pill_area->count(); ++i) {
@@ -106,7 +106,7 @@ struct PillDrag {
     std::unique_ptr<QMimeData> mime;
 };
 
-AssociationMap sample_associations()
+AssociationMap sample_ties()
 {
     return AssociationMap{
         {QStringLiteral("other"), {{QStringLiteral("00000004"), QStringLiteral("雨布")}}},
@@ -167,7 +167,7 @@ private slots:
         QWidget page;
         auto *layout = new QVBoxLayout(&page);
         auto *card = new TaskCard(QStringLiteral("t1"), QStringLiteral("买票"), QStringLiteral("2031-07-15"), false,
-                                  std::nullopt, sample_associations(), &page);
+                                  std::nullopt, sample_ties(), &page);
         layout->addWidget(card);
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -180,8 +180,7 @@ private slots:
         QVERIFY(by_the_card > 0); // the card's sheet reaches its children
         drag.leave(card);
         QCOMPARE(name_polished.changes, 2 * by_the_card);
-        card->update_task(QStringLiteral("买票"), QStringLiteral("2031-07-15"), false, std::nullopt,
-                          sample_associations());
+        card->update_task(QStringLiteral("买票"), QStringLiteral("2031-07-15"), false, std::nullopt, sample_ties());
         QCOMPARE(name_polished.changes, 2 * by_the_card);
     }
 
@@ -496,22 +495,22 @@ private slots:
         QVERIFY(!card.del_btn->isVisible());
     }
 
-    void association_pills_in_kind_order()
+    void tie_pills_in_kind_order()
     {
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt,
-                      sample_associations());
-        const QList<QLabel *> pills = association_pills(card);
+                      sample_ties());
+        const QList<QLabel *> pills = tie_pills(card);
         QCOMPARE(texts(pills), (QStringList{QStringLiteral("  张三  \u2715  "), QStringLiteral("  李四  \u2715  "),
                                             QStringLiteral("  扳手  \u2715  "), QStringLiteral("  雨布  \u2715  ")}));
         QCOMPARE(card.findChildren<QLabel *>(QStringLiteral("assocPill")).size(), 4);
         QCOMPARE(card.pill_area->count(), 4);
 
-        const char *kinds[] = {"personnel", "personnel", "tool", "other"};
+        const Kind kinds[] = {Kind::personnel, Kind::personnel, Kind::tool, Kind::other};
         for (qsizetype i = 0; i < pills.size(); ++i) {
             QCOMPARE(pills[i]->objectName(), QStringLiteral("assocPill"));
             QCOMPARE(pills[i]->textFormat(), Qt::PlainText);
             QCOMPARE(pills[i]->cursor().shape(), Qt::PointingHandCursor);
-            QCOMPARE(pills[i]->styleSheet(), association_style(*item_kind(QString::fromLatin1(kinds[i])), false));
+            QCOMPARE(pills[i]->styleSheet(), tie_style(kinds[i], false));
         }
     }
 
@@ -519,9 +518,9 @@ private slots:
     {
         const AssociationMap map{{QStringLiteral("material"), {{QStringLiteral("00000002"), QStringLiteral("水泥")}}}};
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt, map);
-        const QList<QLabel *> pills = association_pills(card);
+        const QList<QLabel *> pills = tie_pills(card);
         QCOMPARE(pills.size(), 1);
-        QCOMPARE(pills[0]->styleSheet(), association_style(*item_kind(u"material"), false));
+        QCOMPARE(pills[0]->styleSheet(), tie_style(Kind::material, false));
     }
 
     // A completed card's pale green is as light as every kind's tie (a tool's is the same green): the
@@ -539,14 +538,14 @@ private slots:
         const AssociationMap ties{{kind, {{QStringLiteral("00000002"), QStringLiteral("木炭")}}}};
         TaskCard ticked(QStringLiteral("0a1b2c3d"), QStringLiteral("生火"), QString(), false, std::nullopt, ties);
         TaskCard built_done(QStringLiteral("0a1b2c3e"), QStringLiteral("生火"), QString(), true, std::nullopt, ties);
-        const QSize size = association_pills(ticked).at(0)->sizeHint();
+        const QSize size = tie_pills(ticked).at(0)->sizeHint();
         ticked.checkbox->click();
         flush_deferred_deletes();
         for (TaskCard *card : {&ticked, &built_done}) {
             card->resize(400, card->heightForWidth(400));
             card->show();
             QVERIFY(QTest::qWaitForWindowExposed(card));
-            QLabel *tie = association_pills(*card).at(0);
+            QLabel *tie = tie_pills(*card).at(0);
             QCOMPARE(tie->sizeHint(), size);
             const QImage shot = card->grab().toImage();
             const QColor inside = shot.pixelColor(card->width() - 8, card->height() - 6); // the card's own green
@@ -571,28 +570,28 @@ private slots:
         QFETCH(Qt::MouseButton, button);
 
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt,
-                      sample_associations());
+                      sample_ties());
         PressCounter card_presses;
         card.installEventFilter(&card_presses);
         QSignalSpy spy(&card, &TaskCard::association_removed);
 
-        QTest::mousePress(association_pills(card).at(2), button);
+        QTest::mousePress(tie_pills(card).at(2), button);
         QCOMPARE(spy.count(), 1);
         QCOMPARE(spy.at(0),
                  (QVariantList{QStringLiteral("0a1b2c3d"), QStringLiteral("00000003"), QStringLiteral("tool")}));
         QCOMPARE(card_presses.presses, 0); // the press went no further than the pill
     }
 
-    void changed_associations_rebuild_the_pills()
+    void changed_ties_rebuild_the_pills()
     {
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt,
-                      sample_associations());
-        QPointer<QLabel> old_pill = association_pills(card).first();
+                      sample_ties());
+        QPointer<QLabel> old_pill = tie_pills(card).first();
 
         card.update_task(QStringLiteral("任务"), QString(), false, std::nullopt,
                          {{QStringLiteral("material"), {{QStringLiteral("00000002"), QStringLiteral("水泥")}}}});
         QVERIFY(old_pill); // deferred: the press that asked may still be running inside it
-        QCOMPARE(texts(association_pills(card)), QStringList{QStringLiteral("  水泥  \u2715  ")});
+        QCOMPARE(texts(tie_pills(card)), QStringList{QStringLiteral("  水泥  \u2715  ")});
         QCOMPARE(card.pill_area->count(), 1);
 
         flush_deferred_deletes();
@@ -721,12 +720,12 @@ private slots:
     {
         QWidget section;
         QPointer<TaskCard> card = new TaskCard(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), true,
-                                               std::nullopt, sample_associations(), &section);
+                                               std::nullopt, sample_ties(), &section);
         QPointer<TaskCard> replacement;
         connect(card, &TaskCard::item_dropped, &section, [&](const QString &task_id) {
             card->deleteLater();
-            replacement = new TaskCard(task_id, QStringLiteral("任务"), QString(), true, std::nullopt,
-                                       sample_associations(), &section);
+            replacement
+                = new TaskCard(task_id, QStringLiteral("任务"), QString(), true, std::nullopt, sample_ties(), &section);
         });
         PillDrag drag(make_pill_mime_data(QStringLiteral("00000002"), QStringLiteral("material")));
 
@@ -762,7 +761,7 @@ private slots:
 
         QVERIFY(card->minimumSizeHint().width() <= 400);
         QVERIFY(card->geometry().right() < page.width());
-        const QList<QLabel *> pills = association_pills(*card);
+        const QList<QLabel *> pills = tie_pills(*card);
         QCOMPARE(pills.size(), 12);
         QSet<int> lines;
         for (QLabel *pill : pills) {
@@ -778,20 +777,20 @@ private slots:
 
         // Room enough again: the whole name, several to a line.
         page.resize(2400, 300);
-        QTRY_COMPARE(association_pills(*card)[1]->text(), QStringLiteral("  %1  \u2715  ").arg(long_name));
-        QCOMPARE(association_pills(*card)[1]->toolTip(), QStringLiteral("点击取消关联"));
-        QCOMPARE(association_pills(*card)[1]->y(), association_pills(*card)[0]->y());
+        QTRY_COMPARE(tie_pills(*card)[1]->text(), QStringLiteral("  %1  \u2715  ").arg(long_name));
+        QCOMPARE(tie_pills(*card)[1]->toolTip(), QStringLiteral("点击取消关联"));
+        QCOMPARE(tie_pills(*card)[1]->y(), tie_pills(*card)[0]->y());
     }
 
     void hovering_a_tie_shows_that_a_press_removes_it()
     {
         TaskCard card(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false, std::nullopt,
-                      sample_associations());
-        QLabel *pill = association_pills(card).at(2); // the tool
+                      sample_ties());
+        QLabel *pill = tie_pills(card).at(2); // the tool
         const QString own_look = pill->styleSheet();
         QEnterEvent enter(QPointF(2, 2), QPointF(2, 2), QPointF(2, 2));
         QApplication::sendEvent(pill, &enter);
-        QCOMPARE(pill->styleSheet(), ASSOCIATION_HOVER_STYLE);
+        QCOMPARE(pill->styleSheet(), TIE_HOVER_STYLE);
         QEvent leave(QEvent::Leave);
         QApplication::sendEvent(pill, &leave);
         QCOMPARE(pill->styleSheet(), own_look);
@@ -870,15 +869,15 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), other);                 // back where it was
     }
 
-    void association_press_survives_a_handler_that_disposes_of_the_card()
+    void tie_press_survives_a_handler_that_disposes_of_the_card()
     {
         QWidget section;
         QPointer<TaskCard> card = new TaskCard(QStringLiteral("0a1b2c3d"), QStringLiteral("任务"), QString(), false,
-                                               std::nullopt, sample_associations(), &section);
+                                               std::nullopt, sample_ties(), &section);
         connect(card, &TaskCard::association_removed, &section, [&] { card->deleteLater(); });
         QSignalSpy spy(card, &TaskCard::association_removed);
 
-        QTest::mousePress(association_pills(*card).at(0), Qt::LeftButton);
+        QTest::mousePress(tie_pills(*card).at(0), Qt::LeftButton);
         QCOMPARE(spy.count(), 1);
         flush_deferred_deletes();
         QVERIFY(!card);

@@ -7,13 +7,16 @@
 
 #include "pages/project_list.h"
 #include "test_support.h"
+#include "widgets/notice_bar.h"
 #include "widgets/project_card.h"
+#include "widgets/unsaved_bar.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -132,4 +135,26 @@ inline ProjectCard *card_of(const ProjectListWidget &page, const QString &projec
         if (card->project_id == project_id)
             return card;
     return nullptr;
+}
+
+// The parts of the window's bars, by the object names they carry, as a person sees them.
+inline QString notice_text(const NoticeBar *bar)
+{
+    return bar->findChild<QLabel *>(QStringLiteral("noticeText"))->text();
+}
+
+// The notice's button ("撤销", or the action it was given), and the second one that some notices have.
+inline QPushButton *notice_button(const NoticeBar *bar)
+{
+    return bar->findChild<QPushButton *>(QStringLiteral("noticeActionBtn"));
+}
+
+inline QPushButton *notice_second_button(const NoticeBar *bar)
+{
+    return bar->findChild<QPushButton *>(QStringLiteral("noticeSecondBtn"));
+}
+
+inline QString unsaved_text(const UnsavedBar *bar)
+{
+    return bar->findChild<QLabel *>(QStringLiteral("unsavedText"))->text();
 }

@@ -6,14 +6,14 @@
 
 #include <type_traits>
 
-int entry_count(const Project &project, QStringView kind)
+int entry_count(const Project &project, Kind kind)
 {
     int count = 0;
     visit_entry_list(project, kind, [&](const auto &entries) { count = int(entries.size()); });
     return count;
 }
 
-EntryRecord entry_at(const Project &project, QStringView kind, int index)
+EntryRecord entry_at(const Project &project, Kind kind, int index)
 {
     EntryRecord entry;
     visit_entry_list(project, kind, [&](const auto &entries) { entry = entries[index]; });
@@ -83,9 +83,8 @@ void RenameProjectStep::undo()
     document->_set_project_name(_index, _before);
 }
 
-EntryPresenceStep::EntryPresenceStep(ProjectDocument *document, const QString &text, bool adds, int project,
-                                     const QString &kind, int index, const EntryRecord &entry,
-                                     const QList<CutTie> &cut_ties)
+EntryPresenceStep::EntryPresenceStep(ProjectDocument *document, const QString &text, bool adds, int project, Kind kind,
+                                     int index, const EntryRecord &entry, const QList<CutTie> &cut_ties)
     : DocumentStep(document, text, document->projects()[project].id)
     , _adds(adds)
     , _project(project)
@@ -122,8 +121,8 @@ void EntryPresenceStep::_put(bool present)
     document->_project_changed(_project);
 }
 
-EditEntryStep::EditEntryStep(ProjectDocument *document, const QString &text, int project, const QString &kind,
-                             int index, const EntryRecord &before, const EntryRecord &after)
+EditEntryStep::EditEntryStep(ProjectDocument *document, const QString &text, int project, Kind kind, int index,
+                             const EntryRecord &before, const EntryRecord &after)
     : DocumentStep(document, text, document->projects()[project].id)
     , _project(project)
     , _kind(kind)
@@ -146,7 +145,7 @@ void EditEntryStep::undo()
 }
 
 MoveStep::MoveStep(ProjectDocument *document, const QString &text, const QString &project_id, int project,
-                   const QString &kind, int from, int to)
+                   std::optional<Kind> kind, int from, int to)
     : DocumentStep(document, text, project_id)
     , _project(project)
     , _kind(kind)
@@ -167,11 +166,11 @@ void MoveStep::undo()
 
 void MoveStep::_move(int from, int to)
 {
-    if (_kind.isEmpty()) {
+    if (!_kind) {
         document->_move_project(from, to);
         return;
     }
-    document->_move_entry(_project, _kind, from, to);
+    document->_move_entry(_project, *_kind, from, to);
     document->_project_changed(_project);
 }
 
@@ -215,7 +214,7 @@ void ArchiveStep::undo()
     }
 }
 
-TieStep::TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, const QString &kind,
+TieStep::TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, Kind kind,
                  int position, const QString &item_id)
     : DocumentStep(document, text, document->projects()[project].id)
     , _ties(ties)

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QUndoCommand>
 
+#include <optional>
 #include <variant>
 
 class ProjectDocument;
@@ -14,19 +15,19 @@ class ProjectDocument;
 // An entry of any list of a matter: a task or an item of one of the four kinds.
 using EntryRecord = std::variant<Task, Personnel, Material, Tool, OtherItem>;
 
-// "task" or an item kind: the entry list of that kind, as f(QList<Task>&) or f(QList<Material>&)...
+// The entry list of a kind, as f(QList<Task>&) or f(QList<Material>&)...
 template <typename Proj, typename F>
-bool visit_entry_list(Proj &project, QStringView kind, F &&f)
+void visit_entry_list(Proj &project, Kind kind, F &&f)
 {
-    if (kind == u"task") {
+    if (kind == Kind::task) {
         f(project.tasks);
-        return true;
+        return;
     }
-    return visit_item_list(project, kind, f);
+    visit_item_list(project, kind, f);
 }
 
-int entry_count(const Project &project, QStringView kind);
-EntryRecord entry_at(const Project &project, QStringView kind, int index);
+int entry_count(const Project &project, Kind kind);
+EntryRecord entry_at(const Project &project, Kind kind, int index);
 QString entry_id(const EntryRecord &entry);
 QString entry_name(const EntryRecord &entry);
 
@@ -86,8 +87,8 @@ public:
         int position;
     };
 
-    EntryPresenceStep(ProjectDocument *document, const QString &text, bool adds, int project, const QString &kind,
-                      int index, const EntryRecord &entry, const QList<CutTie> &cut_ties = {});
+    EntryPresenceStep(ProjectDocument *document, const QString &text, bool adds, int project, Kind kind, int index,
+                      const EntryRecord &entry, const QList<CutTie> &cut_ties = {});
     void redo() override;
     void undo() override;
 
@@ -95,7 +96,7 @@ private:
     void _put(bool present);
     bool _adds;
     int _project;
-    QString _kind;
+    Kind _kind;
     int _index;
     EntryRecord _entry;
     QList<CutTie> _cut_ties; // in the order they were cut
@@ -105,33 +106,33 @@ private:
 class EditEntryStep : public DocumentStep
 {
 public:
-    EditEntryStep(ProjectDocument *document, const QString &text, int project, const QString &kind, int index,
+    EditEntryStep(ProjectDocument *document, const QString &text, int project, Kind kind, int index,
                   const EntryRecord &before, const EntryRecord &after);
     void redo() override;
     void undo() override;
 
 private:
     int _project;
-    QString _kind;
+    Kind _kind;
     int _index;
     EntryRecord _before;
     EntryRecord _after;
 };
 
-// An entry moved within its list, or a matter within the list of matters (`kind` empty): the order
+// An entry moved within its list, or a matter within the list of matters (no `kind`): the order
 // is the order in the file.
 class MoveStep : public DocumentStep
 {
 public:
     MoveStep(ProjectDocument *document, const QString &text, const QString &project_id, int project,
-             const QString &kind, int from, int to);
+             std::optional<Kind> kind, int from, int to);
     void redo() override;
     void undo() override;
 
 private:
     void _move(int from, int to);
     int _project;
-    QString _kind;
+    std::optional<Kind> _kind;
     int _from;
     int _to;
 };
@@ -157,8 +158,8 @@ private:
 class TieStep : public DocumentStep
 {
 public:
-    TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, const QString &kind,
-            int position, const QString &item_id);
+    TieStep(ProjectDocument *document, const QString &text, bool ties, int project, int task, Kind kind, int position,
+            const QString &item_id);
     void redo() override;
     void undo() override;
 
@@ -167,7 +168,7 @@ private:
     bool _ties;
     int _project;
     int _task;
-    QString _kind;
+    Kind _kind;
     int _position;
     QString _item_id;
 };

@@ -15,13 +15,12 @@
 #include <QUndoStack>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <type_traits>
 #include <utility>
 
 namespace {
-
-const QString TASK_KIND = QStringLiteral("task");
 
 // A save in a step waits for another program's hold on the data folder no longer than a frame; it is
 // asked again in small steps, quietly for LOCK_PATIENCE_MS, then told as a failure.
@@ -65,10 +64,9 @@ const Record *find_by_id(const QList<Record> &records, const QString &id)
     return nullptr;
 }
 
-QString kind_word(const QString &kind)
+QString kind_word(Kind kind)
 {
-    const ItemKind *row = item_kind(kind);
-    return QString::fromUtf16(row && row->id_list ? row->step_word : ITEM_KINDS[4].step_word);
+    return QString::fromUtf16(kind_row(is_item_kind(kind) ? kind : Kind::other).step_word);
 }
 
 QString quoted(const QString &name)
@@ -77,7 +75,7 @@ QString quoted(const QString &name)
 }
 
 // The name of an item of any kind, or nothing when the matter has no such item.
-std::optional<QString> item_name(const Project &project, const QString &kind, const QString &item_id)
+std::optional<QString> item_name(const Project &project, Kind kind, const QString &item_id)
 {
     std::optional<QString> name;
     visit_item_list(project, kind, [&](const auto &items) {
@@ -305,13 +303,13 @@ void ProjectDocument::add_task(const QString &project_id, const QString &name, c
         const int project = index_of(project_id);
         if (project < 0)
             return _missing(false, false);
-        _push(new EntryPresenceStep(this, QStringLiteral("添加任务") + quoted(name), true, project, TASK_KIND,
+        _push(new EntryPresenceStep(this, QStringLiteral("添加任务") + quoted(name), true, project, Kind::task,
                                     int(_projects[project].tasks.size()),
                                     Task{.name = name, .deadline = deadline, .id = _kept_id(*id)}));
     });
 }
 
-void ProjectDocument::add_item(const QString &project_id, const QString &kind, const ItemFields &fields)
+void ProjectDocument::add_item(const QString &project_id, Kind kind, const ItemFields &fields)
 {
     if (!is_item_kind(kind))
         return;
@@ -340,17 +338,17 @@ void ProjectDocument::add_item(const QString &project_id, const QString &kind, c
 void ProjectDocument::delete_task(const QString &project_id, const QString &task_id, int place)
 {
     _perform([=, this] {
-        const auto [project, index] = _locate_entry(project_id, TASK_KIND, task_id, place);
+        const auto [project, index] = _locate_entry(project_id, Kind::task, task_id, place);
         if (index < 0)
             return _missing(project >= 0, true);
         const Task &task = _projects[project].tasks[index];
         const QString name = quoted(task.name);
-        _push(new EntryPresenceStep(this, QStringLiteral("删除任务") + name, false, project, TASK_KIND, index, task));
+        _push(new EntryPresenceStep(this, QStringLiteral("删除任务") + name, false, project, Kind::task, index, task));
         emit notice(QStringLiteral("已删除") + name, true);
     });
 }
 
-void ProjectDocument::delete_item(const QString &project_id, const QString &kind, const QString &item_id, int place)
+void ProjectDocument::delete_item(const QString &project_id, Kind kind, const QString &item_id, int place)
 {
     _perform([=, this] {
         const auto [project, index] = _locate_entry(project_id, kind, item_id, place);
@@ -378,7 +376,7 @@ void ProjectDocument::delete_item(const QString &project_id, const QString &kind
 
 void ProjectDocument::set_task_completed(const QString &project_id, const QString &task_id, bool completed, int place)
 {
-    _edit_entry(project_id, TASK_KIND, task_id, place, true, [=](EntryRecord &entry) {
+    _edit_entry(project_id, Kind::task, task_id, place, true, [=](EntryRecord &entry) {
         Task &task = std::get<Task>(entry);
         task.completed = completed;
         task.completed_at = completed ? std::optional<QString>(local_timestamp()) : std::nullopt;
@@ -386,8 +384,8 @@ void ProjectDocument::set_task_completed(const QString &project_id, const QStrin
     });
 }
 
-void ProjectDocument::set_item_completed(const QString &project_id, const QString &kind, const QString &item_id,
-                                         bool completed, int place)
+void ProjectDocument::set_item_completed(const QString &project_id, Kind kind, const QString &item_id, bool completed,
+                                         int place)
 {
     _edit_entry(project_id, kind, item_id, place, is_item_kind(kind), [=](EntryRecord &entry) {
         return std::visit(
@@ -403,8 +401,8 @@ void ProjectDocument::set_item_completed(const QString &project_id, const QStrin
 void ProjectDocument::rename_task(const QString &project_id, const QString &task_id, const QString &name, int place)
 {
     if (name.trimmed().isEmpty())
-        return _perform([=, this] { _edit_entry_now(project_id, TASK_KIND, task_id, place, false, {}); });
-    _edit_entry(project_id, TASK_KIND, task_id, place, false, [=](EntryRecord &entry) {
+        return _perform([=, this] { _edit_entry_now(project_id, Kind::task, task_id, place, false, {}); });
+    _edit_entry(project_id, Kind::task, task_id, place, false, [=](EntryRecord &entry) {
         Task &task = std::get<Task>(entry);
         const QString text = QStringLiteral("重命名任务%1为%2").arg(quoted(task.name), quoted(name));
         task.name = name;
@@ -415,15 +413,15 @@ void ProjectDocument::rename_task(const QString &project_id, const QString &task
 void ProjectDocument::set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline,
                                         int place)
 {
-    _edit_entry(project_id, TASK_KIND, task_id, place, false, [=](EntryRecord &entry) {
+    _edit_entry(project_id, Kind::task, task_id, place, false, [=](EntryRecord &entry) {
         Task &task = std::get<Task>(entry);
         task.deadline = deadline;
         return QStringLiteral("修改任务%1的截止日期").arg(quoted(task.name));
     });
 }
 
-void ProjectDocument::edit_item(const QString &project_id, const QString &kind, const QString &item_id,
-                                const ItemFields &fields, int place)
+void ProjectDocument::edit_item(const QString &project_id, Kind kind, const QString &item_id, const ItemFields &fields,
+                                int place)
 {
     if (fields.name.trimmed().isEmpty())
         return _perform([=, this] { _edit_entry_now(project_id, kind, item_id, place, false, {}); });
@@ -443,14 +441,14 @@ void ProjectDocument::edit_item(const QString &project_id, const QString &kind, 
     });
 }
 
-void ProjectDocument::tie(const QString &project_id, const QString &task_id, const QString &kind,
-                          const QString &item_id, int task_place)
+void ProjectDocument::tie(const QString &project_id, const QString &task_id, Kind kind, const QString &item_id,
+                          int task_place)
 {
     // A payload from elsewhere may name no item kind at all.
     if (!is_item_kind(kind))
         return;
     _perform([=, this] {
-        const auto [project, task] = _locate_entry(project_id, TASK_KIND, task_id, task_place);
+        const auto [project, task] = _locate_entry(project_id, Kind::task, task_id, task_place);
         if (task < 0)
             return _missing(project >= 0, false);
         const Project &matter = _projects[project];
@@ -466,11 +464,11 @@ void ProjectDocument::tie(const QString &project_id, const QString &task_id, con
     });
 }
 
-void ProjectDocument::untie(const QString &project_id, const QString &task_id, const QString &kind,
-                            const QString &item_id, int task_place)
+void ProjectDocument::untie(const QString &project_id, const QString &task_id, Kind kind, const QString &item_id,
+                            int task_place)
 {
     _perform([=, this] {
-        const auto [project, task] = _locate_entry(project_id, TASK_KIND, task_id, task_place);
+        const auto [project, task] = _locate_entry(project_id, Kind::task, task_id, task_place);
         if (task < 0)
             return _missing(project >= 0, false);
         const Project &matter = _projects[project];
@@ -488,7 +486,7 @@ void ProjectDocument::untie(const QString &project_id, const QString &task_id, c
     });
 }
 
-void ProjectDocument::move_entry(const QString &project_id, const QString &kind, const QString &id, int place, int to)
+void ProjectDocument::move_entry(const QString &project_id, Kind kind, const QString &id, int place, int to)
 {
     _perform([=, this] {
         const auto [project, from] = _locate_entry(project_id, kind, id, place);
@@ -497,7 +495,7 @@ void ProjectDocument::move_entry(const QString &project_id, const QString &kind,
         const int count = entry_count(_projects[project], kind);
         if (to < 0 || to >= count || to == from)
             return;
-        const QString word = kind == TASK_KIND ? QStringLiteral("任务") : kind_word(kind);
+        const QString word = kind == Kind::task ? QStringLiteral("任务") : kind_word(kind);
         _push(new MoveStep(this,
                            QStringLiteral("移动") + word + quoted(entry_name(entry_at(_projects[project], kind, from))),
                            project_id, project, kind, from, to));
@@ -513,7 +511,7 @@ void ProjectDocument::move_project(const QString &project_id, int place, int to)
         if (to < 0 || to >= _projects.size() || to == from)
             return;
         _push(new MoveStep(this, QStringLiteral("移动待办事情") + quoted(_projects[from].name), project_id, -1,
-                           QString(), from, to));
+                           std::nullopt, from, to));
     });
 }
 
@@ -531,8 +529,8 @@ QString ProjectDocument::duplicate_project(const QString &project_id, const Dupl
         QSet<QString> taken;
         for (const Project &project : std::as_const(_projects)) {
             taken.insert(project.id);
-            for (const ItemKind &kind : ITEM_KINDS)
-                visit_entry_list(project, QString::fromLatin1(kind.key), [&](const auto &entries) {
+            for (const ItemKind &row : ITEM_KINDS)
+                visit_entry_list(project, row.kind, [&](const auto &entries) {
                     for (const auto &entry : entries)
                         taken.insert(entry.id);
                 });
@@ -550,15 +548,15 @@ QString ProjectDocument::duplicate_project(const QString &project_id, const Dupl
         copy.id = fresh_id(QStringLiteral("matter"));
         copy.created_at = local_timestamp();
         // Each kind's old ids to new ones; a tie names the first entry with its id, as every lookup does.
-        QHash<QString, QHash<QString, QString>> renamed;
-        for (const char *key : ITEM_KIND_KEYS) {
-            const QString kind = QString::fromLatin1(key);
+        std::array<QHash<QString, QString>, ITEM_KINDS.size()> renamed;
+        for (const Kind kind : TIE_KINDS) {
+            QHash<QString, QString> &renamed_ids = renamed[std::size_t(kind)];
             visit_item_list(copy, kind, [&](auto &items) {
                 for (auto &item : items) {
-                    const QString id
-                        = fresh_id(kind + u'\x1f' + item.id + u'\x1f' + QString::number(&item - items.data()));
-                    if (!renamed[kind].contains(item.id))
-                        renamed[kind].insert(item.id, id);
+                    const QString id = fresh_id(kind_key(kind) + u'\x1f' + item.id + u'\x1f'
+                                                + QString::number(&item - items.data()));
+                    if (!renamed_ids.contains(item.id))
+                        renamed_ids.insert(item.id, id);
                     item.id = id;
                     if (!options.keep_ticks)
                         item.completed = false;
@@ -568,11 +566,9 @@ QString ProjectDocument::duplicate_project(const QString &project_id, const Dupl
         for (int t = 0; t < copy.tasks.size(); ++t) {
             Task &task = copy.tasks[t];
             task.id = fresh_id(QStringLiteral("task\x1f") + task.id + u'\x1f' + QString::number(t));
-            for (const char *key : ITEM_KIND_KEYS) {
-                const QString kind = QString::fromLatin1(key);
+            for (const Kind kind : TIE_KINDS)
                 for (QString &id : *task_id_list(task, kind))
-                    id = renamed[kind].value(id, id); // a tie to an item that is gone stays as it was
-            }
+                    id = renamed[std::size_t(kind)].value(id, id); // a tie to an item that is gone stays as it was
             if (!options.keep_ticks) {
                 task.completed = false;
                 task.completed_at = std::nullopt;
@@ -627,8 +623,8 @@ void ProjectDocument::_move_across(ArchiveStep::Move move, const QString &projec
     emit notice(QString::fromUtf16(words.done) + name, true);
 }
 
-ProjectDocument::EntryPlace ProjectDocument::_locate_entry(const QString &project_id, const QString &kind,
-                                                           const QString &id, int place) const
+ProjectDocument::EntryPlace ProjectDocument::_locate_entry(const QString &project_id, Kind kind, const QString &id,
+                                                           int place) const
 {
     const int project = index_of(project_id);
     if (project < 0)
@@ -650,13 +646,13 @@ void ProjectDocument::_missing(bool project_found, bool write_all_the_same)
         _touched = true; // nothing to undo, yet written as it always has been
 }
 
-void ProjectDocument::_edit_entry(const QString &project_id, const QString &kind, const QString &id, int place,
+void ProjectDocument::_edit_entry(const QString &project_id, Kind kind, const QString &id, int place,
                                   bool write_when_missing, const std::function<QString(EntryRecord &)> &edit)
 {
     _perform([=, this] { _edit_entry_now(project_id, kind, id, place, write_when_missing, edit); });
 }
 
-void ProjectDocument::_edit_entry_now(const QString &project_id, const QString &kind, const QString &id, int place,
+void ProjectDocument::_edit_entry_now(const QString &project_id, Kind kind, const QString &id, int place,
                                       bool write_when_missing, const std::function<QString(EntryRecord &)> &edit)
 {
     const auto [project, index] = _locate_entry(project_id, kind, id, place);
@@ -847,9 +843,8 @@ bool id_in_use(const QList<Project> &projects, const QString &id)
         if (project.id == id || find_by_id(project.tasks, id))
             return true;
         bool found = false;
-        for (const char *kind : ITEM_KIND_KEYS)
-            visit_item_list(project, QString::fromLatin1(kind),
-                            [&](const auto &items) { found = found || find_by_id(items, id); });
+        for (const Kind kind : TIE_KINDS)
+            visit_item_list(project, kind, [&](const auto &items) { found = found || find_by_id(items, id); });
         if (found)
             return true;
     }
@@ -890,7 +885,7 @@ void ProjectDocument::_set_project_name(int index, const QString &name)
     emit project_changed(_projects[index].id);
 }
 
-void ProjectDocument::_insert_entry(int project, const QString &kind, int index, const EntryRecord &entry)
+void ProjectDocument::_insert_entry(int project, Kind kind, int index, const EntryRecord &entry)
 {
     visit_entry_list(_projects[project], kind, [&](auto &entries) {
         using Entry = typename std::remove_reference_t<decltype(entries)>::value_type;
@@ -899,13 +894,13 @@ void ProjectDocument::_insert_entry(int project, const QString &kind, int index,
     emit entry_inserted(_projects[project].id, kind, index);
 }
 
-void ProjectDocument::_remove_entry(int project, const QString &kind, int index)
+void ProjectDocument::_remove_entry(int project, Kind kind, int index)
 {
     visit_entry_list(_projects[project], kind, [&](auto &entries) { entries.removeAt(index); });
     emit entry_removed(_projects[project].id, kind, index);
 }
 
-void ProjectDocument::_put_entry(int project, const QString &kind, int index, const EntryRecord &entry)
+void ProjectDocument::_put_entry(int project, Kind kind, int index, const EntryRecord &entry)
 {
     visit_entry_list(_projects[project], kind, [&](auto &entries) {
         using Entry = typename std::remove_reference_t<decltype(entries)>::value_type;
@@ -914,13 +909,13 @@ void ProjectDocument::_put_entry(int project, const QString &kind, int index, co
     emit entry_changed(_projects[project].id, kind, index);
 }
 
-void ProjectDocument::_insert_tie(int project, int task, const QString &kind, int position, const QString &item_id)
+void ProjectDocument::_insert_tie(int project, int task, Kind kind, int position, const QString &item_id)
 {
     task_id_list(_projects[project].tasks[task], kind)->insert(position, item_id);
     emit ties_changed(_projects[project].id, task);
 }
 
-void ProjectDocument::_remove_tie(int project, int task, const QString &kind, int position)
+void ProjectDocument::_remove_tie(int project, int task, Kind kind, int position)
 {
     task_id_list(_projects[project].tasks[task], kind)->removeAt(position);
     emit ties_changed(_projects[project].id, task);
@@ -931,7 +926,7 @@ void ProjectDocument::_project_changed(int project)
     emit project_changed(_projects[project].id);
 }
 
-void ProjectDocument::_move_entry(int project, const QString &kind, int from, int to)
+void ProjectDocument::_move_entry(int project, Kind kind, int from, int to)
 {
     visit_entry_list(_projects[project], kind, [&](auto &entries) { entries.move(from, to); });
     emit entry_moved(_projects[project].id, kind, from, to);

@@ -65,13 +65,12 @@ public:
     void add_task(const QString &project_id, const QString &name, const QString &deadline);
     void delete_task(const QString &project_id, const QString &task_id, int place = -1);
     void set_task_completed(const QString &project_id, const QString &task_id, bool completed, int place = -1);
-    void add_item(const QString &project_id, const QString &kind, const ItemFields &fields);
-    void delete_item(const QString &project_id, const QString &kind, const QString &item_id, int place = -1);
-    void set_item_completed(const QString &project_id, const QString &kind, const QString &item_id, bool completed,
+    void add_item(const QString &project_id, Kind kind, const ItemFields &fields);
+    void delete_item(const QString &project_id, Kind kind, const QString &item_id, int place = -1);
+    void set_item_completed(const QString &project_id, Kind kind, const QString &item_id, bool completed,
                             int place = -1);
-    void tie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id,
-             int task_place = -1);
-    void untie(const QString &project_id, const QString &task_id, const QString &kind, const QString &item_id,
+    void tie(const QString &project_id, const QString &task_id, Kind kind, const QString &item_id, int task_place = -1);
+    void untie(const QString &project_id, const QString &task_id, Kind kind, const QString &item_id,
                int task_place = -1);
     // Edits of what already exists. Each keeps the entry's id, its place, its completion and its
     // ties; a blank name, or an edit that changes nothing, is no step and writes nothing.
@@ -79,7 +78,7 @@ public:
     void rename_task(const QString &project_id, const QString &task_id, const QString &name, int place = -1);
     void set_task_deadline(const QString &project_id, const QString &task_id, const QString &deadline, int place = -1);
     // Moves the entry the user chose to index `to` of its list (where it stands once moved); one step.
-    void move_entry(const QString &project_id, const QString &kind, const QString &id, int place, int to);
+    void move_entry(const QString &project_id, Kind kind, const QString &id, int place, int to);
     void move_project(const QString &project_id, int place, int to);
 
     // A new matter made from an old one, as a template for the next time: every entry gets a new id and
@@ -103,7 +102,7 @@ public:
     void purge_archived(const QString &project_id, int place = -1);
 
     // Quantity and unit count for materials and tools only, and only when given.
-    void edit_item(const QString &project_id, const QString &kind, const QString &item_id, const ItemFields &fields,
+    void edit_item(const QString &project_id, Kind kind, const QString &item_id, const ItemFields &fields,
                    int place = -1);
 
     // What the last save said (a failure stays in memory and on screen).
@@ -129,10 +128,10 @@ signals:
     void project_removed(int index, const QString &project_id);
     // Anything of that matter changed; the finer signals below say what.
     void project_changed(const QString &project_id);
-    // An entry of a matter's list of `kind` ("task" or an item kind), at its index in that list.
-    void entry_inserted(const QString &project_id, const QString &kind, int index);
-    void entry_removed(const QString &project_id, const QString &kind, int index);
-    void entry_changed(const QString &project_id, const QString &kind, int index);
+    // An entry of a matter's list of `kind`, at its index in that list.
+    void entry_inserted(const QString &project_id, Kind kind, int index);
+    void entry_removed(const QString &project_id, Kind kind, int index);
+    void entry_changed(const QString &project_id, Kind kind, int index);
     // The ties of the task at that index in the matter's tasks: an item tied or untied.
     void ties_changed(const QString &project_id, int task);
 
@@ -143,7 +142,7 @@ signals:
     // A step was undone or redone; `project_id` names the matter it concerns.
     void step_applied(const QString &project_id, const QString &text, bool undone);
     // An entry of a matter's list, or a matter, now stands at `to` instead of `from`.
-    void entry_moved(const QString &project_id, const QString &kind, int from, int to);
+    void entry_moved(const QString &project_id, Kind kind, int from, int to);
     void project_moved(int from, int to);
     // A matter came into the archive's list or left it, at `index`.
     void archived_inserted(int index);
@@ -171,14 +170,14 @@ private:
         int project = -1;
         int entry = -1;
     };
-    EntryPlace _locate_entry(const QString &project_id, const QString &kind, const QString &id, int place) const;
+    EntryPlace _locate_entry(const QString &project_id, Kind kind, const QString &id, int place) const;
     // What a step does when its matter or entry is not there.
     void _missing(bool project_found, bool write_all_the_same);
     // One step that changes an entry's own fields; `edit` changes a copy and names the step.
-    void _edit_entry(const QString &project_id, const QString &kind, const QString &id, int place,
-                     bool write_when_missing, const std::function<QString(EntryRecord &)> &edit);
-    void _edit_entry_now(const QString &project_id, const QString &kind, const QString &id, int place,
-                         bool write_when_missing, const std::function<QString(EntryRecord &)> &edit);
+    void _edit_entry(const QString &project_id, Kind kind, const QString &id, int place, bool write_when_missing,
+                     const std::function<QString(EntryRecord &)> &edit);
+    void _edit_entry_now(const QString &project_id, Kind kind, const QString &id, int place, bool write_when_missing,
+                         const std::function<QString(EntryRecord &)> &edit);
     // Runs one step the user asked for: catches up with the file, changes the held list, saves.
     void _perform(const std::function<void()> &step);
     void _perform_checked(const std::function<void()> &step);
@@ -195,13 +194,13 @@ private:
     void _insert_project(int index, const Project &project);
     void _remove_project(int index);
     void _set_project_name(int index, const QString &name);
-    void _insert_entry(int project, const QString &kind, int index, const EntryRecord &entry);
-    void _remove_entry(int project, const QString &kind, int index);
-    void _put_entry(int project, const QString &kind, int index, const EntryRecord &entry);
-    void _insert_tie(int project, int task, const QString &kind, int position, const QString &item_id);
-    void _remove_tie(int project, int task, const QString &kind, int position);
+    void _insert_entry(int project, Kind kind, int index, const EntryRecord &entry);
+    void _remove_entry(int project, Kind kind, int index);
+    void _put_entry(int project, Kind kind, int index, const EntryRecord &entry);
+    void _insert_tie(int project, int task, Kind kind, int position, const QString &item_id);
+    void _remove_tie(int project, int task, Kind kind, int position);
     void _project_changed(int project);
-    void _move_entry(int project, const QString &kind, int from, int to);
+    void _move_entry(int project, Kind kind, int from, int to);
     void _move_project(int from, int to);
     // `gains`: the archive takes a matter that leaves the projects file, so it is written first.
     void _put_archived(int index, const Project &project, bool gains);

@@ -56,27 +56,26 @@ ProgressFigure progress_figure(const Project &project)
                          .arg(QString::number(done), QString::number(total), QString::number(percent))};
 }
 
-const ItemKind *item_kind(QStringView key)
+std::optional<Kind> kind_from_key(QStringView key)
 {
     for (const ItemKind &row : ITEM_KINDS)
         if (key == QLatin1StringView(row.key))
-            return &row;
-    return nullptr;
+            return row.kind;
+    return std::nullopt;
 }
 
-bool is_item_kind(QStringView kind)
+QString kind_key(Kind kind)
 {
-    const ItemKind *row = item_kind(kind);
-    return row && row->id_list;
+    return QString::fromLatin1(kind_row(kind).key);
 }
 
-QStringList *task_id_list(Task &task, QStringView kind)
+QStringList *task_id_list(Task &task, Kind kind)
 {
-    const ItemKind *row = item_kind(kind);
-    return row && row->id_list ? &(task.*(row->id_list)) : nullptr;
+    const ItemKind &row = kind_row(kind);
+    return row.id_list ? &(task.*(row.id_list)) : nullptr;
 }
 
-const QStringList *task_id_list(const Task &task, QStringView kind)
+const QStringList *task_id_list(const Task &task, Kind kind)
 {
     return task_id_list(const_cast<Task &>(task), kind);
 }

@@ -114,9 +114,14 @@ struct ProgressFigure {
 };
 ProgressFigure progress_figure(const Project &project);
 
+// The kinds of entry of a project, in their fixed order: the order of the Project's lists, of the
+// members of a project object in the file, of the sections on the page and of a card's ties.
+enum class Kind { task, personnel, material, tool, other };
+
 // Everything that tells the kinds of entry apart, in the one table that every other place reads.
-// The keys are the strings that signals and the file use.
+// The keys are the strings that the file, the drag payload and object names use.
 struct ItemKind {
+    Kind kind;
     const char *key;
     const char *list_field;     // the matter's list in the file
     const char *id_field;       // a task's id list in the file; nullptr for tasks
@@ -133,59 +138,79 @@ struct ItemKind {
 };
 
 inline constexpr std::array<ItemKind, 5> ITEM_KINDS{{
-    {"task", "tasks", nullptr, nullptr, u"任务清单", u"任务", u"任务", "#3498DB", nullptr, nullptr, nullptr, nullptr,
-     false},
-    {"personnel", "personnel", "personnel_ids", &Task::personnel_ids, u"人员清单", u"人员", u"人员", "#2980B9",
-     "#D6EAF8", "#1A5276", "#D5F5E3", "#1E8449", false},
-    {"material", "materials", "material_ids", &Task::material_ids, u"物品清单", u"物品", u"物品", "#F39C12", "#FCF3CF",
-     "#7D6608", "#D5F5E3", "#1E8449", true},
-    {"tool", "tools", "tool_ids", &Task::tool_ids, u"工具清单", u"工具", u"工具", "#27AE60", "#D5F5E3", "#1E8449",
-     "#ABEBC6", "#1E8449", true},
-    {"other", "others", "other_ids", &Task::other_ids, u"其他清单", u"其他", u"其他条目", "#8E44AD", "#E8DAEF",
-     "#6C3483", "#D5F5E3", "#1E8449", false},
+    {Kind::task, "task", "tasks", nullptr, nullptr, u"任务清单", u"任务", u"任务", "#3498DB", nullptr, nullptr, nullptr,
+     nullptr, false},
+    {Kind::personnel, "personnel", "personnel", "personnel_ids", &Task::personnel_ids, u"人员清单", u"人员", u"人员",
+     "#2980B9", "#D6EAF8", "#1A5276", "#D5F5E3", "#1E8449", false},
+    {Kind::material, "material", "materials", "material_ids", &Task::material_ids, u"物品清单", u"物品", u"物品",
+     "#F39C12", "#FCF3CF", "#7D6608", "#D5F5E3", "#1E8449", true},
+    {Kind::tool, "tool", "tools", "tool_ids", &Task::tool_ids, u"工具清单", u"工具", u"工具", "#27AE60", "#D5F5E3",
+     "#1E8449", "#ABEBC6", "#1E8449", true},
+    {Kind::other, "other", "others", "other_ids", &Task::other_ids, u"其他清单", u"其他", u"其他条目", "#8E44AD",
+     "#E8DAEF", "#6C3483", "#D5F5E3", "#1E8449", false},
 }};
 
-// The kinds that can be tied to a task (all but tasks), in their fixed order.
-inline constexpr std::array<const char *, 4> ITEM_KIND_KEYS{ITEM_KINDS[1].key, ITEM_KINDS[2].key, ITEM_KINDS[3].key,
-                                                            ITEM_KINDS[4].key};
+// A kind's place in the table, and in every array that holds something per kind.
+constexpr std::size_t kind_index(Kind kind)
+{
+    return std::size_t(kind);
+}
 
-// The row of a kind key; nullptr for a key that names no kind.
-const ItemKind *item_kind(QStringView key);
+// A kind's row of the table.
+constexpr const ItemKind &kind_row(Kind kind)
+{
+    return ITEM_KINDS[kind_index(kind)];
+}
+static_assert(kind_row(Kind::task).kind == Kind::task && kind_row(Kind::personnel).kind == Kind::personnel
+              && kind_row(Kind::material).kind == Kind::material && kind_row(Kind::tool).kind == Kind::tool
+              && kind_row(Kind::other).kind == Kind::other);
+
+// The kinds of item, which can be tied to a task (all but tasks), in their fixed order.
+inline constexpr std::array<Kind, 4> TIE_KINDS{Kind::personnel, Kind::material, Kind::tool, Kind::other};
+
+constexpr bool is_item_kind(Kind kind)
+{
+    return kind != Kind::task;
+}
+
+// The kind a key names, where a key comes in from outside; nothing for a key that names no kind.
+std::optional<Kind> kind_from_key(QStringView key);
+// The key of a kind, where it goes out (the file, a drag payload, an object name, a widget's member).
+QString kind_key(Kind kind);
 
 // The item records that carry a quantity and a unit; the table says the same of their kinds.
 template <typename Item>
 inline constexpr bool has_quantity = std::is_same_v<Item, Material> || std::is_same_v<Item, Tool>;
-static_assert(has_quantity<Material> == ITEM_KINDS[2].has_quantity && has_quantity<Tool> == ITEM_KINDS[3].has_quantity
-              && has_quantity<Personnel> == ITEM_KINDS[1].has_quantity
-              && has_quantity<OtherItem> == ITEM_KINDS[4].has_quantity);
+static_assert(has_quantity<Material> == kind_row(Kind::material).has_quantity
+              && has_quantity<Tool> == kind_row(Kind::tool).has_quantity
+              && has_quantity<Personnel> == kind_row(Kind::personnel).has_quantity
+              && has_quantity<OtherItem> == kind_row(Kind::other).has_quantity);
 
-bool is_item_kind(QStringView kind);
-
-// The task's id list for an item kind; nullptr for any other key.
-QStringList *task_id_list(Task &task, QStringView kind);
-const QStringList *task_id_list(const Task &task, QStringView kind);
+// The task's id list for an item kind; nullptr for tasks.
+QStringList *task_id_list(Task &task, Kind kind);
+const QStringList *task_id_list(const Task &task, Kind kind);
 
 // Calls f with the project's list for an item kind (QList<Personnel>&, QList<Material>&, ...).
-// Returns false, without calling f, for a key that is not an item kind.
+// Returns false, without calling f, for tasks.
 template <typename Proj, typename F>
-bool visit_item_list(Proj &project, QStringView kind, F &&f)
+bool visit_item_list(Proj &project, Kind kind, F &&f)
 {
-    const ItemKind *row = item_kind(kind);
-    switch (row ? row - ITEM_KINDS.data() : 0) {
-    case 1: f(project.personnel); return true;
-    case 2: f(project.materials); return true;
-    case 3: f(project.tools); return true;
-    case 4: f(project.others); return true;
-    default: return false;
+    switch (kind) {
+    case Kind::personnel: f(project.personnel); return true;
+    case Kind::material: f(project.materials); return true;
+    case Kind::tool: f(project.tools); return true;
+    case Kind::other: f(project.others); return true;
+    case Kind::task: break;
     }
+    return false;
 }
 
 // What one task card shows of the items tied to its task: for each item kind key,
 // the id and name of every item its id list names, in the order of that list.
-struct AssociationEntry {
+struct TieEntry {
     QString id;
     QString name;
 
-    bool operator==(const AssociationEntry &) const = default;
+    bool operator==(const TieEntry &) const = default;
 };
-using AssociationMap = QMap<QString, QList<AssociationEntry>>;
+using AssociationMap = QMap<QString, QList<TieEntry>>;

@@ -43,30 +43,17 @@ namespace {
 
 constexpr int TITLE_LINES = 3;
 
-std::size_t kind_slot(const QString &kind)
-{
-    const auto found = std::find_if(ITEM_KIND_KEYS.cbegin(), ITEM_KIND_KEYS.cend(),
-                                    [&](const char *key) { return kind == QLatin1String(key); });
-    return std::size_t(found - ITEM_KIND_KEYS.cbegin()) % ITEM_KIND_KEYS.size();
-}
-
-// The items' kinds by kind_slot(), the tasks after them.
-std::size_t entry_slot(const QString &kind)
-{
-    return kind == u"task" ? ITEM_KIND_KEYS.size() : kind_slot(kind);
-}
-
 } // namespace
 
 struct ProjectDetailWidget::ItemIndex {
     // Of twins (items sharing an id), the last one's name: QHash::emplace replaces. (The printout
     // names the first.)
-    std::array<QHash<QString, QString>, ITEM_KIND_KEYS.size()> names;
+    std::array<QHash<QString, QString>, ITEM_KINDS.size()> names; // by kind_index()
 
-    void index(const Project &project, const QString &kind)
+    void index(const Project &project, Kind kind)
     {
         visit_item_list(project, kind, [&](const auto &items) {
-            QHash<QString, QString> &slot = names[kind_slot(kind)];
+            QHash<QString, QString> &slot = names[kind_index(kind)];
             slot.clear();
             slot.reserve(items.size());
             for (const auto &item : items)
@@ -105,9 +92,9 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
     connect(_document, &ProjectDocument::entry_removed, this, &ProjectDetailWidget::_on_entry_removed);
     connect(_document, &ProjectDocument::entry_changed, this, &ProjectDetailWidget::_on_entry_changed);
     connect(_document, &ProjectDocument::ties_changed, this, [this](const QString &project_id, int task) {
-        if (!_shows(project_id, QStringLiteral("task"), task, 0))
+        if (!_shows(project_id, Kind::task, task, 0))
             return;
-        _note_touched(QStringLiteral("task"), _current()->tasks[task].id, false);
+        _note_touched(Kind::task, _current()->tasks[task].id, false);
         _task_changed(task);
     });
     // The keyboard goes on with the entry that an undo or redo concerned (the one the notice's
@@ -170,11 +157,11 @@ void ProjectDetailWidget::_build_layout()
     auto *content_layout = new QVBoxLayout(content);
     content_layout->setSpacing(20);
     for (const ItemKind &entry : ITEM_KINDS) {
-        const QString kind = QString::fromLatin1(entry.key);
-        auto *section = new SectionWidget(QString::fromUtf16(entry.title), kind, content);
+        const Kind kind = entry.kind;
+        auto *section = new SectionWidget(QString::fromUtf16(entry.title), kind_key(kind), content);
         connect(section, &SectionWidget::add_clicked, this, [this, kind] { _on_add_item(kind); });
         content_layout->addWidget(section);
-        _section_widgets.insert(kind, section);
+        _section_widgets[kind_index(kind)] = section;
     }
     content_layout->addStretch();
     scroll->setWidget(content);
@@ -187,7 +174,7 @@ void ProjectDetailWidget::_build_layout()
     };
     page_key(QKeySequence(Qt::Key_Escape), [this] { emit back_requested(); });
     page_key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { emit back_requested(); });
-    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(QStringLiteral("task")); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(Kind::task); });
     // A pill dragged from far down can reach the first task.
     new DragAutoScroll(scroll, this);
     _hover = new HoverFollower(scroll);
@@ -257,7 +244,7 @@ const Project *ProjectDetailWidget::_current() const
     return _project_id.isEmpty() ? nullptr : _shown;
 }
 
-void ProjectDetailWidget::_note_touched(const QString &kind, const QString &id, bool brought)
+void ProjectDetailWidget::_note_touched(Kind kind, const QString &id, bool brought)
 {
     // The first entry that the step brought (back), else the first one it changed: an undone
     // deletion of a tied item is about the item, not the tasks whose ties come back with it.
@@ -295,7 +282,7 @@ void ProjectDetailWidget::_on_document_changed(const QString &project_id, bool e
     _hover->content_moved();
 }
 
-bool ProjectDetailWidget::_shows(const QString &project_id, const QString &kind, int index, int count_change)
+bool ProjectDetailWidget::_shows(const QString &project_id, Kind kind, int index, int count_change)
 {
     if (_project_id.isEmpty() || project_id != _project_id)
         return false;
@@ -304,7 +291,7 @@ bool ProjectDetailWidget::_shows(const QString &project_id, const QString &kind,
     const std::less<const Project *> before;
     if (!_shown || before(_shown, all.constData()) || !before(_shown, all.constData() + all.size()))
         _shown = _document->find_project(_project_id);
-    const LazyEntryArea *area = _areas.value(kind);
+    const LazyEntryArea *area = _areas[kind_index(kind)];
     if (!_shown || !area)
         return false;
     // The list shown and the document's differ by this one entry, or something was missed: then the
@@ -317,67 +304,67 @@ bool ProjectDetailWidget::_shows(const QString &project_id, const QString &kind,
     return true;
 }
 
-void ProjectDetailWidget::_on_entry_inserted(const QString &project_id, const QString &kind, int index)
+void ProjectDetailWidget::_on_entry_inserted(const QString &project_id, Kind kind, int index)
 {
     if (!_shows(project_id, kind, index, 1))
         return;
     const QString id = entry_id(entry_at(*_current(), kind, index));
     _note_touched(kind, id, true);
-    QStringList &ids = _entry_ids[entry_slot(kind)];
+    QStringList &ids = _entry_ids[kind_index(kind)];
     ids.insert(index, id);
-    if (kind == u"task") {
+    if (kind == Kind::task) {
         _task_shapes.insert(_task_shapes.begin() + index, _task_shape(_current()->tasks[index]));
     } else {
-        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
+        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
         shapes.insert(shapes.begin() + index, _pill_shape(kind, index));
     }
-    _areas.value(kind)->insert(index);
-    _section_widgets.value(kind)->set_count(int(ids.size()));
-    if (kind != u"task")
+    _areas[kind_index(kind)]->insert(index);
+    _section_widgets[kind_index(kind)]->set_count(int(ids.size()));
+    if (kind != Kind::task)
         _item_name_may_differ(kind, id);
 }
 
-void ProjectDetailWidget::_on_entry_removed(const QString &project_id, const QString &kind, int index)
+void ProjectDetailWidget::_on_entry_removed(const QString &project_id, Kind kind, int index)
 {
     if (!_shows(project_id, kind, index, -1))
         return;
-    QStringList &ids = _entry_ids[entry_slot(kind)];
+    QStringList &ids = _entry_ids[kind_index(kind)];
     const QString id = ids.takeAt(index);
     _note_touched(kind, id, false);
-    if (kind == u"task") {
+    if (kind == Kind::task) {
         _task_shapes.erase(_task_shapes.begin() + index);
     } else {
-        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
+        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
         shapes.erase(shapes.begin() + index);
     }
-    _areas.value(kind)->remove(index);
-    _section_widgets.value(kind)->set_count(int(ids.size()));
-    if (kind != u"task")
+    _areas[kind_index(kind)]->remove(index);
+    _section_widgets[kind_index(kind)]->set_count(int(ids.size()));
+    if (kind != Kind::task)
         _item_name_may_differ(kind, id);
 }
 
-void ProjectDetailWidget::_on_entry_changed(const QString &project_id, const QString &kind, int index)
+void ProjectDetailWidget::_on_entry_changed(const QString &project_id, Kind kind, int index)
 {
     if (!_shows(project_id, kind, index, 0))
         return;
     const QString id = entry_id(entry_at(*_current(), kind, index));
     _note_touched(kind, id, false);
-    if (kind == u"task") {
+    if (kind == Kind::task) {
         _task_changed(index);
         return;
     }
-    _pill_shapes[kind_slot(kind)][std::size_t(index)] = _pill_shape(kind, index);
-    _areas.value(kind)->changed(index);
+    _pill_shapes[kind_index(kind)][std::size_t(index)] = _pill_shape(kind, index);
+    _areas[kind_index(kind)]->changed(index);
     _item_name_may_differ(kind, id);
 }
 
 void ProjectDetailWidget::_task_changed(int index)
 {
     _task_shapes[std::size_t(index)] = _task_shape(_current()->tasks[index]);
-    _areas.value(QStringLiteral("task"))->changed(index);
+    _areas[kind_index(Kind::task)]->changed(index);
 }
 
-void ProjectDetailWidget::_item_name_may_differ(const QString &kind, const QString &id)
+void ProjectDetailWidget::_item_name_may_differ(Kind kind, const QString &id)
 {
     // The cards that tie this id show another name when the index's name for it changed (a rename,
     // the item gone or back, a twin taking its place).
@@ -388,7 +375,7 @@ void ProjectDetailWidget::_item_name_may_differ(const QString &kind, const QStri
             if (item->id == id)
                 name = item->name;
     });
-    QHash<QString, QString> &names = _item_index->names[kind_slot(kind)];
+    QHash<QString, QString> &names = _item_index->names[kind_index(kind)];
     const auto shown = names.constFind(id);
     if (name ? shown != names.cend() && *shown == *name : shown == names.cend())
         return;
@@ -407,15 +394,15 @@ void ProjectDetailWidget::_show_all()
     const int scroll_value = scroll->verticalScrollBar()->value();
     if (!_item_index)
         _item_index = std::make_unique<ItemIndex>();
-    for (const char *kind : ITEM_KIND_KEYS)
-        _item_index->index(*project, QString::fromLatin1(kind));
+    for (const Kind kind : TIE_KINDS)
+        _item_index->index(*project, kind);
     for (const ItemKind &row : ITEM_KINDS) {
-        const QString kind = QString::fromLatin1(row.key);
+        const Kind kind = row.kind;
         const int count = entry_count(*project, kind);
-        QStringList &ids = _entry_ids[entry_slot(kind)];
+        QStringList &ids = _entry_ids[kind_index(kind)];
         ids.clear();
         ids.reserve(count);
-        if (kind == u"task") {
+        if (kind == Kind::task) {
             _task_shapes.clear();
             _task_shapes.reserve(std::size_t(count));
             for (const Task &task : project->tasks) {
@@ -423,7 +410,7 @@ void ProjectDetailWidget::_show_all()
                 _task_shapes.push_back(_task_shape(task));
             }
         } else {
-            std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_slot(kind)];
+            std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
             shapes.clear();
             shapes.reserve(std::size_t(count));
             visit_item_list(*project, kind, [&](const auto &items) {
@@ -433,8 +420,8 @@ void ProjectDetailWidget::_show_all()
             for (int i = 0; i < count; ++i)
                 shapes.push_back(_pill_shape(kind, i));
         }
-        _areas.value(kind)->reset(count);
-        _section_widgets.value(kind)->set_count(count);
+        _areas[kind_index(kind)]->reset(count);
+        _section_widgets[kind_index(kind)]->set_count(count);
     }
     _update_progress();
     _update_tab_order();
@@ -453,7 +440,7 @@ struct ItemView {
     bool completed = false;
 };
 
-ItemView item_view(const Project &project, const QString &kind, int index)
+ItemView item_view(const Project &project, Kind kind, int index)
 {
     ItemView view;
     visit_item_list(project, kind, [&](const auto &items) {
@@ -476,11 +463,11 @@ void ProjectDetailWidget::_make_areas()
     QWidget *content = scroll->widget();
     _entry_sizes = std::make_unique<EntrySizes>(content);
     for (const ItemKind &entry : ITEM_KINDS) {
-        const QString kind = QString::fromLatin1(entry.key);
-        SectionWidget *section = _section_widgets.value(kind);
+        const Kind kind = entry.kind;
+        SectionWidget *section = _section_widgets[kind_index(kind)];
         LazyEntryArea::Entries entries;
         LazyEntryArea *area = nullptr;
-        if (kind == u"task") {
+        if (kind == Kind::task) {
             entries.size = [this](int index, int width) {
                 return QSize(width, _entry_sizes->task_height(_task_shapes[std::size_t(index)], width));
             };
@@ -497,7 +484,7 @@ void ProjectDetailWidget::_make_areas()
             };
             area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, 8, std::move(entries), scroll, section);
         } else {
-            const std::vector<EntrySizes::PillShape> *shapes = &_pill_shapes[kind_slot(kind)];
+            const std::vector<EntrySizes::PillShape> *shapes = &_pill_shapes[kind_index(kind)];
             entries.size = [this, shapes](int index, int width) {
                 return _entry_sizes->pill_size((*shapes)[std::size_t(index)], width);
             };
@@ -523,7 +510,7 @@ void ProjectDetailWidget::_make_areas()
             section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))->setFocus(Qt::OtherFocusReason);
         });
         section->set_item_area(area);
-        _areas.insert(kind, area);
+        _areas[kind_index(kind)] = area;
     }
 }
 
@@ -534,7 +521,7 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
     // Twins share an id: the card's place tells which task the user meant.
     connect(card, &TaskCard::toggled, this, [this, card](const QString &task_id, bool completed) {
         if (_current())
-            _document->set_task_completed(_project_id, task_id, completed, _place_of(QStringLiteral("task"), card));
+            _document->set_task_completed(_project_id, task_id, completed, _place_of(Kind::task, card));
     });
     connect(card, &TaskCard::deleted, this, [this, card](const QString &task_id) { _delete_task(task_id, card); });
     connect(card, &TaskCard::item_dropped, this, &ProjectDetailWidget::_on_item_dropped_on_task);
@@ -542,7 +529,7 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
     // The card takes the focus; Space ticks it, Delete deletes it.
     card->checkbox->setFocusPolicy(Qt::NoFocus);
     card->del_btn->setFocusPolicy(Qt::NoFocus);
-    const QString kind = section->section_type;
+    const Kind kind = Kind::task;
     EntryKeys::attach(card,
                       {.activate = [card] { card->checkbox->toggle(); },
                        .remove = [this, card] { _delete_task(card->task_id, card); },
@@ -551,7 +538,7 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
                       8);
     connect(card, &TaskCard::rename_requested, this, [this, card](const QString &task_id, const QString &name) {
         if (_current())
-            _document->rename_task(_project_id, task_id, name, _place_of(QStringLiteral("task"), card));
+            _document->rename_task(_project_id, task_id, name, _place_of(Kind::task, card));
     });
     card->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(card, &QWidget::customContextMenuRequested, this,
@@ -559,10 +546,10 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
     return card;
 }
 
-PillWidget *ProjectDetailWidget::_build_pill(const QString &kind, int index, QWidget *parent)
+PillWidget *ProjectDetailWidget::_build_pill(Kind kind, int index, QWidget *parent)
 {
     const ItemView item = item_view(*_current(), kind, index);
-    auto *pill = new PillWidget(item.id, item.name, kind, item.quantity, item.unit, item.completed, parent);
+    auto *pill = new PillWidget(item.id, item.name, kind_key(kind), item.quantity, item.unit, item.completed, parent);
     connect(pill, &PillWidget::toggled, this, [this, kind, pill](const QString &item_id, bool completed) {
         if (_current())
             _document->set_item_completed(_project_id, kind, item_id, completed, _place_of(kind, pill));
@@ -590,24 +577,24 @@ EntrySizes::TaskShape ProjectDetailWidget::_task_shape(const Task &task)
                               _build_associations(task, *_item_index));
 }
 
-EntrySizes::PillShape ProjectDetailWidget::_pill_shape(const QString &kind, int index)
+EntrySizes::PillShape ProjectDetailWidget::_pill_shape(Kind kind, int index)
 {
     const ItemView item = item_view(*_current(), kind, index);
     return _entry_sizes->pill(item.name, item.quantity, item.unit, item.completed);
 }
 
-void ProjectDetailWidget::_move_focus(const QString &kind, QWidget *from, int step)
+void ProjectDetailWidget::_move_focus(Kind kind, QWidget *from, int step)
 {
-    LazyEntryArea *area = _areas.value(kind);
+    LazyEntryArea *area = _areas[kind_index(kind)];
     const int at = area->index_of(from) + step;
     if (at < 0 || at >= area->count())
         return;
     _focus_entry(area, at, step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
 }
 
-void ProjectDetailWidget::_jump_focus(const QString &kind, QWidget *from, bool to_end)
+void ProjectDetailWidget::_jump_focus(Kind kind, QWidget *from, bool to_end)
 {
-    LazyEntryArea *area = _areas.value(kind);
+    LazyEntryArea *area = _areas[kind_index(kind)];
     const int at = to_end ? area->count() - 1 : 0;
     if (area->index_of(from) == at || at < 0)
         return;
@@ -621,13 +608,13 @@ void ProjectDetailWidget::_focus_entry(LazyEntryArea *area, int index, Qt::Focus
     entry->setFocus(reason);
 }
 
-int ProjectDetailWidget::_index_of(const QString &kind, const QString &id) const
+int ProjectDetailWidget::_index_of(Kind kind, const QString &id) const
 {
     const Project *project = _current();
     int index = -1;
     if (!project)
         return index;
-    if (kind == u"task") {
+    if (kind == Kind::task) {
         for (int i = 0; i < project->tasks.size() && index < 0; ++i)
             if (project->tasks[i].id == id)
                 index = i;
@@ -641,17 +628,17 @@ int ProjectDetailWidget::_index_of(const QString &kind, const QString &id) const
     return index;
 }
 
-void ProjectDetailWidget::_reveal(const QString &kind, const QString &id)
+void ProjectDetailWidget::_reveal(Kind kind, const QString &id)
 {
-    LazyEntryArea *area = _areas.value(kind);
+    LazyEntryArea *area = _areas[kind_index(kind)];
     if (const int index = area ? _index_of(kind, id) : -1; index >= 0) {
         scroll->ensureWidgetVisible(area->ensure_built(index));
     }
 }
 
-void ProjectDetailWidget::_focus_on(const QString &kind, const QString &id)
+void ProjectDetailWidget::_focus_on(Kind kind, const QString &id)
 {
-    LazyEntryArea *area = _areas.value(kind);
+    LazyEntryArea *area = _areas[kind_index(kind)];
     if (const int index = area ? _index_of(kind, id) : -1; index >= 0)
         _focus_entry(area, index, Qt::OtherFocusReason);
 }
@@ -664,10 +651,10 @@ void ProjectDetailWidget::_update_tab_order()
     // ends of each list and the neighbours of the focused entry always do).
     QWidget *previous = nullptr;
     for (const ItemKind &entry : ITEM_KINDS) {
-        const QString kind = QString::fromLatin1(entry.key);
-        SectionWidget *section = _section_widgets.value(kind);
+        const Kind kind = entry.kind;
+        SectionWidget *section = _section_widgets[kind_index(kind)];
         QList<QWidget *> chain{section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))};
-        chain += _areas.value(kind)->built();
+        chain += _areas[kind_index(kind)]->built();
         for (QWidget *widget : std::as_const(chain)) {
             if (previous)
                 QWidget::setTabOrder(previous, widget);
@@ -679,7 +666,7 @@ void ProjectDetailWidget::_update_tab_order()
 ProjectDetailWidget::~ProjectDetailWidget()
 {
     // Hidden, the areas build nothing more while the page's members go.
-    for (LazyEntryArea *area : std::as_const(_areas))
+    for (LazyEntryArea *area : _areas)
         area->hide();
 }
 
@@ -695,16 +682,16 @@ void ProjectDetailWidget::changeEvent(QEvent *event)
 
 AssociationMap ProjectDetailWidget::_build_associations(const Task &task, const ItemIndex &index) const
 {
-    AssociationMap associations;
-    for (std::size_t k = 0; k < ITEM_KIND_KEYS.size(); ++k) {
-        const QString kind = QString::fromLatin1(ITEM_KIND_KEYS[k]);
-        QList<AssociationEntry> &entries = associations[kind];
+    AssociationMap ties;
+    for (const Kind kind : TIE_KINDS) {
+        QList<TieEntry> &entries = ties[kind_key(kind)];
+        const QHash<QString, QString> &names = index.names[kind_index(kind)];
         // Stale ids are skipped here but stay in the task's list.
         for (const QString &id : *task_id_list(task, kind))
-            if (const auto name = index.names[k].constFind(id); name != index.names[k].cend())
-                entries.append(AssociationEntry{id, *name});
+            if (const auto name = names.constFind(id); name != names.cend())
+                entries.append(TieEntry{id, *name});
     }
-    return associations;
+    return ties;
 }
 
 void ProjectDetailWidget::_update_progress()
@@ -719,45 +706,49 @@ void ProjectDetailWidget::_update_progress()
 
 // Without a current project the widgets on show belong to no held record: nothing is changed or written.
 
-int ProjectDetailWidget::_place_of(const QString &kind, const QWidget *entry) const
+int ProjectDetailWidget::_place_of(Kind kind, const QWidget *entry) const
 {
-    const LazyEntryArea *area = _areas.value(kind);
+    const LazyEntryArea *area = _areas[kind_index(kind)];
     return area ? area->index_of(entry) : -1;
 }
 
 void ProjectDetailWidget::_delete_task(const QString &task_id, const QWidget *card)
 {
     if (_current())
-        _document->delete_task(_project_id, task_id, _place_of(QStringLiteral("task"), card));
+        _document->delete_task(_project_id, task_id, _place_of(Kind::task, card));
 }
 
-void ProjectDetailWidget::_delete_item(const QString &kind, const QString &item_id, const QWidget *pill)
+void ProjectDetailWidget::_delete_item(Kind kind, const QString &item_id, const QWidget *pill)
 {
     if (_current())
         _document->delete_item(_project_id, kind, item_id, _place_of(kind, pill));
 }
 
-void ProjectDetailWidget::_on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &kind)
+void ProjectDetailWidget::_on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &key)
 {
-    if (_current())
-        _document->tie(_project_id, task_id, kind, item_id);
+    // A payload from elsewhere may name no item kind at all.
+    const std::optional<Kind> kind = kind_from_key(key);
+    if (_current() && kind)
+        _document->tie(_project_id, task_id, *kind, item_id);
 }
 
-void ProjectDetailWidget::_on_association_removed(const QString &task_id, const QString &item_id, const QString &kind)
+void ProjectDetailWidget::_on_association_removed(const QString &task_id, const QString &item_id, const QString &key)
 {
-    if (_current())
-        _document->untie(_project_id, task_id, kind, item_id);
+    // A card hands back only the keys of the map it was given.
+    const std::optional<Kind> kind = kind_from_key(key);
+    if (_current() && kind)
+        _document->untie(_project_id, task_id, *kind, item_id);
 }
 
-void ProjectDetailWidget::_on_add_item(const QString &kind)
+void ProjectDetailWidget::_on_add_item(Kind kind)
 {
     if (!_current())
         return;
-    if (kind == u"task") {
+    if (kind == Kind::task) {
         _add_task();
         return;
     }
-    AddItemDialog dialog(kind, this);
+    AddItemDialog dialog(kind_key(kind), this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const ItemData data = dialog.get_data();

@@ -79,57 +79,57 @@ private:
     void _show_all();
     // Whether an entry signal concerns the matter shown, whose list of `kind` the step made
     // `count_change` entries longer.
-    bool _shows(const QString &project_id, const QString &kind, int index, int count_change);
-    void _on_entry_inserted(const QString &project_id, const QString &kind, int index);
-    void _on_entry_removed(const QString &project_id, const QString &kind, int index);
-    void _on_entry_changed(const QString &project_id, const QString &kind, int index);
+    bool _shows(const QString &project_id, Kind kind, int index, int count_change);
+    void _on_entry_inserted(const QString &project_id, Kind kind, int index);
+    void _on_entry_removed(const QString &project_id, Kind kind, int index);
+    void _on_entry_changed(const QString &project_id, Kind kind, int index);
     void _task_changed(int index); // its own fields or its ties
-    void _item_name_may_differ(const QString &kind, const QString &id);
+    void _item_name_may_differ(Kind kind, const QString &id);
     EntrySizes::TaskShape _task_shape(const Task &task);
-    EntrySizes::PillShape _pill_shape(const QString &kind, int index);
+    EntrySizes::PillShape _pill_shape(Kind kind, int index);
     struct ItemIndex; // item id -> the name its ties show, per kind
     AssociationMap _build_associations(const Task &task, const ItemIndex &index) const;
     void _update_progress();
     TaskCard *_build_task_card(SectionWidget *section, const Task &task, QWidget *parent);
-    PillWidget *_build_pill(const QString &kind, int index, QWidget *parent);
-    void _move_focus(const QString &kind, QWidget *from, int step);
-    void _jump_focus(const QString &kind, QWidget *from, bool to_end);
+    PillWidget *_build_pill(Kind kind, int index, QWidget *parent);
+    void _move_focus(Kind kind, QWidget *from, int step);
+    void _jump_focus(Kind kind, QWidget *from, bool to_end);
     void _focus_entry(LazyEntryArea *area, int index, Qt::FocusReason reason);
-    void _note_touched(const QString &kind, const QString &id, bool brought);
-    int _index_of(const QString &kind, const QString &id) const; // in its list, or -1
-    void _reveal(const QString &kind, const QString &id);        // built and scrolled into view
-    void _focus_on(const QString &kind, const QString &id);      // the same, and focused
+    void _note_touched(Kind kind, const QString &id, bool brought);
+    int _index_of(Kind kind, const QString &id) const; // in its list, or -1
+    void _reveal(Kind kind, const QString &id);        // built and scrolled into view
+    void _focus_on(Kind kind, const QString &id);      // the same, and focused
     void _focus_added();
     void _update_tab_order();
 
     // The index of the entry's widget in its list, or -1.
-    int _place_of(const QString &kind, const QWidget *entry) const;
+    int _place_of(Kind kind, const QWidget *entry) const;
     void _delete_task(const QString &task_id, const QWidget *card);
-    void _delete_item(const QString &kind, const QString &item_id, const QWidget *pill);
-    void _on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &kind);
-    void _on_association_removed(const QString &task_id, const QString &item_id, const QString &kind);
-    void _on_add_item(const QString &kind);
+    void _delete_item(Kind kind, const QString &item_id, const QWidget *pill);
+    void _on_item_dropped_on_task(const QString &task_id, const QString &item_id, const QString &key);
+    void _on_association_removed(const QString &task_id, const QString &item_id, const QString &key);
+    void _on_add_item(Kind kind);
     void _add_task();
     void _rename_title();
     void _edit_deadline(const QString &task_id);
-    void _edit_item(const QString &kind, const QString &item_id);
+    void _edit_item(Kind kind, const QString &item_id);
     void _on_task_menu(TaskCard *card, const QPoint &pos);
-    void _on_pill_menu(PillWidget *pill, const QString &kind, const QPoint &pos);
+    void _on_pill_menu(PillWidget *pill, Kind kind, const QPoint &pos);
     void _apply_tie_choice(const QAction *chosen);
 
     ProjectDocument *_document;
     QString _project_id;
-    const Project *_shown = nullptr; // the document's record of that matter
-    QHash<QString, SectionWidget *> _section_widgets;
-    QHash<QString, LazyEntryArea *> _areas;
+    const Project *_shown = nullptr;                                   // the document's record of that matter
+    std::array<SectionWidget *, ITEM_KINDS.size()> _section_widgets{}; // by kind_index()
+    std::array<LazyEntryArea *, ITEM_KINDS.size()> _areas{};
     std::unique_ptr<EntrySizes> _entry_sizes;
     std::unique_ptr<ItemIndex> _item_index;
     std::vector<EntrySizes::TaskShape> _task_shapes;
-    std::array<std::vector<EntrySizes::PillShape>, ITEM_KIND_KEYS.size()> _pill_shapes; // by kind, in list order
-    std::array<QStringList, ITEM_KIND_KEYS.size() + 1> _entry_ids; // each list's ids as shown, the tasks last
-    std::pair<QString, QString> _touched;      // the first entry (kind, id) that the step under way changed
-    bool _touched_brought = false;             // it came with the step
-    std::pair<QString, QString> _last_touched; // the same for the last step
+    std::array<std::vector<EntrySizes::PillShape>, ITEM_KINDS.size()> _pill_shapes; // by item kind, in list order
+    std::array<QStringList, ITEM_KINDS.size()> _entry_ids;                          // each list's ids as shown
+    std::pair<Kind, QString> _touched;      // the first entry (kind, id) that the step under way changed
+    bool _touched_brought = false;          // it came with the step
+    std::pair<Kind, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;
     HoverFollower *_hover = nullptr;
 };

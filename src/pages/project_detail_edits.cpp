@@ -66,7 +66,7 @@ void ProjectDetailWidget::_edit_deadline(const QString &task_id)
     _document->set_task_deadline(_project_id, task_id, dialog.get_deadline());
 }
 
-void ProjectDetailWidget::_edit_item(const QString &kind, const QString &item_id)
+void ProjectDetailWidget::_edit_item(Kind kind, const QString &item_id)
 {
     const Project *project = _current();
     if (!project)
@@ -84,7 +84,7 @@ void ProjectDetailWidget::_edit_item(const QString &kind, const QString &item_id
     });
     if (!current)
         return;
-    AddItemDialog dialog(kind, this);
+    AddItemDialog dialog(kind_key(kind), this);
     dialog.set_editing(*current);
     if (dialog.exec() != QDialog::Accepted || !_current())
         return;
@@ -110,7 +110,7 @@ void ProjectDetailWidget::_on_task_menu(TaskCard *card, const QPoint &pos)
     add_item_tie_menu(&menu, *project, *task);
     menu.addSeparator();
     QAction *remove = menu.addAction(QStringLiteral("删除"));
-    const int place = _place_of(QStringLiteral("task"), card); // taken now: the card may go during the menu
+    const int place = _place_of(Kind::task, card); // taken now: the card may go during the menu
     const QAction *chosen = menu.exec(card->mapToGlobal(pos));
     if (!chosen || !_current())
         return;
@@ -126,7 +126,7 @@ void ProjectDetailWidget::_on_task_menu(TaskCard *card, const QPoint &pos)
     }
 }
 
-void ProjectDetailWidget::_on_pill_menu(PillWidget *pill, const QString &kind, const QPoint &pos)
+void ProjectDetailWidget::_on_pill_menu(PillWidget *pill, Kind kind, const QPoint &pos)
 {
     const Project *project = _current();
     if (!project)
@@ -155,11 +155,11 @@ void ProjectDetailWidget::_apply_tie_choice(const QAction *chosen)
     const std::optional<TieChoice> choice = tie_choice(chosen);
     if (!choice)
         return;
-    // The same steps as a drop and a press on an association pill.
+    // The same steps as a drop and a press on an tie pill.
     if (choice->tied)
         _document->untie(_project_id, choice->task_id, choice->kind, choice->item_id);
     else
         _document->tie(_project_id, choice->task_id, choice->kind, choice->item_id);
     // The task may be far from the pill the menu was opened on: its card shows the change.
-    _reveal(QStringLiteral("task"), choice->task_id);
+    _reveal(Kind::task, choice->task_id);
 }

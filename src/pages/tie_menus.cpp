@@ -22,12 +22,12 @@ void add_choice(QMenu *menu, const QString &name, const TieChoice &choice)
     QAction *action = menu->addAction(entry_text(menu, name));
     action->setCheckable(true);
     action->setChecked(choice.tied);
-    action->setData(QVariantList{choice.task_id, choice.kind, choice.item_id, choice.tied});
+    action->setData(QVariantList{choice.task_id, int(choice.kind), choice.item_id, choice.tied});
 }
 
 } // namespace
 
-void add_task_tie_menu(QMenu *menu, const Project &project, const QString &kind, const QString &item_id)
+void add_task_tie_menu(QMenu *menu, const Project &project, Kind kind, const QString &item_id)
 {
     QMenu *tasks = menu->addMenu(QStringLiteral("关联到任务"));
     for (const Task &task : project.tasks) {
@@ -40,9 +40,8 @@ void add_task_tie_menu(QMenu *menu, const Project &project, const QString &kind,
 void add_item_tie_menu(QMenu *menu, const Project &project, const Task &task)
 {
     QMenu *kinds = menu->addMenu(QStringLiteral("关联物品"));
-    for (const char *key : ITEM_KIND_KEYS) {
-        const QString kind = QString::fromLatin1(key);
-        QMenu *items = kinds->addMenu(QString::fromUtf16(item_kind(kind)->word));
+    for (const Kind kind : TIE_KINDS) {
+        QMenu *items = kinds->addMenu(QString::fromUtf16(kind_row(kind).word));
         const QStringList &ids = *task_id_list(task, kind);
         bool any = false;
         visit_item_list(project, kind, [&](const auto &list) {
@@ -59,5 +58,5 @@ std::optional<TieChoice> tie_choice(const QAction *action)
     const QVariantList data = action ? action->data().toList() : QVariantList();
     if (data.size() != 4)
         return std::nullopt;
-    return TieChoice{data[0].toString(), data[1].toString(), data[2].toString(), data[3].toBool()};
+    return TieChoice{data[0].toString(), Kind(data[1].toInt()), data[2].toString(), data[3].toBool()};
 }

@@ -26,7 +26,6 @@ constexpr QRgb OVERDUE = 0xFFC0392B;
 constexpr QRgb RULE = 0xFFB0B0B0;
 
 // The lists printed after the tasks, in their fixed order.
-constexpr std::array<const ItemKind *, 4> ITEM_SECTIONS{&ITEM_KINDS[1], &ITEM_KINDS[2], &ITEM_KINDS[3], &ITEM_KINDS[4]};
 
 // Sizes and fonts, in the device's own pixels: a PDF writer and a printer differ in resolution.
 struct Style {
@@ -163,7 +162,7 @@ struct ItemLabel {
 };
 
 // Per item kind, in the order of the sections: item id -> label; the first item with an id wins.
-using ItemLabels = std::array<QHash<QString, ItemLabel>, ITEM_SECTIONS.size()>;
+using ItemLabels = std::array<QHash<QString, ItemLabel>, ITEM_KINDS.size()>; // by kind_index()
 
 template <typename Item>
 ItemLabel label_of(const Item &item)
@@ -177,11 +176,12 @@ ItemLabel label_of(const Item &item)
 ItemLabels item_labels(const Project &project)
 {
     ItemLabels labels;
-    for (std::size_t k = 0; k < ITEM_SECTIONS.size(); ++k)
-        visit_item_list(project, QString::fromLatin1(ITEM_SECTIONS[k]->key), [&](const auto &items) {
+    for (const Kind kind : TIE_KINDS)
+        visit_item_list(project, kind, [&](const auto &items) {
+            QHash<QString, ItemLabel> &kind_labels = labels[kind_index(kind)];
             for (const auto &item : items)
-                if (!labels[k].contains(item.id))
-                    labels[k].insert(item.id, label_of(item));
+                if (!kind_labels.contains(item.id))
+                    kind_labels.insert(item.id, label_of(item));
         });
     return labels;
 }
@@ -269,19 +269,20 @@ Block task_block(const Task &task, const ItemLabels &labels, const Style &style,
     block.space_before = style.mm(2.8);
     block.rows.append(checked_line(style, task.name, style.body, task.completed, deadline_note, deadline_font,
                                    overdue ? OVERDUE : MUTED));
-    for (std::size_t k = 0; k < ITEM_SECTIONS.size(); ++k) {
+    for (const Kind kind : TIE_KINDS) {
+        const QHash<QString, ItemLabel> &kind_labels = labels[kind_index(kind)];
         QStringList tied;
         // Every id on its own, as the task card shows them; ids of items that are gone are skipped.
-        for (const QString &id : *task_id_list(task, QString::fromLatin1(ITEM_SECTIONS[k]->key))) {
-            const auto found = labels[k].constFind(id);
-            if (found == labels[k].cend())
+        for (const QString &id : *task_id_list(task, kind)) {
+            const auto found = kind_labels.constFind(id);
+            if (found == kind_labels.cend())
                 continue;
             tied.append(found->quantity.isEmpty() ? found->name : found->name + QLatin1Char(' ') + found->quantity);
         }
         if (tied.isEmpty())
             continue;
         const QString line
-            = QString::fromUtf16(ITEM_SECTIONS[k]->word) + QStringLiteral("：") + tied.join(QStringLiteral("、"));
+            = QString::fromUtf16(kind_row(kind).word) + QStringLiteral("：") + tied.join(QStringLiteral("、"));
         block.rows.append(text_row(style, line, style.detail, MUTED, style.indent()));
     }
     return block;
@@ -299,10 +300,10 @@ QList<Block> measure(const Project &project, const Style &style, QDate today)
     if (project.tasks.isEmpty())
         blocks.append(nothing_block(style));
 
-    for (const ItemKind *section : ITEM_SECTIONS) {
-        blocks.append(heading_block(style, QString::fromUtf16(section->title)));
+    for (const Kind kind : TIE_KINDS) {
+        blocks.append(heading_block(style, QString::fromUtf16(kind_row(kind).title)));
         bool any = false;
-        visit_item_list(project, QString::fromLatin1(section->key), [&](const auto &items) {
+        visit_item_list(project, kind, [&](const auto &items) {
             any = !items.isEmpty();
             for (const auto &item : items) {
                 const ItemLabel label = label_of(item);

@@ -38,8 +38,8 @@ QLineEdit *name_field(const QString &placeholder, QDialog *dialog)
 
 bool kind_has_quantity(const QString &item_type)
 {
-    const ItemKind *kind = item_kind(item_type);
-    return kind && kind->has_quantity;
+    const std::optional<Kind> kind = kind_from_key(item_type);
+    return kind && kind_row(*kind).has_quantity;
 }
 
 QMap<QString, QString> type_labels()

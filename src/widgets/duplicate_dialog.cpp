@@ -24,13 +24,13 @@ DuplicateDialog::DuplicateDialog(const QString &old_name, QWidget *parent)
 
     auto *name_label = new QLabel(QStringLiteral("新事情名称:"), this);
     layout->addWidget(name_label);
-    name_edit = new QLineEdit(QStringLiteral("「%1」副本").arg(old_name), this);
-    name_edit->selectAll();
-    name_label->setBuddy(name_edit);
-    layout->addWidget(name_edit);
+    _name_edit = new QLineEdit(QStringLiteral("「%1」副本").arg(old_name), this);
+    _name_edit->selectAll();
+    name_label->setBuddy(_name_edit);
+    layout->addWidget(_name_edit);
 
-    keep_ticks_cb = new QCheckBox(QStringLiteral("保留勾选状态"), this);
-    layout->addWidget(keep_ticks_cb);
+    _keep_ticks_cb = new QCheckBox(QStringLiteral("保留勾选状态"), this);
+    layout->addWidget(_keep_ticks_cb);
 
     layout->addWidget(new QLabel(QStringLiteral("截止日期:"), this));
     const auto add_choice = [&](const QString &text, Deadlines deadlines) {
@@ -45,22 +45,22 @@ DuplicateDialog::DuplicateDialog(const QString &old_name, QWidget *parent)
     auto *later_row = new QHBoxLayout;
     auto *later = add_choice(QStringLiteral("整体推后"), Deadlines::later);
     later_row->addWidget(later);
-    days_spin = new QSpinBox(this);
-    days_spin->setRange(1, 3650);
-    days_spin->setValue(7);
-    days_spin->setSuffix(QStringLiteral(" 天"));
-    days_spin->setEnabled(false);
-    days_spin->setAccessibleName(QStringLiteral("推后天数"));
-    later_row->addWidget(days_spin);
+    _days_spin = new QSpinBox(this);
+    _days_spin->setRange(1, 3650);
+    _days_spin->setValue(7);
+    _days_spin->setSuffix(QStringLiteral(" 天"));
+    _days_spin->setEnabled(false);
+    _days_spin->setAccessibleName(QStringLiteral("推后天数"));
+    later_row->addWidget(_days_spin);
     later_row->addStretch(1);
     layout->addLayout(later_row);
-    connect(later, &QRadioButton::toggled, days_spin, &QSpinBox::setEnabled);
+    connect(later, &QRadioButton::toggled, _days_spin, &QSpinBox::setEnabled);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     // A blank name makes no matter.
-    connect(name_edit, &QLineEdit::textChanged, buttons, [buttons](const QString &text) {
+    connect(_name_edit, &QLineEdit::textChanged, buttons, [buttons](const QString &text) {
         buttons->button(QDialogButtonBox::Ok)->setEnabled(!text.trimmed().isEmpty());
     });
     layout->addWidget(buttons);
@@ -68,8 +68,8 @@ DuplicateDialog::DuplicateDialog(const QString &old_name, QWidget *parent)
 
 DuplicateDialog::Choice DuplicateDialog::choice() const
 {
-    return {.name = name_edit->text().trimmed(),
-            .keep_ticks = keep_ticks_cb->isChecked(),
+    return {.name = _name_edit->text().trimmed(),
+            .keep_ticks = _keep_ticks_cb->isChecked(),
             .deadlines = Deadlines(_deadlines->checkedId()),
-            .days = days_spin->value()};
+            .days = _days_spin->value()};
 }

@@ -28,10 +28,9 @@ public:
     explicit DuplicateDialog(const QString &old_name, QWidget *parent = nullptr);
     Choice choice() const;
 
-    QLineEdit *name_edit;
-    QCheckBox *keep_ticks_cb;
-    QSpinBox *days_spin;
-
 private:
+    QLineEdit *_name_edit;
+    QCheckBox *_keep_ticks_cb;
+    QSpinBox *_days_spin;
     QButtonGroup *_deadlines;
 };

@@ -91,7 +91,7 @@ QSize EntrySizes::pill_size(const PillShape &shape, int line_width)
 }
 
 EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadline, bool completed,
-                                       const std::optional<QString> &completed_at, const AssociationMap &associations)
+                                       const std::optional<QString> &completed_at, const AssociationMap &ties)
 {
     const Measured &m = _measured();
     TaskShape shape;
@@ -117,8 +117,8 @@ EntrySizes::TaskShape EntrySizes::task(const QString &name, const QString &deadl
     shape.name_height = name_extent.one_line.height();
     shape.min_width = shape.row_width + name_extent.least_width;
 
-    for (const char *kind : ITEM_KIND_KEYS) {
-        for (const AssociationEntry &entry : associations.value(QString::fromLatin1(kind))) {
+    for (const Kind kind : TIE_KINDS) {
+        for (const TieEntry &entry : ties.value(kind_key(kind))) {
             auto cached = _ties.constFind(entry.name);
             if (cached == _ties.cend()) {
                 const QString text = TaskCardTies::before() + entry.name + TaskCardTies::after();
@@ -194,11 +194,10 @@ void EntrySizes::_measure()
         m.pill_height = item_size(pill).height();
     }
 
-    const AssociationMap one_tie{
-        {QStringLiteral("personnel"), {AssociationEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
-        {QStringLiteral("material"), {}},
-        {QStringLiteral("tool"), {}},
-        {QStringLiteral("other"), {}}};
+    const AssociationMap one_tie{{QStringLiteral("personnel"), {TieEntry{QStringLiteral("s"), QStringLiteral("样例")}}},
+                                 {QStringLiteral("material"), {}},
+                                 {QStringLiteral("tool"), {}},
+                                 {QStringLiteral("other"), {}}};
     auto *card = new TaskCard(QStringLiteral("s"), QStringLiteral("样例 Sample"), QString(), false, std::nullopt,
                               one_tie, samples);
     card->ensurePolished();
@@ -212,7 +211,7 @@ void EntrySizes::_measure()
     const QMargins margins = card->layout()->contentsMargins();
     m.card_side = frame.left() + frame.right() + margins.left() + margins.right();
     m.card_ends = frame.top() + frame.bottom() + margins.top() + margins.bottom();
-    m.row_spacing = card->first_row->spacing();
+    m.row_spacing = TaskCardRow::spacing;
     m.row_fixed = item_width(card->checkbox) + item_width(card->del_btn) + 2 * m.row_spacing;
     m.row_fixed_height = std::max(item_size(card->checkbox).height(), item_size(card->del_btn).height());
     m.ties_gap = card->layout()->spacing();

@@ -53,7 +53,7 @@ public:
         std::vector<TieShape> ties;
     };
     TaskShape task(const QString &name, const QString &deadline, bool completed,
-                   const std::optional<QString> &completed_at, const AssociationMap &associations);
+                   const std::optional<QString> &completed_at, const AssociationMap &ties);
     int task_height(const TaskShape &shape, int width);
 
 private:

@@ -21,12 +21,13 @@ NoticeBar::NoticeBar(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 8, 12, 8);
     layout->setSpacing(12);
-    text_label = new QLabel(this);
-    text_label->setTextFormat(Qt::PlainText);
-    text_label->setWordWrap(true);
-    text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    text_label->setFocusPolicy(Qt::NoFocus);
-    layout->addWidget(text_label, 1);
+    _text_label = new QLabel(this);
+    _text_label->setObjectName(QStringLiteral("noticeText"));
+    _text_label->setTextFormat(Qt::PlainText);
+    _text_label->setWordWrap(true);
+    _text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _text_label->setFocusPolicy(Qt::NoFocus);
+    layout->addWidget(_text_label, 1);
     const auto add_button = [this, layout](const QString &text, const std::function<void()> *action) {
         auto *button = new QPushButton(text, this);
         button->setFocusPolicy(Qt::NoFocus);
@@ -39,9 +40,11 @@ NoticeBar::NoticeBar(QWidget *parent)
         layout->addWidget(button);
         return button;
     };
-    undo_btn = add_button(QStringLiteral("撤销"), &_action);
-    second_btn = add_button(QString(), &_second_action);
-    second_btn->hide();
+    _undo_btn = add_button(QStringLiteral("撤销"), &_action);
+    _undo_btn->setObjectName(QStringLiteral("noticeActionBtn"));
+    _second_btn = add_button(QString(), &_second_action);
+    _second_btn->setObjectName(QStringLiteral("noticeSecondBtn"));
+    _second_btn->hide();
 
     _timer->setSingleShot(true);
     _timer->setInterval(8000);
@@ -57,7 +60,7 @@ void NoticeBar::show_notice(const QString &text, bool undo_offer)
         show_notice_with(text, QStringLiteral("撤销"), [this] { emit undo_requested(); });
     else
         show_notice_with(text, QString(), {});
-    undo_btn->setToolTip(undo_offer ? QStringLiteral("撤销 (Ctrl+Z)") : QString());
+    _undo_btn->setToolTip(undo_offer ? QStringLiteral("撤销 (Ctrl+Z)") : QString());
 }
 
 void NoticeBar::show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action,
@@ -65,12 +68,12 @@ void NoticeBar::show_notice_with(const QString &text, const QString &action_text
 {
     _action = action;
     _second_action = second_action;
-    text_label->setText(text);
-    undo_btn->setText(action_text);
-    undo_btn->setToolTip(QString());
-    undo_btn->setVisible(!action_text.isEmpty());
-    second_btn->setText(second_text);
-    second_btn->setVisible(!second_text.isEmpty());
+    _text_label->setText(text);
+    _undo_btn->setText(action_text);
+    _undo_btn->setToolTip(QString());
+    _undo_btn->setVisible(!action_text.isEmpty());
+    _second_btn->setText(second_text);
+    _second_btn->setVisible(!second_text.isEmpty());
     _place();
     raise();
     show();

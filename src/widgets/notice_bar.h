@@ -27,10 +27,6 @@ public:
                           const QString &second_text = QString(), const std::function<void()> &second_action = {});
     void dismiss();
 
-    QLabel *text_label;
-    QPushButton *undo_btn;   // the notice's button: "撤销", or the action it was given
-    QPushButton *second_btn; // the second action, hidden unless a notice has one
-
 signals:
     void undo_requested();
 
@@ -39,6 +35,9 @@ protected:
 
 private:
     void _place();
+    QLabel *_text_label;
+    QPushButton *_undo_btn;   // the notice's button: "撤销", or the action it was given
+    QPushButton *_second_btn; // the second action, hidden unless a notice has one
 
     QTimer *_timer;
     std::function<void()> _action;

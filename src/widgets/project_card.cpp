@@ -14,20 +14,21 @@
 
 namespace {
 
-QString stat_text(const ItemKind &kind, const Project &project)
+QString stat_text(Kind kind, const Project &project)
 {
     qsizetype count = 0;
-    visit_item_list(project, QString::fromLatin1(kind.key), [&](const auto &items) { count = items.size(); });
-    return QStringLiteral("%1: %2").arg(QString::fromUtf16(kind.word)).arg(count);
+    visit_item_list(project, kind, [&](const auto &items) { count = items.size(); });
+    return QStringLiteral("%1: %2").arg(QString::fromUtf16(kind_row(kind).word)).arg(count);
 }
 
 } // namespace
 
 const QString MARKED_COMPLETE_BAR_STYLE = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
 
-QString project_card_stat_style(const ItemKind &kind)
+QString project_card_stat_style(Kind kind)
 {
-    return QStringLiteral("color: %1; font-size: 12px; font-weight: bold;").arg(QLatin1StringView(kind.colour));
+    return QStringLiteral("color: %1; font-size: 12px; font-weight: bold;")
+        .arg(QLatin1StringView(kind_row(kind).colour));
 }
 
 ProjectCard::ProjectCard(const Project &project, QWidget *parent)
@@ -61,9 +62,7 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
 
     auto *stats = new QHBoxLayout;
     stats->setSpacing(12);
-    for (const ItemKind &kind : ITEM_KINDS) {
-        if (!kind.id_list)
-            continue; // the bar stands for the tasks
+    for (const Kind kind : TIE_KINDS) { // the bar stands for the tasks
         auto *stat = new QLabel(stat_text(kind, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
         stat->setStyleSheet(project_card_stat_style(kind));
@@ -86,7 +85,7 @@ void ProjectCard::update_project(const Project &project)
     _bar->setValue(progress.percent);
     _bar->setFormat(progress.text);
     for (qsizetype i = 0; i < _stats.size(); ++i)
-        _stats[i]->setText(stat_text(ITEM_KINDS[i + 1], project));
+        _stats[i]->setText(stat_text(TIE_KINDS[std::size_t(i)], project));
 }
 
 void ProjectCard::start_rename()

@@ -12,7 +12,7 @@ class QMouseEvent;
 class QProgressBar;
 
 // The look of a card's figure of one kind, in the kind's colour.
-QString project_card_stat_style(const ItemKind &kind);
+QString project_card_stat_style(Kind kind);
 // The green that a card's bar takes when its matter is marked complete, until the column changes.
 extern const QString MARKED_COMPLETE_BAR_STYLE;
 

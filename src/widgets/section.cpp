@@ -20,8 +20,8 @@ namespace {
 // A section of a key that names no kind (none is built) gets a grey badge.
 const char *badge_colour(const QString &section_type)
 {
-    const ItemKind *kind = item_kind(section_type);
-    return kind ? kind->colour : NO_KIND_BADGE_COLOUR;
+    const std::optional<Kind> kind = kind_from_key(section_type);
+    return kind ? kind_row(*kind).colour : NO_KIND_BADGE_COLOUR;
 }
 
 } // namespace
@@ -74,10 +74,10 @@ SectionWidget::SectionWidget(const QString &title, const QString &section_type, 
     }
     outer->addLayout(item_layout);
 
-    empty_label = new QLabel(QStringLiteral("暂无"), this);
-    empty_label->setObjectName(QStringLiteral("sectionEmpty"));
-    empty_label->setStyleSheet(QStringLiteral("color: #B2BABB; font-size: 12px;"));
-    outer->addWidget(empty_label);
+    _empty_label = new QLabel(QStringLiteral("暂无"), this);
+    _empty_label->setObjectName(QStringLiteral("sectionEmpty"));
+    _empty_label->setStyleSheet(QStringLiteral("color: #B2BABB; font-size: 12px;"));
+    outer->addWidget(_empty_label);
 
     outer->addStretch();
     setLayout(outer);
@@ -157,7 +157,7 @@ void SectionWidget::set_count(int count)
 void SectionWidget::_update_badge()
 {
     // Hidden explicitly, so that it stays hidden when the section is shown.
-    empty_label->setVisible(_count == 0);
+    _empty_label->setVisible(_count == 0);
     const char *colour = badge_colour(section_type);
     badge->setText(QString::number(_count));
     const QString sheet = section_badge_style(QLatin1String(colour));

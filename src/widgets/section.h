@@ -39,7 +39,6 @@ public:
     QLabel *title_label;
     QLabel *badge;
     QLayout *item_layout;
-    QLabel *empty_label; // a faint "暂无" while the list is empty
 
 signals:
     void add_clicked();
@@ -47,6 +46,7 @@ signals:
 private:
     void _update_badge();
 
+    QLabel *_empty_label; // a faint "暂无" while the list is empty
     int _count = 0;
     DeferredShow _deferred_show{this};
 };

@@ -28,11 +28,11 @@
 
 namespace {
 
-const QString ASSOCIATION_STYLE
+const QString TIE_STYLE
     = QStringLiteral("background: %1; color: %2; border-radius: 8px; padding: 1px 4px; font-size: 11px;");
 // On a completed card, whose pale green is as light as every tie's colour, a tie is outlined in its
 // text colour; the outline takes a pixel of the padding, so the tie keeps its size.
-const QString DONE_CARD_ASSOCIATION_STYLE = QStringLiteral(
+const QString DONE_CARD_TIE_STYLE = QStringLiteral(
     "background: %1; color: %2; border: 1px solid %2; border-radius: 8px; padding: 0px 3px; font-size: 11px;");
 
 // Setting a sheet, even the one a widget has, polishes it and all its children again: only a change
@@ -45,12 +45,12 @@ void set_sheet(QWidget *widget, const QString &sheet)
 
 // A whole label is the control: a press with any button unties the item, and the press goes no
 // further (not to QLabel, nor up to the card).
-class AssociationPill : public ElidedLabel
+class TiePill : public ElidedLabel
 {
     Q_OBJECT
 
 public:
-    AssociationPill(const QString &name, const QString &style, QWidget *parent)
+    TiePill(const QString &name, const QString &style, QWidget *parent)
         : ElidedLabel(parent)
         , _style(style)
     {
@@ -72,7 +72,7 @@ protected:
     void contextMenuEvent(QContextMenuEvent *event) override { event->accept(); }
     void enterEvent(QEnterEvent *event) override
     {
-        set_sheet(this, ASSOCIATION_HOVER_STYLE);
+        set_sheet(this, TIE_HOVER_STYLE);
         ElidedLabel::enterEvent(event);
     }
     void leaveEvent(QEvent *event) override
@@ -98,12 +98,13 @@ const QString TASK_NAME_COMPLETED_STYLE
     = QStringLiteral("font-size: 14px; font-weight: bold; text-decoration: line-through; color: #1E8449;");
 const QString TASK_DEADLINE_STYLE = QStringLiteral("color: #7F8C8D; font-size: 12px;");
 const QString TASK_OVERDUE_STYLE = QStringLiteral("color: #E74C3C; font-weight: bold; font-size: 12px;");
-const QString ASSOCIATION_HOVER_STYLE = ASSOCIATION_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
+const QString TIE_HOVER_STYLE = TIE_STYLE.arg(QStringLiteral("#FADBD8"), QStringLiteral("#C0392B"));
 
-QString association_style(const ItemKind &kind, bool on_completed_card)
+QString tie_style(Kind kind, bool on_completed_card)
 {
-    return (on_completed_card ? DONE_CARD_ASSOCIATION_STYLE : ASSOCIATION_STYLE)
-        .arg(QLatin1String(kind.tie_background), QLatin1String(kind.tie_text));
+    const ItemKind &row = kind_row(kind);
+    return (on_completed_card ? DONE_CARD_TIE_STYLE : TIE_STYLE)
+        .arg(QLatin1String(row.tie_background), QLatin1String(row.tie_text));
 }
 
 TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &deadline, bool completed,
@@ -126,7 +127,7 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
 }
 
 void TaskCard::update_task(const QString &name, const QString &deadline, bool completed,
-                           const std::optional<QString> &completed_at, const AssociationMap &associations)
+                           const std::optional<QString> &completed_at, const AssociationMap &ties)
 {
     if (name != _name) {
         _name = name;
@@ -140,7 +141,7 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
             deadline_label = new QLabel(this);
             deadline_label->setObjectName(QStringLiteral("taskDeadline"));
             deadline_label->setTextFormat(Qt::PlainText);
-            first_row->insertWidget(first_row->indexOf(name_label) + 1, deadline_label);
+            _first_row->insertWidget(_first_row->indexOf(name_label) + 1, deadline_label);
         }
         if (deadline_label)
             deadline_label->setText(_deadline);
@@ -155,7 +156,7 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
             completed_label->setObjectName(QStringLiteral("taskCompletedAt"));
             completed_label->setTextFormat(Qt::PlainText);
             QWidget *before = deadline_label ? static_cast<QWidget *>(deadline_label) : name_label;
-            first_row->insertWidget(first_row->indexOf(before) + 1, completed_label);
+            _first_row->insertWidget(_first_row->indexOf(before) + 1, completed_label);
         }
         if (completed_label)
             completed_label->setText(format_completed_at(*_completed_at));
@@ -168,8 +169,8 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
     }
     if (deadline_label)
         _update_deadline_style();
-    if (associations != _associations) {
-        _associations = associations;
+    if (ties != _associations) {
+        _associations = ties;
         _rebuild_pill_area();
     }
 }
@@ -194,7 +195,7 @@ bool TaskCard::eventFilter(QObject *watched, QEvent *event)
 
 void TaskCard::_drop_label(QLabel *&label)
 {
-    first_row->removeWidget(label);
+    _first_row->removeWidget(label);
     label->hide();
     label->deleteLater();
     label = nullptr;
@@ -250,37 +251,37 @@ void TaskCard::_setup_ui()
     layout->setContentsMargins(12, 8, 12, 8);
     layout->setSpacing(6);
 
-    first_row = new QHBoxLayout;
-    first_row->setSpacing(8);
+    _first_row = new QHBoxLayout;
+    _first_row->setSpacing(TaskCardRow::spacing);
 
     checkbox = new QCheckBox(this);
     checkbox->setChecked(_completed); // before connecting, so that building the card emits nothing
     connect(checkbox, &QCheckBox::toggled, this, &TaskCard::_on_toggle);
-    first_row->addWidget(checkbox);
+    _first_row->addWidget(checkbox);
 
     // A long name wraps, inside a word where it must, rather than pushing the deadline and ✕ out of
     // the page.
     name_label = new WrappingLabel(_name, this);
     name_label->setObjectName(QStringLiteral("taskName"));
     name_label->installEventFilter(this); // a double-click renames
-    first_row->addWidget(name_label, 1);
+    _first_row->addWidget(name_label, 1);
 
     if (!_deadline.isEmpty()) {
         deadline_label = new QLabel(_deadline, this);
         deadline_label->setObjectName(QStringLiteral("taskDeadline"));
         deadline_label->setTextFormat(Qt::PlainText);
         _update_deadline_style();
-        first_row->addWidget(deadline_label);
+        _first_row->addWidget(deadline_label);
     }
 
     if (_completed_at && !_completed_at->isEmpty()) {
         completed_label = new QLabel(format_completed_at(*_completed_at), this);
         completed_label->setObjectName(QStringLiteral("taskCompletedAt"));
         completed_label->setTextFormat(Qt::PlainText);
-        first_row->addWidget(completed_label);
+        _first_row->addWidget(completed_label);
     }
 
-    first_row->addStretch();
+    _first_row->addStretch();
 
     del_btn = new QPushButton(QStringLiteral("✕"), this);
     del_btn->setFixedSize(20, 20);
@@ -291,9 +292,9 @@ void TaskCard::_setup_ui()
     del_btn->setSizePolicy(keep_room);
     del_btn->hide();
     connect(del_btn, &QPushButton::clicked, this, [this] { emit deleted(task_id); });
-    first_row->addWidget(del_btn);
+    _first_row->addWidget(del_btn);
 
-    layout->addLayout(first_row);
+    layout->addLayout(_first_row);
 
     // Wrapping lines, each pill no wider than a line: many or long ties never widen the card.
     pill_area = new FlowLayout(nullptr, 0, TaskCardTies::spacing, TaskCardTies::spacing);
@@ -324,16 +325,14 @@ void TaskCard::_rebuild_pill_area()
         delete item;
     }
 
-    for (const ItemKind &row : ITEM_KINDS) {
-        if (!row.tie_background)
-            continue; // tasks are not tied to tasks
-        const QString kind = QString::fromLatin1(row.key);
-        for (const AssociationEntry &entry : _associations.value(kind)) {
-            auto *label = new AssociationPill(entry.name, association_style(row, _completed), this);
+    for (const Kind kind : TIE_KINDS) {
+        const QString key = kind_key(kind);
+        for (const TieEntry &entry : _associations.value(key)) {
+            auto *label = new TiePill(entry.name, tie_style(kind, _completed), this);
             label->setObjectName(QStringLiteral("assocPill"));
             label->setCursor(Qt::PointingHandCursor);
-            connect(label, &AssociationPill::pressed, this,
-                    [this, id = entry.id, kind] { emit association_removed(task_id, id, kind); });
+            connect(label, &TiePill::pressed, this,
+                    [this, id = entry.id, key] { emit association_removed(task_id, id, key); });
             pill_area->addWidget(label);
         }
     }

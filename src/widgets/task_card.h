@@ -32,8 +32,8 @@ extern const QString TASK_DEADLINE_STYLE;
 extern const QString TASK_OVERDUE_STYLE;
 // A tied item's pill on the card, in its kind's colours, outlined on a completed card; and its look
 // while the pointer is over it, when a press removes it.
-QString association_style(const ItemKind &kind, bool on_completed_card);
-extern const QString ASSOCIATION_HOVER_STYLE;
+QString tie_style(Kind kind, bool on_completed_card);
+extern const QString TIE_HOVER_STYLE;
 // How a card lays out its ties; the sizes of cards not built (EntrySizes) are reckoned from the same.
 struct TaskCardTies {
     static constexpr int spacing = 4; // between ties, across and down
@@ -41,9 +41,13 @@ struct TaskCardTies {
     static QString before() { return QStringLiteral("  "); }
     static QString after() { return QStringLiteral("  ✕  "); }
 };
+// The spacing of a card's first row (box, name, dates, ✕); EntrySizes reckons with the same.
+struct TaskCardRow {
+    static constexpr int spacing = 8;
+};
 
 // One task on the detail page: checkbox, name, deadline, completion time, hover ✕, and a row of
-// association pills; the drop target for item pills.
+// tie pills; the drop target for item pills.
 class TaskCard : public QFrame
 {
     Q_OBJECT
@@ -56,7 +60,7 @@ public:
     // Makes the card show another state of its task, as a card built from it would; parts that
     // stay the same are left alone, so the focus and the mouse's hover stay where they are.
     void update_task(const QString &name, const QString &deadline, bool completed,
-                     const std::optional<QString> &completed_at, const AssociationMap &associations);
+                     const std::optional<QString> &completed_at, const AssociationMap &ties);
     // Opens the editor on the name (a double-click on it does the same).
     void start_rename();
 
@@ -67,7 +71,6 @@ public:
     QLabel *completed_label = nullptr;
     QPushButton *del_btn;
     FlowLayout *pill_area;
-    QHBoxLayout *first_row = nullptr;
 
 signals:
     void toggled(const QString &task_id, bool completed);
@@ -96,6 +99,7 @@ private:
     QString _deadline;
     bool _completed;
     std::optional<QString> _completed_at;
+    QHBoxLayout *_first_row = nullptr;
     bool _drag_hovering = false;
     bool _ties_outlined = false; // the ties have the look of a completed card
     AssociationMap _associations;

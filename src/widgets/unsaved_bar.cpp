@@ -18,26 +18,26 @@ UnsavedBar::UnsavedBar(QWidget *parent)
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(16, 6, 12, 6);
     layout->setSpacing(12);
-    text_label = new QLabel(this);
-    text_label->setObjectName(QStringLiteral("unsavedText"));
-    text_label->setTextFormat(Qt::PlainText);
-    text_label->setWordWrap(true);
-    text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    _text_label = new QLabel(this);
+    _text_label->setObjectName(QStringLiteral("unsavedText"));
+    _text_label->setTextFormat(Qt::PlainText);
+    _text_label->setWordWrap(true);
+    _text_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     // A path without spaces must wrap rather than widen the window.
-    text_label->setMinimumWidth(1);
-    text_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    layout->addWidget(text_label, 1);
-    retry_btn = new QPushButton(QStringLiteral("重试"), this);
-    retry_btn->setObjectName(QStringLiteral("unsavedRetryBtn"));
-    retry_btn->setCursor(Qt::PointingHandCursor);
-    connect(retry_btn, &QPushButton::clicked, this, &UnsavedBar::retry_requested);
-    layout->addWidget(retry_btn);
+    _text_label->setMinimumWidth(1);
+    _text_label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    layout->addWidget(_text_label, 1);
+    _retry_btn = new QPushButton(QStringLiteral("重试"), this);
+    _retry_btn->setObjectName(QStringLiteral("unsavedRetryBtn"));
+    _retry_btn->setCursor(Qt::PointingHandCursor);
+    connect(_retry_btn, &QPushButton::clicked, this, &UnsavedBar::retry_requested);
+    layout->addWidget(_retry_btn);
     hide();
 }
 
 void UnsavedBar::set_unsaved(bool unsaved, const QString &reason)
 {
-    text_label->setText(QStringLiteral("有修改尚未保存：") + reason);
+    _text_label->setText(QStringLiteral("有修改尚未保存：") + reason);
     setToolTip(reason);
     setVisible(unsaved);
 }

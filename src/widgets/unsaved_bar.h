@@ -19,9 +19,10 @@ public:
     // Shows the strip with the latest reason, or hides it.
     void set_unsaved(bool unsaved, const QString &reason);
 
-    QLabel *text_label;
-    QPushButton *retry_btn;
-
 signals:
     void retry_requested();
+
+private:
+    QLabel *_text_label;
+    QPushButton *_retry_btn;
 };

@@ -180,7 +180,7 @@ int detail_scroll_value()
     return scroll ? scroll->verticalScrollBar()->value() : -1;
 }
 
-QList<QWidget *> association_pills(QWidget *card)
+QList<QWidget *> tie_pills(QWidget *card)
 {
     QList<QWidget *> pills;
     if (card)
@@ -428,11 +428,11 @@ private:
         _wait(QStringLiteral("pill of the new material"), [] { return only(visible("PillWidget")); });
 
         _tie_by_drag();
-        _click(QStringLiteral("association pill (unties)"), [] { return only(association_pills(task_card())); });
+        _click(QStringLiteral("tie pill (unties)"), [] { return only(tie_pills(task_card())); });
         _wait(
-            QStringLiteral("association gone from the task card"),
-            [] { return task_card() && association_pills(task_card()).isEmpty(); }, 10000,
-            [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
+            QStringLiteral("tie gone from the task card"),
+            [] { return task_card() && tie_pills(task_card()).isEmpty(); }, 10000,
+            [] { return QStringLiteral("%1 tie pills").arg(tie_pills(task_card()).size()); });
         _wait(QStringLiteral("untying saved (material_ids empty)"), [] {
             const QJsonArray tasks = saved_project(PROJECT)[QStringLiteral("tasks")].toArray();
             return tasks.size() == 1 && tasks[0][QStringLiteral("material_ids")].toArray().isEmpty();
@@ -503,7 +503,7 @@ private:
             [] {
                 const QJsonObject project = saved_project(PROJECT);
                 const QJsonArray tasks = project[QStringLiteral("tasks")].toArray();
-                return only(visible("PillWidget")) && only(association_pills(task_card()))
+                return only(visible("PillWidget")) && only(tie_pills(task_card()))
                        && project[QStringLiteral("materials")].toArray().size() == 1 && tasks.size() == 1
                        && tasks[0][QStringLiteral("material_ids")].toArray().size() == 1;
             },
@@ -708,13 +708,12 @@ private:
         _wait(
             QStringLiteral("the 4,000th task shows the material tied to it"),
             [] {
-                QWidget *pill = only(association_pills(task_card_named(big_task_name(BIG_TARGET))));
+                QWidget *pill = only(tie_pills(task_card_named(big_task_name(BIG_TARGET))));
                 return pill && qobject_cast<QLabel *>(pill)->text().contains(BIG_MATERIAL);
             },
             10000,
             [] {
-                return QStringLiteral("%1 association pills")
-                    .arg(association_pills(task_card_named(big_task_name(BIG_TARGET))).size());
+                return QStringLiteral("%1 tie pills").arg(tie_pills(task_card_named(big_task_name(BIG_TARGET))).size());
             });
         _wait(QStringLiteral("drag over"),
               [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
@@ -819,7 +818,7 @@ private:
             [this] {
                 QWidget *card = task_card_named(KEYED_TASK);
                 auto *box = card ? card->findChild<QCheckBox *>() : nullptr;
-                QWidget *tie = only(association_pills(card));
+                QWidget *tie = only(tie_pills(card));
                 const QJsonArray tasks = saved_tasks(PROJECT);
                 return box && box->isChecked() && tie && qobject_cast<QLabel *>(tie)->text().contains(MATERIAL)
                        && tasks.size() == 2 && tasks[1].toObject() == _keyed_task_saved;
@@ -911,7 +910,7 @@ private:
         _wait(
             QStringLiteral("second task shows the material, and the tie is saved"),
             [] {
-                QWidget *tie = only(association_pills(task_card_named(KEYED_TASK)));
+                QWidget *tie = only(tie_pills(task_card_named(KEYED_TASK)));
                 const QJsonArray tasks = saved_tasks(PROJECT);
                 const QJsonArray materials = saved_project(PROJECT)[QStringLiteral("materials")].toArray();
                 return tie && qobject_cast<QLabel *>(tie)->text().contains(MATERIAL) && tasks.size() == 2
@@ -922,8 +921,8 @@ private:
             },
             10000,
             [] {
-                return QStringLiteral("%1 association pills on the second task")
-                    .arg(association_pills(task_card_named(KEYED_TASK)).size());
+                return QStringLiteral("%1 tie pills on the second task")
+                    .arg(tie_pills(task_card_named(KEYED_TASK)).size());
             });
     }
 
@@ -1105,10 +1104,10 @@ private:
         _wait(
             QStringLiteral("task card shows the material tied to it"),
             [] {
-                QWidget *pill = only(association_pills(task_card()));
+                QWidget *pill = only(tie_pills(task_card()));
                 return pill && qobject_cast<QLabel *>(pill)->text().contains(MATERIAL) && only(visible("PillWidget"));
             },
-            10000, [] { return QStringLiteral("%1 association pills").arg(association_pills(task_card()).size()); });
+            10000, [] { return QStringLiteral("%1 tie pills").arg(tie_pills(task_card()).size()); });
         // The drop is handled inside the drag's own loop; a press before that loop has ended can be
         // swallowed by it (seen under the sanitizers, where the loop ends late).
         _wait(QStringLiteral("drag over"),
