@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "document/project_document.h"
+#include "pages/archive_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"

@@ -32,7 +32,8 @@ namespace {
 QByteArray three_matters()
 {
     return "[\n"
-           "  {\"id\": \"m1\", \"name\": \"露营\", \"tasks\": [{\"id\": \"t1\", \"name\": \"搭帐篷\", \"completed\": true,"
+           "  {\"id\": \"m1\", \"name\": \"露营\", \"tasks\": [{\"id\": \"t1\", \"name\": \"搭帐篷\", \"completed\": "
+           "true,"
            " \"completed_at\": \"2026-12-01 10:00\", \"deadline\": \"2026-12-05\", \"personnel_ids\": [\"p1\"]}],"
            " \"personnel\": [{\"id\": \"p1\", \"name\": \"小王\"}]},\n"
            "  {\"id\": \"m2\", \"name\": \"搬家\", \"tasks\": [{\"id\": \"t2\", \"name\": \"打包\"}]},\n"
@@ -130,7 +131,7 @@ private slots:
         right_press(card_named(*window.list_page, QStringLiteral("露营")));
         QTRY_COMPARE(card_names(*window.list_page), (QStringList{"搬家", "年货"}));
         QCOMPARE(archived_names(*window.document), QStringList{"露营"});
-        QCOMPARE(window.notice_bar->text_label->text(), QStringLiteral("已归档「露营」"));
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已归档「露营」"));
         QVERIFY(link->isVisible());
         QCOMPARE(link->text(), QStringLiteral("已归档（1）"));
         // Both files say so.
@@ -271,9 +272,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         choose_in_next_menu(QStringLiteral("标记完成"));
         right_press(card_named(*window.list_page, QStringLiteral("露营")));
-        QTRY_COMPARE(window.notice_bar->text_label->text(), QStringLiteral("「露营」的任务已全部完成"));
-        QCOMPARE(window.notice_bar->undo_btn->text(), QStringLiteral("归档"));
-        window.notice_bar->undo_btn->click();
+        QTRY_COMPARE(notice_text(window.notice_bar), QStringLiteral("「露营」的任务已全部完成"));
+        QCOMPARE(notice_button(window.notice_bar)->text(), QStringLiteral("归档"));
+        notice_button(window.notice_bar)->click();
         QCOMPARE(archived_names(*window.document), QStringList{"露营"});
 
         emit window.list_page->project_selected(QStringLiteral("m2"));

@@ -46,8 +46,8 @@ ArchivePage::ArchivePage(ProjectDocument *document, QWidget *parent)
     auto *content = new QWidget(_scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    _empty = new QLabel(QStringLiteral("没有已归档的待办事情。在待办事情的右键菜单或详情页中选择「归档」，它就会来到这里。"),
-                        content);
+    _empty = new QLabel(
+        QStringLiteral("没有已归档的待办事情。在待办事情的右键菜单或详情页中选择「归档」，它就会来到这里。"), content);
     _empty->setObjectName(QStringLiteral("emptyHint"));
     _empty->setTextFormat(Qt::PlainText);
     _empty->setWordWrap(true);
@@ -61,8 +61,7 @@ ArchivePage::ArchivePage(ProjectDocument *document, QWidget *parent)
     entries.key = [this](int index) { return _document->archived()[index].id; };
     entries.build = [this](int index, QWidget *parent) {
         auto *card = new ArchivedCard(_document->archived()[index], parent);
-        connect(card, &ArchivedCard::restore_requested, this,
-                [this, card](const QString &id) { _restore(id, card); });
+        connect(card, &ArchivedCard::restore_requested, this, [this, card](const QString &id) { _restore(id, card); });
         connect(card, &ArchivedCard::purge_requested, this, [this, card](const QString &id) { _purge(id, card); });
         return card;
     };

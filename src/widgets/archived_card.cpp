@@ -14,7 +14,7 @@ QString archived_figures(const Project &project)
         if (!kind.id_list)
             continue; // the progress stands for the tasks
         qsizetype count = 0;
-        visit_item_list(project, QString::fromLatin1(kind.key), [&](const auto &items) { count = items.size(); });
+        visit_item_list(project, kind.kind, [&](const auto &items) { count = items.size(); });
         parts.append(QStringLiteral("%1: %2").arg(QString::fromUtf16(kind.word)).arg(count));
     }
     return parts.join(QStringLiteral("   "));
