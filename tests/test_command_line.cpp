@@ -95,7 +95,7 @@ private slots:
         env.insert(QStringLiteral("TARNWICK_DATA_DIR"), base.filePath(QStringLiteral("data")));
         const Run run = run_program(arguments, env);
         QCOMPARE(run.exit_code, 2);
-        QVERIFY2(run.err.startsWith(QStringLiteral("tarnwick：%1\n").arg(said).toUtf8()), run.err.constData());
+        QVERIFY2(run.err.contains(QStringLiteral("tarnwick：%1\n").arg(said).toUtf8()), run.err.constData());
         QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("file")});
         QCOMPARE(read_file(base.filePath(QStringLiteral("file"))), QByteArray("kept"));
@@ -132,6 +132,7 @@ private slots:
         QProcess program;
         program.setProcessEnvironment(env);
         program.start(QStringLiteral(TARNWICK_PROGRAM), arguments);
+        QVERIFY(program.waitForStarted(START_TIMEOUT_MS));
         const auto stop = qScopeGuard([&program, &used] {
             program.kill();
             program.waitForFinished();

@@ -101,12 +101,12 @@ private slots:
         QTemporaryDir base;
         const auto in_base = [&base](QString path) { return path.replace(QStringLiteral("<base>"), base.path()); };
         using P = QFile::Permission;
-        const QFile::Permissions read_only = P::ReadOwner | P::ExeOwner | P::ReadOther | P::ExeOther;
+        const QFile::Permissions read_only
+            = P::ReadOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
         for (const QString &folder : {QStringLiteral("rw"), QStringLiteral("ro"), QStringLiteral("kept/data")})
             QVERIFY(QDir(base.path()).mkpath(folder));
-        QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("rw")), read_only | P::WriteOwner | P::WriteOther
-                                                                               | P::ReadGroup | P::WriteGroup
-                                                                               | P::ExeGroup));
+        QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("rw")),
+                                      read_only | P::WriteOwner | P::WriteGroup | P::WriteOther));
         QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("ro")), read_only));
         QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("kept")), read_only));
         const auto writable_again = qScopeGuard([&base] {
