@@ -54,8 +54,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_PACKAGE_CONTACT "Tarnwick maintainers <maintainers@users.noreply.c-seed-d2dd13bd.example>")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-# The first line is the synopsis; cpack indents the rest as the extended description.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "准备待办事情：任务、人员、物品、工具
+# The first line is the synopsis (lintian counts its words by spaces, hence the spaced "Qt"); cpack
+# indents the rest as the extended description.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "准备待办事情的 Qt 桌面程序：任务、人员、物品、工具
 Tarnwick 是一个小巧的桌面程序，用来准备待办事情。每件事情有五个清单：
 任务、人员、物品、工具和其他条目。把物品拖到需要它的任务上即可关联，
 逐项勾选，进度条显示已完成的任务；可打印为核对清单或导出为 PDF。
