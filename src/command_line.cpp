@@ -58,16 +58,17 @@ QString version_text()
 QString help_text()
 {
     QString text = QStringLiteral("用法：tarnwick [选项]\n"
-                                  "Tarnwick：准备待办事情：任务、人员、物品、工具。\n"
+                                  "Tarnwick 用来准备待办事情：任务、人员、物品、工具。\n"
                                   "\n"
                                   "选项：\n");
     for (const OptionRow &row : option_rows())
         text += QStringLiteral("  %1\n      %2\n").arg(option_names(row), row.description);
     text += QStringLiteral("\n"
-                           "数据文件夹：--data 或 TARNWICK_DATA_DIR 所指的文件夹；否则为程序旁的 data "
-                           "文件夹（已存在或程序所在文件夹可写时）；否则为 $XDG_DATA_HOME/tarnwick"
-                           "（默认 ~/.local/share/tarnwick）。\n"
-                           "窗口的设置保存在 $XDG_CONFIG_HOME/tarnwick（默认 ~/.config/tarnwick）。\n");
+                           "数据文件夹，取第一个适用的：\n"
+                           "  --data 或 TARNWICK_DATA_DIR 所指的文件夹；\n"
+                           "  程序旁的 data 文件夹（已存在，或程序所在文件夹可写时）；\n"
+                           "  $XDG_DATA_HOME/tarnwick（默认 ~/.local/share/tarnwick）。\n"
+                           "窗口的设置：$XDG_CONFIG_HOME/tarnwick（默认 ~/.config/tarnwick）。\n");
     return text;
 }
 

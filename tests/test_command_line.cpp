@@ -57,8 +57,11 @@ private slots:
         QCOMPARE(help.exit_code, 0);
         QCOMPARE(QString::fromUtf8(help.out), help_text());
         // Every option, and only those that exist.
+        const QString text = help_text();
+        const qsizetype from = text.indexOf(QStringLiteral("选项：\n"));
+        QVERIFY(from >= 0);
         QStringList listed;
-        for (const QString &line : help_text().split(u'\n'))
+        for (const QString &line : text.mid(from).section(QStringLiteral("\n\n"), 0, 0).split(u'\n'))
             if (line.startsWith(QStringLiteral("  -")))
                 listed << line.trimmed();
         QCOMPARE(listed, (QStringList{QStringLiteral("-h, --help"), QStringLiteral("-v, --version"),
