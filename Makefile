@@ -12,7 +12,7 @@ FUZZ_DIR     ?= build-fuzz
 FUZZ_SECONDS ?= 60
 CRASH_KILLS  ?= 1000
 
-.PHONY: all deps configure build install run test test-sanitize format format-check fuzz crash-long install-desktop clean
+.PHONY: all deps configure build install run test test-sanitize format format-check fuzz crash-long install-desktop deb clean
 
 all: build
 
@@ -34,12 +34,15 @@ install: build
 # Registers Tarnwick with the desktop for the current user: menu entry and icon.
 DESKTOP_DIR ?= $(HOME)/.local/share/applications
 ICON_DIR    ?= $(HOME)/.local/share/icons/hicolor/scalable/apps
+DESKTOP_ID  := org.tarnwick.Tarnwick
 install-desktop: install
 	mkdir -p "$(DESKTOP_DIR)" "$(ICON_DIR)"
-	sed 's|@APP_DIR@|$(APP_DIR)|g' resources/tarnwick.desktop.in > "$(DESKTOP_DIR)/tarnwick.desktop"
-	cp resources/icons/tarnwick.svg "$(ICON_DIR)/tarnwick.svg"
+	sed 's|@EXEC@|$(APP_DIR)/tarnwick|g' resources/$(DESKTOP_ID).desktop.in > "$(DESKTOP_DIR)/$(DESKTOP_ID).desktop"
+	cp resources/icons/tarnwick.svg "$(ICON_DIR)/$(DESKTOP_ID).svg"
+	@# The entry and icon under their older names would show Tarnwick twice in the menu.
+	rm -f "$(DESKTOP_DIR)/tarnwick.desktop" "$(ICON_DIR)/tarnwick.svg"
 	-update-desktop-database "$(DESKTOP_DIR)" 2>/dev/null
-	@echo "Tarnwick is in your applications menu ($(DESKTOP_DIR)/tarnwick.desktop)."
+	@echo "Tarnwick is in your applications menu ($(DESKTOP_DIR)/$(DESKTOP_ID).desktop)."
 
 run: install
 	"$(APP_DIR)/tarnwick"
@@ -81,8 +84,22 @@ crash-long: build
 	cd $(BUILD_DIR) && TARNWICK_CRASH_KILLS=$(CRASH_KILLS) QT_QPA_PLATFORM=offscreen \
 	  ctest -R test_crash_consistency --output-on-failure
 
+# The Debian package tarnwick_<version>_<arch>.deb, in this folder: built with Debian's flags
+# (hardening included), installed under /usr, stripped; see packaging/.
+DEB_DIR ?= build-deb
+deb: deps
+	cmake -S . -B $(DEB_DIR) -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+	  -DTARNWICK_PACKAGE=ON -DTARNWICK_TESTS=OFF -DTARNWICK_BENCH=OFF \
+	  -DCMAKE_CXX_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CPPFLAGS) $$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get CXXFLAGS)" \
+	  -DCMAKE_EXE_LINKER_FLAGS="$$(DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get LDFLAGS)"
+	cmake --build $(DEB_DIR) -j $(JOBS)
+	rm -f $(DEB_DIR)/tarnwick_*.deb
+	cd $(DEB_DIR) && cpack -G DEB
+	rm -f tarnwick_*.deb
+	cp $(DEB_DIR)/tarnwick_*.deb .
+
 clean:
-	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR)
+	rm -rf $(BUILD_DIR) $(SANITIZE_DIR) $(FUZZ_DIR) $(DEB_DIR)
 
 # Times every user action from 10 to 10,000 matters (see docs/performance.md). Not part of
 # `make test`: it passes or fails nothing, it prints one table. BENCH_ARGS=--quick for a smoke run.

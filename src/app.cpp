@@ -186,7 +186,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 QString settings_file()
 {
-    return QFileInfo(DATA_FILE()).path() + QStringLiteral("/settings.ini");
+    return machine_config_dir() + QStringLiteral("/settings.ini");
 }
 
 void MainWindow::_restore_geometry()

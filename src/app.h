@@ -49,7 +49,7 @@ private:
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
 };
 
-// The window's own settings (size, place, maximised), beside the projects file and never in it.
+// The window's own settings (size, place, maximised): this machine's, never in the data folder.
 QString settings_file();
 
 // Tells the user, in one "提示" box, when the first load found a projects file that it could not

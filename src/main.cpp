@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "app.h"
+#include "command_line.h"
 #include "single_instance.h"
+#include "store/data_location.h"
 #include "store/json_store.h"
 
 #include <QApplication>
@@ -9,19 +11,50 @@
 #include <QIcon>
 #include <QTimer>
 
+#include <cstdio>
+
+namespace {
+
+int refuse(const QString &why)
+{
+    std::fprintf(stderr, "tarnwick：%s\n", qUtf8Printable(why));
+    return 2;
+}
+
+} // namespace
+
 int main(int argc, char *argv[])
 {
-    DATA_FILE(); // fixes the projects file's path before anything else runs
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    // Before the application object, which needs a display.
+    if (const std::optional<int> answered = answer_without_window(arguments))
+        return *answered;
     use_lean_event_loop();
 
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
+    QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.svg")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("tarnwick"));
-    use_chinese_toolkit_texts(app);
+    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
 
-    // The read-only resources lie beside the executable; the sheet is optional.
-    apply_style_sheet(app, QApplication::applicationDirPath());
+    // Fixed before anything reads or writes the projects file.
+    const StartOptions options = read_options(QApplication::arguments());
+    if (!options.error.isEmpty())
+        return refuse(options.error);
+    const DataDirChoice data = choose_data_dir(data_dir_inputs(options.data));
+    const bool chosen = data.rule == DataDirRule::option || data.rule == DataDirRule::environment;
+    if (chosen && QFileInfo::exists(data.dir) && !QFileInfo(data.dir).isDir())
+        return refuse(QStringLiteral("数据文件夹「%1」不是文件夹").arg(data.dir));
+    set_data_dir(data.dir);
+
+    use_chinese_toolkit_texts(app);
+    // The read-only resources lie beside the executable, or in share/tarnwick of an installed one;
+    // the sheet is optional.
+    const QString program_dir = QApplication::applicationDirPath();
+    if (!apply_style_sheet(app, program_dir))
+        apply_style_sheet(app, program_dir + QStringLiteral("/../share/tarnwick"));
 
     // Settled before the window reads the projects file: a second program on the same folder would
     // save its own list over the first one's changes.

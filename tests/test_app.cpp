@@ -721,7 +721,9 @@ private slots:
             window.close();
         }
         QVERIFY(QFileInfo::exists(settings_file()));
-        QVERIFY(!store.exists()); // nothing of it goes into the projects file
+        // This machine's, never in the data folder (which may be shared with another machine).
+        QVERIFY(!QFileInfo(settings_file()).absolutePath().startsWith(store.data_dir()));
+        QVERIFY(QDir(store.data_dir()).isEmpty());
         MainWindow again;
         QCOMPARE(again.geometry(), placed);
     }
@@ -729,7 +731,7 @@ private slots:
     // At quit the settings file is replaced whole: whatever a planted link names stays as it was.
     void the_settings_never_go_through_a_link_data()
     {
-        QTest::addColumn<QString>("there"); // at data/settings.ini before the quit
+        QTest::addColumn<QString>("there"); // at settings.ini before the quit
         QTest::addColumn<int>("mode");      // of settings.ini after it
         QTest::newRow("a link to another file") << "link" << 0644;
         QTest::newRow("a link to a file not made yet") << "dangling link" << 0644;
@@ -741,7 +743,8 @@ private slots:
         QFETCH(QString, there);
         QFETCH(int, mode);
         TempStore store;
-        QVERIFY(QDir().mkpath(store.data_dir()));
+        const QString config_dir = QFileInfo(settings_file()).path();
+        QVERIFY(QDir().mkpath(config_dir));
         const QString victim = store.base() + QStringLiteral("/elsewhere/victim.ini");
         QVERIFY(QDir().mkpath(QFileInfo(victim).path()));
         const QByteArray precious = "[secret]\nkey=precious\n";
@@ -787,7 +790,7 @@ private slots:
         QCOMPARE(settings.value(QStringLiteral("other/kept")).toString(),
                  there == u"private file" ? QStringLiteral("yes") : QString());
         QVERIFY(!settings.contains(QStringLiteral("secret/key")));
-        QCOMPARE(QDir(store.data_dir()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(config_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{QStringLiteral("settings.ini")});
         MainWindow again;
         QCOMPARE(again.geometry(), placed);

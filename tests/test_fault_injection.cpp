@@ -20,7 +20,6 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -257,8 +256,7 @@ private slots:
         TempStore store;
         store.write(FIXTURE);
         QTemporaryDir state;
-        qputenv("XDG_STATE_HOME", QFile::encodeName(state.path()));
-        const auto restore = qScopeGuard([] { qunsetenv("XDG_STATE_HOME"); });
+        const ScopedEnvironment state_home("XDG_STATE_HOME", QFile::encodeName(state.path()));
         MainWindow window;
         window.document->rename_project(QStringLiteral("bbbb0002"), QStringLiteral("改了名"));
         QVERIFY(window.save_to_refuge());

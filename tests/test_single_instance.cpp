@@ -44,37 +44,6 @@ Q_DECLARE_METATYPE(SingleInstance::Claim)
 
 namespace {
 
-// Sets a variable of this process's environment, or removes it for a null value, until the end of
-// the scope. The programs that the test starts inherit it.
-class ScopedEnvironment
-{
-public:
-    ScopedEnvironment(const char *name, const QByteArray &value)
-        : _name(name)
-        , _was_set(qEnvironmentVariableIsSet(name))
-        , _old(qgetenv(name))
-    {
-        if (value.isNull())
-            qunsetenv(name);
-        else
-            qputenv(name, value);
-    }
-    ~ScopedEnvironment()
-    {
-        if (_was_set)
-            qputenv(_name, _old);
-        else
-            qunsetenv(_name);
-    }
-    ScopedEnvironment(const ScopedEnvironment &) = delete;
-    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
-
-private:
-    const char *_name;
-    bool _was_set;
-    QByteArray _old;
-};
-
 // What the program said on standard error until it said `text`, ended or ran out of time.
 QByteArray said_until(QProcess &process, const QByteArray &text)
 {

@@ -42,11 +42,47 @@ inline void write_file(const QString &path, const QByteArray &bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
-// Points the store at a fresh folder for the lifetime of the object; removed afterwards.
+// Sets a variable of this process's environment, or removes it for a null value, until the end of
+// the scope. The programs that the test starts inherit it.
+class ScopedEnvironment
+{
+public:
+    ScopedEnvironment(const char *name, const QByteArray &value)
+        : _name(name)
+        , _was_set(qEnvironmentVariableIsSet(name))
+        , _old(qgetenv(name))
+    {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (_was_set)
+            qputenv(_name, _old);
+        else
+            qunsetenv(_name);
+    }
+    ScopedEnvironment(const ScopedEnvironment &) = delete;
+    ScopedEnvironment &operator=(const ScopedEnvironment &) = delete;
+
+private:
+    const char *_name;
+    bool _was_set;
+    QByteArray _old;
+};
+
+// Points the store at a fresh folder for the lifetime of the object; removed afterwards. The
+// window's settings go into config/ in it, so that no test meets another's.
 class TempStore
 {
 public:
-    TempStore() { set_base_dir(dir.path()); }
+    TempStore()
+        : config("XDG_CONFIG_HOME", QFile::encodeName(dir.path() + QStringLiteral("/config")))
+    {
+        set_base_dir(dir.path());
+    }
 
     QString base() const { return dir.path(); }
     QString data_dir() const { return dir.path() + QStringLiteral("/data"); }
@@ -73,6 +109,7 @@ public:
 
 private:
     QTemporaryDir dir;
+    ScopedEnvironment config;
 };
 
 // A file may grow to `bytes` for the lifetime of the object: a write past it fails with EFBIG, as

@@ -3,27 +3,18 @@
 #include "store/json_store.h"
 
 #include "store/codec.h"
+#include "store/data_location.h"
 
 #include <QDir>
-#include <QFileInfo>
 
 #include <optional>
 
 namespace {
 
-QString executable_dir()
+QString &data_dir()
 {
-    // Fixed from the executable's own path, so the working directory never matters.
-    const QFileInfo exe(QStringLiteral("/proc/self/exe"));
-    const QString target = exe.canonicalFilePath();
-    if (!target.isEmpty())
-        return QFileInfo(target).absolutePath();
-    return QDir::currentPath();
-}
-
-QString &base_dir()
-{
-    static QString dir = executable_dir();
+    // Until start-up fixes it: the folder that the rules choose without --data.
+    static QString dir = choose_data_dir(data_dir_inputs(QString())).dir;
     return dir;
 }
 
@@ -48,12 +39,12 @@ bool write_temporary(AtomicFile &file, const QList<Project> &projects, const Fil
 ListFile::ListFile(const QString &name)
     : _name(name)
 {
-    _path = base_dir() + QStringLiteral("/data/") + _name;
+    _path = data_dir() + u'/' + _name;
 }
 
 void ListFile::_reset()
 {
-    _path = base_dir() + QStringLiteral("/data/") + _name;
+    _path = data_dir() + u'/' + _name;
     _damaged_pending = false;
     _damaged_kept.clear();
     _load_problem = {};
@@ -130,11 +121,16 @@ const QString &DATA_FILE()
     return projects_file().path();
 }
 
-void set_base_dir(const QString &dir)
+void set_data_dir(const QString &dir)
 {
-    base_dir() = QDir(dir).absolutePath();
+    data_dir() = QDir(dir).absolutePath();
     projects_file()._reset();
     archive_file()._reset();
+}
+
+void set_base_dir(const QString &dir)
+{
+    set_data_dir(dir + QStringLiteral("/data"));
 }
 
 QList<Project> load_projects()

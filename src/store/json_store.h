@@ -8,10 +8,12 @@
 #include <QList>
 #include <QString>
 
-// Full path of the projects file: data/projects.json in the base directory.
-// The base directory is the running executable's folder unless set_base_dir
-// fixed another one first (start-up, tests, tools).
+// Full path of the projects file: projects.json in the data folder, which is the one that
+// choose_data_dir picks without --data (store/data_location.h) unless set_data_dir fixed another
+// first (start-up, tests, tools).
 const QString &DATA_FILE();
+void set_data_dir(const QString &dir);
+// The data folder data/ in `dir`, as beside a program.
 void set_base_dir(const QString &dir);
 
 QList<Project> load_projects();
@@ -58,7 +60,7 @@ public:
     FileStamp last_stamp() const { return _last_stamp; }
 
 private:
-    friend void set_base_dir(const QString &dir);
+    friend void set_data_dir(const QString &dir);
     void _reset();
 
     QString _name;
@@ -69,7 +71,7 @@ private:
     FileStamp _last_stamp;
 };
 
-// data/projects.json and data/archive.json in the base directory.
+// projects.json and archive.json in the data folder.
 ListFile &projects_file();
 ListFile &archive_file();
 

@@ -2,6 +2,8 @@
 
 #include "store/machine_state.h"
 
+#include "store/data_location.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -20,14 +22,18 @@ QString refuges_list()
 
 QString machine_state_dir(bool make)
 {
-    // A relative XDG_STATE_HOME is not to be used: the folder would move with the working directory.
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    if (base.isEmpty() || QDir::isRelativePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
-    const QString dir = base + QStringLiteral("/tarnwick");
+    const QString dir
+        = xdg_base_dir(qEnvironmentVariable("XDG_STATE_HOME"), QDir::homePath(), QStringLiteral(".local/state"))
+          + QStringLiteral("/tarnwick");
     if (make && QDir().mkpath(dir))
         ::chmod(QFile::encodeName(dir).constData(), 0700);
     return dir;
+}
+
+QString machine_config_dir()
+{
+    return xdg_base_dir(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath(), QStringLiteral(".config"))
+           + QStringLiteral("/tarnwick");
 }
 
 QString unsaved_refuge_path()

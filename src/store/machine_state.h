@@ -9,6 +9,9 @@
 // $XDG_STATE_HOME/tarnwick, or ~/.local/state/tarnwick. Made, for its owner only, when asked with `make`.
 QString machine_state_dir(bool make = false);
 
+// This machine's settings (the window's place): $XDG_CONFIG_HOME/tarnwick, or ~/.config/tarnwick.
+QString machine_config_dir();
+
 // Where the list goes when the session ends while a save fails: a new file in the state folder,
 // unsaved-<date>-<time>.json, remembered so that the next start can say where it went.
 QString unsaved_refuge_path();

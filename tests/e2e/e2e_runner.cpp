@@ -297,6 +297,9 @@ int run(const QStringList &args)
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     env.insert(QStringLiteral("QT_PLUGIN_PATH"), plugin_root);
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_dir);
+    // The window's settings and other state of this machine stay out of the caller's home.
+    env.insert(QStringLiteral("XDG_CONFIG_HOME"), temp.path() + QStringLiteral("/config"));
+    env.insert(QStringLiteral("XDG_STATE_HOME"), temp.path() + QStringLiteral("/state"));
 
     const QDateTime started = QDateTime::currentDateTime();
     QProcess app;
