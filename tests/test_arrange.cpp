@@ -11,7 +11,11 @@
 #include "store/codec.h"
 #include "ui_test_support.h"
 #include "widgets/archived_card.h"
+#include "widgets/lazy_entry_area.h"
 #include "widgets/notice_bar.h"
+#include "widgets/pill.h"
+#include "widgets/reorder_drop.h"
+#include "widgets/task_card.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -20,9 +24,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <functional>
@@ -105,6 +111,28 @@ QList<ArchivedCard *> archive_cards(const ArchivePage &page)
             cards << card;
     std::sort(cards.begin(), cards.end(), [](auto *a, auto *b) { return a->y() < b->y(); });
     return cards;
+}
+
+// The entries of a kind on the matter's page, as they stand on the screen (top to bottom, left to right).
+template <typename Entry>
+QList<Entry *> entries_shown(const ProjectDetailWidget &page)
+{
+    flush_deferred_deletes();
+    QList<Entry *> found = page.findChildren<Entry *>();
+    std::sort(found.begin(), found.end(), [&page](Entry *a, Entry *b) {
+        const QPoint pa = a->mapTo(&page, QPoint(0, 0));
+        const QPoint pb = b->mapTo(&page, QPoint(0, 0));
+        return std::pair(pa.y(), pa.x()) < std::pair(pb.y(), pb.x());
+    });
+    return found;
+}
+
+QStringList task_ids(const Project &project)
+{
+    QStringList ids;
+    for (const Task &task : project.tasks)
+        ids << task.id;
+    return ids;
 }
 
 } // namespace
@@ -283,6 +311,96 @@ private slots:
         QCOMPARE(archived_names(*window.document), (QStringList{"露营", "搬家"}));
         QCOMPARE(window.stack->currentWidget(), window.list_page);
         QCOMPARE(card_names(*window.list_page), QStringList{"年货"});
+    }
+
+    // Alt+↑ / Alt+↓ move the focused entry in its list, one step each; the focus goes with it.
+    void entries_move_by_keys()
+    {
+        TempStore store;
+        store.write("[{\"id\": \"m1\", \"name\": \"露营\", \"tasks\": [{\"id\": \"a\", \"name\": \"甲\"},"
+                    " {\"id\": \"b\", \"name\": \"乙\"}, {\"id\": \"c\", \"name\": \"丙\"}],"
+                    " \"personnel\": [{\"id\": \"p1\", \"name\": \"小王\"}, {\"id\": \"p2\", \"name\": \"小李\"}]}]");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QByteArray written = projects_to_json(window.document->projects());
+        emit window.list_page->project_selected(QStringLiteral("m1"));
+        ProjectDetailWidget &page = *window.detail_page;
+        const auto shown_tasks = [&page] {
+            QStringList ids;
+            for (TaskCard *card : entries_shown<TaskCard>(page))
+                ids << card->task_id;
+            return ids;
+        };
+        TaskCard *second = entries_shown<TaskCard>(page)[1];
+        second->setFocus();
+        QTest::keyClick(second, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(task_ids(load_projects()[0]), (QStringList{"b", "a", "c"}));
+        QCOMPARE(shown_tasks(), (QStringList{"b", "a", "c"}));
+        QCOMPARE(QApplication::focusWidget(), second);
+        QCOMPARE(notice_text(window.notice_bar), QString());  // the page shows the step itself
+        QTest::keyClick(second, Qt::Key_Up, Qt::AltModifier); // already first: nothing
+        QCOMPARE(window.document->undo_stack()->count(), 1);
+        QTest::keyClick(second, Qt::Key_Down, Qt::AltModifier);
+        QTest::keyClick(second, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(shown_tasks(), (QStringList{"a", "c", "b"}));
+        QCOMPARE(QApplication::focusWidget(), second);
+        QCOMPARE(window.document->undo_stack()->undoText(), QStringLiteral("移动任务「乙」"));
+
+        // Items in their own list, the same way.
+        PillWidget *first_pill = entries_shown<PillWidget>(page)[0];
+        first_pill->setFocus();
+        QTest::keyClick(first_pill, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(entries_shown<PillWidget>(page)[1], first_pill);
+        QCOMPARE(load_projects()[0].personnel[1].id, QStringLiteral("p1"));
+
+        // Each move was one step, back to the very bytes.
+        for (int i = 0; i < 4; ++i)
+            window.document->undo();
+        QCOMPARE(store.read(), written);
+        QCOMPARE(shown_tasks(), (QStringList{"a", "b", "c"}));
+    }
+
+    // Where a dragged entry lands: before the first entry the pointer is above, or (in lines of pills)
+    // beside and before the middle of; after the last one past the end.
+    void the_insertion_place_follows_the_pointer_data()
+    {
+        QTest::addColumn<bool>("column");
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<int>("before");
+        // A column: entries 100 × 30, 10 apart. Lines: entries 50 × 20, 10 apart, four to a 231-wide line.
+        QTest::newRow("column, above the first") << true << QPoint(50, 2) << 0;
+        QTest::newRow("column, lower half of the first") << true << QPoint(50, 20) << 1;
+        QTest::newRow("column, in the gap") << true << QPoint(50, 35) << 1;
+        QTest::newRow("column, below the last") << true << QPoint(50, 500) << 5;
+        QTest::newRow("lines, left half of the first") << false << QPoint(10, 10) << 0;
+        QTest::newRow("lines, right half of the first") << false << QPoint(40, 10) << 1;
+        QTest::newRow("lines, end of the first line") << false << QPoint(228, 10) << 4;
+        QTest::newRow("lines, start of the second line") << false << QPoint(5, 35) << 4;
+        QTest::newRow("lines, past the end") << false << QPoint(100, 45) << 5;
+    }
+
+    void the_insertion_place_follows_the_pointer()
+    {
+        QFETCH(bool, column);
+        QFETCH(QPoint, pointer);
+        QFETCH(int, before);
+        QScrollArea scroll;
+        LazyEntryArea::Entries entries;
+        entries.size = [column](int, int width) { return column ? QSize(width, 30) : QSize(50, 20); };
+        entries.min_width = [](int) { return 50; };
+        entries.key = [](int index) { return QString::number(index); };
+        entries.build = [](int, QWidget *parent) { return new QWidget(parent); };
+        entries.update = [](QWidget *, int) {};
+        auto *area = new LazyEntryArea(column ? LazyEntryArea::Arrangement::column : LazyEntryArea::Arrangement::flow,
+                                       10, 10, std::move(entries), &scroll, nullptr);
+        scroll.setWidget(area);
+        scroll.setWidgetResizable(true);
+        area->reset(5);
+        area->resize(column ? 100 : 231, area->heightForWidth(column ? 100 : 231));
+        auto *drop = new ReorderDrop(
+            area, [] { return true; }, [](int, int) {});
+        QCOMPARE(drop->insertion_at(pointer), before);
     }
 };
 

@@ -64,6 +64,11 @@ bool EntryKeys::eventFilter(QObject *watched, QEvent *event)
             default: break;
             }
         }
+        if (modifiers == Qt::AltModifier && (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down)
+            && _actions.shift) {
+            _actions.shift(key->key() == Qt::Key_Up ? -1 : 1);
+            return true;
+        }
         if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && modifiers == Qt::ShiftModifier)) {
             const QPoint at = _entry->rect().center();
             QContextMenuEvent menu(QContextMenuEvent::Keyboard, at, _entry->mapToGlobal(at));

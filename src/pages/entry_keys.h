@@ -14,6 +14,7 @@ struct EntryActions {
     std::function<void()> remove;          // Delete
     std::function<void(int step)> move;    // ↑ / ↓, when the entries form a column
     std::function<void(bool to_end)> jump; // Home / End: the first or the last entry of the list
+    std::function<void(int step)> shift;   // Alt+↑ / Alt+↓: the entry itself one place earlier or later
 };
 
 // Makes an entry take the focus, draws a focus ring (2 px, the accent blue) over it while it has it,

@@ -15,6 +15,7 @@
 #include "widgets/hover_follower.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
+#include "widgets/reorder_drop.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
 #include "widgets/wrapping_label.h"
@@ -25,6 +26,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
@@ -91,6 +93,7 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
     connect(_document, &ProjectDocument::entry_inserted, this, &ProjectDetailWidget::_on_entry_inserted);
     connect(_document, &ProjectDocument::entry_removed, this, &ProjectDetailWidget::_on_entry_removed);
     connect(_document, &ProjectDocument::entry_changed, this, &ProjectDetailWidget::_on_entry_changed);
+    connect(_document, &ProjectDocument::entry_moved, this, &ProjectDetailWidget::_on_entry_moved);
     connect(_document, &ProjectDocument::ties_changed, this, [this](const QString &project_id, int task) {
         if (!_shows(project_id, Kind::task, task, 0))
             return;
@@ -343,6 +346,44 @@ void ProjectDetailWidget::_on_entry_removed(const QString &project_id, Kind kind
         _item_name_may_differ(kind, id);
 }
 
+void ProjectDetailWidget::_on_entry_moved(const QString &project_id, Kind kind, int from, int to)
+{
+    if (!_shows(project_id, kind, from, 0) || to < 0 || to >= _entry_ids[kind_index(kind)].size())
+        return;
+    QStringList &ids = _entry_ids[kind_index(kind)];
+    ids.move(from, to);
+    _note_touched(kind, ids[to], false);
+    if (kind == Kind::task) {
+        const auto shape = _task_shapes.begin() + from;
+        if (from < to)
+            std::rotate(shape, shape + 1, _task_shapes.begin() + to + 1);
+        else
+            std::rotate(_task_shapes.begin() + to, shape, shape + 1);
+    } else {
+        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
+        const auto shape = shapes.begin() + from;
+        if (from < to)
+            std::rotate(shape, shape + 1, shapes.begin() + to + 1);
+        else
+            std::rotate(shapes.begin() + to, shape, shape + 1);
+        _item_name_may_differ(kind, ids[to]); // of twins, which one names the ties may change
+    }
+    LazyEntryArea *area = _areas[kind_index(kind)];
+    area->move(from, to);
+    // The moved entry stays in view, so the keyboard can go on moving it.
+    if (QWidget *widget = area->widget_at(to); widget && widget->hasFocus())
+        scroll->ensureWidgetVisible(widget);
+}
+
+void ProjectDetailWidget::_shift_entry(Kind kind, QWidget *entry, int step)
+{
+    const int place = _place_of(kind, entry);
+    const int to = place + step;
+    if (!_current() || place < 0 || to < 0 || to >= _entry_ids[kind_index(kind)].size())
+        return;
+    _document->move_entry(_project_id, kind, _entry_ids[kind_index(kind)][place], place, to);
+}
+
 void ProjectDetailWidget::_on_entry_changed(const QString &project_id, Kind kind, int index)
 {
     if (!_shows(project_id, kind, index, 0))
@@ -509,6 +550,12 @@ void ProjectDetailWidget::_make_areas()
         connect(area, &LazyEntryArea::focus_left_empty, this, [section] {
             section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))->setFocus(Qt::OtherFocusReason);
         });
+        new ReorderDrop(
+            area, [] { return true; },
+            [this, kind](int from, int to) {
+                if (_current())
+                    _document->move_entry(_project_id, kind, _entry_ids[kind_index(kind)][from], from, to);
+            });
         section->set_item_area(area);
         _areas[kind_index(kind)] = area;
     }
@@ -534,7 +581,8 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
                       {.activate = [card] { card->checkbox->toggle(); },
                        .remove = [this, card] { _delete_task(card->task_id, card); },
                        .move = [this, kind, card](int step) { _move_focus(kind, card, step); },
-                       .jump = [this, kind, card](bool to_end) { _jump_focus(kind, card, to_end); }},
+                       .jump = [this, kind, card](bool to_end) { _jump_focus(kind, card, to_end); },
+                       .shift = [this, kind, card](int step) { _shift_entry(kind, card, step); }},
                       8);
     connect(card, &TaskCard::rename_requested, this, [this, card](const QString &task_id, const QString &name) {
         if (_current())
@@ -543,6 +591,12 @@ TaskCard *ProjectDetailWidget::_build_task_card(SectionWidget *section, const Ta
     card->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(card, &QWidget::customContextMenuRequested, this,
             [this, card](const QPoint &pos) { _on_task_menu(card, pos); });
+    // Dragged by its body, a card goes to another place in the list.
+    EntryDragStart::attach(card, [card] {
+        auto *mime = new QMimeData;
+        mime->setData(QString::fromLatin1(TASK_MOVE_MIME), card->task_id.toUtf8());
+        return mime;
+    });
     return card;
 }
 
@@ -561,7 +615,8 @@ PillWidget *ProjectDetailWidget::_build_pill(Kind kind, int index, QWidget *pare
     EntryKeys::attach(pill,
                       {.activate = [pill] { pill->circle_btn->click(); },
                        .remove = [this, kind, pill] { _delete_item(kind, pill->item_id, pill); },
-                       .jump = [this, kind, pill](bool to_end) { _jump_focus(kind, pill, to_end); }},
+                       .jump = [this, kind, pill](bool to_end) { _jump_focus(kind, pill, to_end); },
+                       .shift = [this, kind, pill](int step) { _shift_entry(kind, pill, step); }},
                       16);
     connect(pill, &PillWidget::edit_requested, this,
             [this, kind](const QString &item_id) { _edit_item(kind, item_id); });

@@ -83,6 +83,9 @@ private:
     void _on_entry_inserted(const QString &project_id, Kind kind, int index);
     void _on_entry_removed(const QString &project_id, Kind kind, int index);
     void _on_entry_changed(const QString &project_id, Kind kind, int index);
+    void _on_entry_moved(const QString &project_id, Kind kind, int from, int to);
+    // Alt+↑ / Alt+↓ on an entry: one step that moves it in its list.
+    void _shift_entry(Kind kind, QWidget *entry, int step);
     void _task_changed(int index); // its own fields or its ties
     void _item_name_may_differ(Kind kind, const QString &id);
     EntrySizes::TaskShape _task_shape(const Task &task);

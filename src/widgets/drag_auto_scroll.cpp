@@ -3,6 +3,7 @@
 #include "widgets/drag_auto_scroll.h"
 
 #include "widgets/pill.h"
+#include "widgets/reorder_drop.h"
 
 #include <QApplication>
 #include <QDragMoveEvent>
@@ -23,7 +24,9 @@ constexpr int FASTEST = 24; // pixels per tick at the edge and beyond it
 bool is_pill_drag(const QDropEvent *event)
 {
     const QMimeData *mime = event->mimeData();
-    return mime && mime->hasFormat(QString::fromLatin1(ITEM_TYPE_MIME));
+    return mime
+           && (mime->hasFormat(QString::fromLatin1(ITEM_TYPE_MIME))
+               || mime->hasFormat(QString::fromLatin1(TASK_MOVE_MIME)));
 }
 
 } // namespace

@@ -225,6 +225,44 @@ void LazyEntryArea::changed(int index)
     _update_built(); // what a smaller entry brings into view
 }
 
+void LazyEntryArea::move(int from, int to)
+{
+    if (from < 0 || from >= _count || to < 0 || to >= _count || from == to)
+        return;
+    const int old_height = _placement.width >= 0 ? _placement.height : -1;
+    const int old_min_width = _min_width;
+    const int first = std::min(from, to);
+    const int last = std::max(from, to);
+    const int by = from < to ? -1 : 1; // what the entries between do
+    QMap<int, Built> moved;
+    for (auto it = _built.cbegin(); it != _built.cend(); ++it) {
+        const int index = it.key();
+        moved.insert(index == from ? to : index >= first && index <= last ? index + by : index, *it);
+    }
+    _built.swap(moved);
+    const int least = _least[std::size_t(from)];
+    _least.erase(_least.begin() + from);
+    _least.insert(_least.begin() + to, least);
+    for (Placement *placement : {&_placement, &_probe}) {
+        if (placement->width < 0)
+            continue;
+        std::vector<QRect> &rects = placement->rects;
+        std::vector<bool> &starts = placement->starts_line;
+        rects.erase(rects.begin() + from);
+        rects.insert(rects.begin() + to, QRect());
+        starts.erase(starts.begin() + from);
+        starts.insert(starts.begin() + to, false);
+        // From the line that holds the first place touched; past the last one, it is as it was.
+        int line = std::max(0, first - 1);
+        while (line > 0 && !starts[std::size_t(line)])
+            --line;
+        _flow(*placement, line, last + 1);
+    }
+    _after_edit(first, old_height, old_min_width);
+    _update_built();
+    emit built_changed(); // the tab order follows the new order
+}
+
 void LazyEntryArea::_shift_built(int from, int by)
 {
     if (_built.isEmpty() || _built.lastKey() < from)

@@ -52,7 +52,11 @@ public:
     void insert(int index);
     void remove(int index);
     void changed(int index);
+    // The entry at `from` now stands at `to`; the others between shift by one. Every widget is kept
+    // (the focus stays on a moved one) and only the lines between the two places are placed again.
+    void move(int from, int to);
     int count() const { return _count; }
+    Arrangement arrangement() const { return _arrangement; }
 
     QWidget *widget_at(int index) const;
     // The entry's widget, built and placed now if it was not.
