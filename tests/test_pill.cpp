@@ -276,6 +276,60 @@ private slots:
         QVERIFY(label->sizeHint().width() < QFontMetrics(font).horizontalAdvance(long_name) + 40);
     }
 
+    // A label cut short keeps its cut and its hints through a change that leaves its room alone, as
+    // a tie's colours under the pointer; a change of its margins cuts it as a label made with them.
+    // Both are those of a label made afresh in the new state, whatever text was shown before.
+    void a_cut_follows_the_room_not_the_text_shown()
+    {
+        const QString sheet = QStringLiteral("color: %1; padding: 1px 4px; font-size: 11px;");
+        QWidget holder;
+        holder.resize(500, 40);
+        holder.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&holder));
+        const auto shows = [](const ElidedLabel &label) {
+            return QStringLiteral("%1 hint %2 least %3")
+                .arg(label.text())
+                .arg(label.sizeHint().width())
+                .arg(label.minimumSizeHint().width());
+        };
+        const auto fresh = [&](const QString &name, const QString &colour, const QMargins &more, int width) {
+            ElidedLabel label(&holder);
+            label.setStyleSheet(sheet.arg(colour));
+            label.set_parts(QStringLiteral("  "), name, QStringLiteral("  ✕  "));
+            label.ensurePolished(); // the sheet's padding is in the margins
+            label.setContentsMargins(label.contentsMargins() + more);
+            label.show();
+            label.resize(width, 20);
+            return shows(label);
+        };
+        const QString names[]
+            = {QStringLiteral("abcdefghij").repeated(12), QStringLiteral("没有空格的很长很长的名字").repeated(4),
+               QStringLiteral("Straße 12 号，fi ff Wj ").repeated(6)};
+        int cut = 0;
+        int cases = 0;
+        for (const QString &name : names) {
+            for (int width = 60; width < 420; width += 13, ++cases) {
+                ElidedLabel label(&holder);
+                label.setStyleSheet(sheet.arg(QStringLiteral("#6C3483")));
+                label.set_parts(QStringLiteral("  "), name, QStringLiteral("  ✕  "));
+                label.show();
+                label.resize(width, 20);
+                const QString before = shows(label);
+                cut += label.text().contains(QStringLiteral("…"));
+
+                label.setStyleSheet(sheet.arg(QStringLiteral("#C0392B")));
+                QCOMPARE(shows(label), before);
+                QCOMPARE(shows(label), fresh(name, QStringLiteral("#C0392B"), QMargins(), width));
+                label.setStyleSheet(sheet.arg(QStringLiteral("#6C3483")));
+                QCOMPARE(shows(label), before);
+
+                label.setContentsMargins(label.contentsMargins() + QMargins(6, 0, 6, 0));
+                QCOMPARE(shows(label), fresh(name, QStringLiteral("#6C3483"), QMargins(6, 0, 6, 0), width));
+            }
+        }
+        QVERIFY2(cut > cases * 3 / 4, qPrintable(QString::number(cut))); // the widths above cut nearly every name
+    }
+
     void double_click_on_the_name_asks_for_an_edit()
     {
         PillWidget pill(QStringLiteral("0a1b2c3d"), QStringLiteral("钢管"), QStringLiteral("material"), 4,

@@ -61,14 +61,19 @@ void ElidedLabel::resizeEvent(QResizeEvent *event)
 void ElidedLabel::changeEvent(QEvent *event)
 {
     QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+    // Margins count in the room around the text, as padding does.
+    const QEvent::Type type = event->type();
+    if (type == QEvent::FontChange || type == QEvent::StyleChange || type == QEvent::ContentsRectChange)
         _measure();
 }
 
 // Taken once per font and text, not per cut: hints that followed the text shown would let a cut
-// name change the very layout that cut it. Taken when first needed, from the text shown when the
-// font or text last changed (nothing changes it in between but a cut, which takes it first): a
-// new label goes through many style and font changes before it is laid out once.
+// name change the very layout that cut it. Taken when first needed, from the whole text, which a
+// change of font, style or text puts back (nothing changes it in between but a cut, which takes it
+// first): a new label goes through many style and font changes before it is laid out once. What
+// the label's own hint adds to a text's advance is not the same for every text (it rounds the
+// text's box up): taken from a cut text, it would give the same label another cut and other hints
+// after a mere change of colour.
 int ElidedLabel::_chrome_width() const
 {
     if (_chrome < 0)
@@ -78,6 +83,9 @@ int ElidedLabel::_chrome_width() const
 
 void ElidedLabel::_measure()
 {
+    const QString whole = _text_with(_name);
+    if (text() != whole)
+        setText(whole);
     _chrome = -1;
     _whole_width = -1;
     _least_width = -1;
