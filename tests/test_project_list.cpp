@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/lazy_entry_area.h"
 #include "widgets/project_card.h"
 
 #include <QDialogButtonBox>
@@ -28,21 +29,23 @@
 
 namespace {
 
+// The area that holds the column's cards.
+LazyEntryArea *column_area(const ProjectListWidget &page)
+{
+    return qobject_cast<LazyEntryArea *>(page.card_layout->itemAt(0)->widget());
+}
+
 // What a person sees in the column, after the replaced cards are really gone.
 void expect_column(const ProjectListWidget &page, const QStringList &names)
 {
-    flush_deferred_deletes();
+    // The area for the cards, then a stretch.
     QLayout *layout = page.card_layout;
-    QVERIFY(layout->count() >= 1);
-    QVERIFY2(layout->itemAt(layout->count() - 1)->spacerItem(), "the column ends in a stretch");
-    QStringList shown;
-    for (int i = 0; i < layout->count() - 1; ++i) {
-        auto *card = qobject_cast<ProjectCard *>(layout->itemAt(i)->widget());
-        QVERIFY2(card, "only cards before the stretch");
-        shown << card_name(card);
-    }
-    QCOMPARE(shown, names);
-    // Cards that the filter hides may be kept for later, but none of them shows.
+    QCOMPARE(layout->count(), 2);
+    QVERIFY(column_area(page));
+    QVERIFY2(layout->itemAt(1)->spacerItem(), "the column ends in a stretch");
+    QCOMPARE(card_names(page), names);
+    QCOMPARE(column_area(page)->count(), names.size());
+    // Cards that went may wait for their deletion, but none of them shows.
     int visible = 0;
     for (ProjectCard *card : page.findChildren<ProjectCard *>())
         visible += card->isHidden() && card->testAttribute(Qt::WA_WState_ExplicitShowHide) ? 0 : 1;
@@ -182,6 +185,11 @@ QList<Project> long_list(int count)
     return projects;
 }
 
+QLabel *empty_hint(const ProjectListWidget &page)
+{
+    return page.findChild<QLabel *>(QStringLiteral("emptyHint"));
+}
+
 QScrollArea *scroll_of(const ProjectListWidget &page)
 {
     return page.findChild<QScrollArea *>(QStringLiteral("projectScroll"));
@@ -190,10 +198,10 @@ QScrollArea *scroll_of(const ProjectListWidget &page)
 // Cards that a person can see in the scroll area now, top to bottom.
 QList<ProjectCard *> cards_in_view(const ProjectListWidget &page)
 {
-    const QRect view(-page.card_container->pos(), scroll_of(page)->viewport()->size());
+    QWidget *viewport = scroll_of(page)->viewport();
     QList<ProjectCard *> cards;
     for (ProjectCard *card : column_cards(page))
-        if (card->isVisible() && card->geometry().intersects(view))
+        if (card->isVisible() && QRect(card->mapTo(viewport, QPoint()), card->size()).intersects(viewport->rect()))
             cards << card;
     return cards;
 }
@@ -223,11 +231,9 @@ public:
         if (!card)
             return false;
         ++paints;
-        QLayout *column = _page.card_layout;
-        for (int i = 0; i < column->count(); ++i)
-            if (column->itemAt(i)->widget() == card && column->itemAt(i)->geometry() == card->geometry())
-                return false;
-        misplaced << card_name(card);
+        const LazyEntryArea *area = column_area(_page);
+        if (const int at = area->index_of(card); at < 0 || area->entry_rect(at) != card->geometry())
+            misplaced << card_name(card);
         return false;
     }
 
@@ -316,6 +322,7 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
+        show_page(page);
         type_text(page.search_edit, typed);
         QCOMPARE(page.search_edit->text(), typed);
         expect_column(page, shown);
@@ -346,6 +353,7 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
+        show_page(page);
         type_text(page.search_edit, QStringLiteral("abc"));
         expect_column(page, {"Abc 计划", "xABCx"});
 
@@ -363,12 +371,12 @@ private slots:
         TempStore store;
         ProjectListWidget page;
         show_page(page);
-        QVERIFY(page.empty_hint->isVisible());
-        QCOMPARE(page.empty_hint->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
+        QVERIFY(empty_hint(page)->isVisible());
+        QCOMPARE(empty_hint(page)->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
         // Where a person sees it: inside the column, as wide as the column allows, all of it.
-        const QRect hint = page.empty_hint->geometry();
+        const QRect hint = empty_hint(page)->geometry();
         QVERIFY2(hint.width() > page.card_container->width() / 2
-                     && hint.height() >= page.empty_hint->sizeHint().height()
+                     && hint.height() >= empty_hint(page)->sizeHint().height()
                      && page.card_container->rect().contains(hint),
                  qPrintable(QStringLiteral("hint at %1,%2 %3x%4")
                                 .arg(hint.x())
@@ -378,12 +386,12 @@ private slots:
 
         store.write_fixture(QStringLiteral("list_search.json"));
         page.refresh();
-        QVERIFY(!page.empty_hint->isVisible());
+        QVERIFY(!empty_hint(page)->isVisible());
         type_text(page.search_edit, QStringLiteral(" 没有这个 "));
-        QVERIFY(page.empty_hint->isVisible());
-        QCOMPARE(page.empty_hint->text(), QStringLiteral("没有名称包含「没有这个」的待办事情"));
+        QVERIFY(empty_hint(page)->isVisible());
+        QCOMPARE(empty_hint(page)->text(), QStringLiteral("没有名称包含「没有这个」的待办事情"));
         page.search_edit->clear();
-        QVERIFY(!page.empty_hint->isVisible());
+        QVERIFY(!empty_hint(page)->isVisible());
     }
 
     void replaced_cards_go_by_deferred_deletion()
@@ -391,20 +399,23 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
-        flush_deferred_deletes();
-        const QPointer<ProjectCard> old_card = column_cards(page).first();
-        // Filtered out: out of the column and hidden, kept for the next keystroke.
+        show_page(page);
+        const QPointer<ProjectCard> filtered_out = column_cards(page).first();
+        const QPointer<ProjectCard> deleted = card_named(page, QStringLiteral("xABCx"));
+        // Filtered out: out of the column and hidden at once, gone once the event loop gets back.
         type_text(page.search_edit, QStringLiteral("x"));
+        QVERIFY(filtered_out);
+        QVERIFY(filtered_out->isHidden());
         flush_deferred_deletes();
-        QVERIFY(old_card);
-        QVERIFY(!column_cards(page).contains(old_card.data()));
-        QVERIFY(old_card->isHidden());
+        QVERIFY(!filtered_out);
 
-        // Its matter deleted: the card goes, but only once the event loop gets back.
-        page.document()->delete_project(old_card->project_id);
-        QVERIFY(old_card);
+        // Its matter deleted: the same.
+        QCOMPARE(column_cards(page), QList<ProjectCard *>{deleted});
+        page.document()->delete_project(deleted->project_id);
+        QVERIFY(deleted);
+        QVERIFY(deleted->isHidden());
         flush_deferred_deletes();
-        QVERIFY(!old_card);
+        QVERIFY(!deleted);
     }
 
     void new_project_is_saved_and_shown_data()
@@ -799,7 +810,8 @@ private slots:
             QVERIFY(!in_view.isEmpty());
             QCOMPARE(scroll_of(page)->horizontalScrollBar()->maximum(), 0);
             for (ProjectCard *card : in_view) {
-                QCOMPARE(card->geometry(), full_cards[card->project_id]->geometry());
+                QCOMPARE(QRect(card->mapTo(page.card_container, QPoint()), card->size()),
+                         full_cards[card->project_id]->geometry());
                 if (!seen.contains(card->project_id))
                     seen << card->project_id;
             }
