@@ -876,6 +876,94 @@ private slots:
         QVERIFY(back_in_view);
     }
 
+    void the_column_follows_each_change_at_its_index_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("touched"); // the one card the step may replace
+        QTest::newRow("renamed out of the search")
+            << "rename p2" << QStringList{"甲 a", "戊 a", "己 a", "庚 a"} << "丙 a";
+        QTest::newRow("renamed into the search")
+            << "rename p3" << QStringList{"甲 a", "丙 a", "丁 a", "戊 a", "己 a", "庚 a"} << "丁 a";
+        QTest::newRow("the second of two twins renamed")
+            << "rename twin" << QStringList{"甲 a", "丙 a", "戊 a", "己 a"} << "庚 a";
+        QTest::newRow("moved down past hidden ones")
+            << "move p0" << QStringList{"丙 a", "戊 a", "己 a", "庚 a", "甲 a"} << "甲 a";
+        QTest::newRow("the focused card moved up")
+            << "move p5" << QStringList{"甲 a", "己 a", "丙 a", "戊 a", "庚 a"} << "己 a";
+        QTest::newRow("a hidden one moved") << "move p1" << QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a"} << "";
+        QTest::newRow("deleted") << "delete p2" << QStringList{"甲 a", "戊 a", "己 a", "庚 a"} << "丙 a";
+        QTest::newRow("added") << "add" << QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a", "壬 a"} << "";
+        QTest::newRow("deleted and undone")
+            << "delete p5, undo" << QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a"} << "己 a";
+    }
+
+    // Each change of the document reaches the column at its own index: the column shows what the
+    // search shows of the new list, the cards that the change left alone stay the same widgets, and
+    // the focus stays with its matter.
+    void the_column_follows_each_change_at_its_index()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, touched);
+        TempStore store;
+        QList<Project> projects;
+        const QStringList names{"甲 a", "乙 b", "丙 a", "丁 b", "戊 a", "己 a", "庚 a", "辛 b"};
+        const QStringList ids{"p0", "p1", "p2", "p3", "twin", "p5", "twin", "p7"};
+        for (int i = 0; i < names.size(); ++i)
+            projects.append(Project{.name = names[i], .id = ids[i]});
+        QVERIFY(save_projects(projects).ok);
+        ProjectListWidget page;
+        show_page(page);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        type_text(page.search_edit, QStringLiteral("A"));
+        QCOMPARE(card_names(page), (QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a"}));
+        QHash<QString, ProjectCard *> before;
+        for (ProjectCard *card : column_cards(page))
+            before.insert(card_name(card), card);
+        before.value(QStringLiteral("己 a"))->setFocus(Qt::TabFocusReason);
+
+        ProjectDocument *document = page.document();
+        if (step == u"rename p2")
+            document->rename_project(QStringLiteral("p2"), QStringLiteral("丙 b"));
+        else if (step == u"rename p3")
+            document->rename_project(QStringLiteral("p3"), QStringLiteral("丁 a"));
+        else if (step == u"rename twin")
+            document->rename_project(QStringLiteral("twin"), QStringLiteral("庚 b"), 6);
+        else if (step == u"move p0")
+            document->move_project(QStringLiteral("p0"), 0, 7);
+        else if (step == u"move p5")
+            document->move_project(QStringLiteral("p5"), 5, 1);
+        else if (step == u"move p1")
+            document->move_project(QStringLiteral("p1"), 1, 6);
+        else if (step == u"delete p2")
+            document->delete_project(QStringLiteral("p2"));
+        else if (step == u"add")
+            document->add_project(QStringLiteral("壬 a"));
+        else if (step == u"delete p5, undo") {
+            document->delete_project(QStringLiteral("p5"));
+            QCOMPARE(card_names(page), (QStringList{"甲 a", "丙 a", "戊 a", "庚 a"}));
+            QCOMPARE(card_name(focused_card()), QStringLiteral("庚 a")); // the card that took its place
+            document->undo();
+        } else
+            QFAIL("no such step");
+
+        QCOMPARE(card_names(page), shown);
+        const QList<ProjectCard *> cards = column_cards(page);
+        for (ProjectCard *card : cards) {
+            const QString name = card_name(card);
+            if (name != touched && before.contains(name))
+                QCOMPARE(card, before.value(name));
+        }
+        if (shown.contains(QStringLiteral("己 a"))) // an undone deletion brings the focus back with it
+            QCOMPARE(card_name(focused_card()), QStringLiteral("己 a"));
+        // Stacked as the column stacks them, each at its matter's place in the list.
+        for (int i = 1; i < cards.size(); ++i)
+            QCOMPARE(cards[i]->y(), cards[i - 1]->geometry().bottom() + 1 + page.card_layout->spacing());
+        QCOMPARE(column_area(page)->heightForWidth(column_area(page)->width()), cards.last()->geometry().bottom() + 1);
+    }
+
     void cards_paint_only_where_the_column_placed_them()
     {
         TempStore store;
