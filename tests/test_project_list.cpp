@@ -400,22 +400,24 @@ private slots:
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
         show_page(page);
-        const QPointer<ProjectCard> filtered_out = column_cards(page).first();
-        const QPointer<ProjectCard> deleted = card_named(page, QStringLiteral("xABCx"));
-        // Filtered out: out of the column and hidden at once, gone once the event loop gets back.
+        const QPointer<ProjectCard> old_card = column_cards(page).first();
+        // Filtered out: out of the column and hidden, kept for the next keystroke.
         type_text(page.search_edit, QStringLiteral("x"));
-        QVERIFY(filtered_out);
-        QVERIFY(filtered_out->isHidden());
         flush_deferred_deletes();
-        QVERIFY(!filtered_out);
+        QVERIFY(old_card);
+        QVERIFY(!column_cards(page).contains(old_card.data()));
+        QVERIFY(old_card->isHidden());
+        // The search widened again: the same card, back in its place.
+        page.search_edit->clear();
+        QCOMPARE(column_cards(page).first(), old_card.data());
+        QVERIFY(old_card->isVisible());
 
-        // Its matter deleted: the same.
-        QCOMPARE(column_cards(page), QList<ProjectCard *>{deleted});
-        page.document()->delete_project(deleted->project_id);
-        QVERIFY(deleted);
-        QVERIFY(deleted->isHidden());
+        // Its matter deleted: the card goes, but only once the event loop gets back.
+        type_text(page.search_edit, QStringLiteral("x"));
+        page.document()->delete_project(old_card->project_id);
+        QVERIFY(old_card);
         flush_deferred_deletes();
-        QVERIFY(!deleted);
+        QVERIFY(!old_card);
     }
 
     void new_project_is_saved_and_shown_data()

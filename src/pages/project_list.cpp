@@ -33,6 +33,13 @@
 #include <functional>
 #include <utility>
 
+namespace {
+
+// Cards kept hidden beyond those near the view.
+constexpr int KEPT_CARDS = 200;
+
+} // namespace
+
 ProjectListWidget::ProjectListWidget(QWidget *parent)
     : ProjectListWidget(nullptr, parent)
 {
@@ -49,9 +56,13 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
     }
     _build_layout();
     _document->reload();
+    _shape_all();
     _apply_filter();
 
-    connect(_document, &ProjectDocument::projects_reset, this, &ProjectListWidget::_apply_filter);
+    connect(_document, &ProjectDocument::projects_reset, this, [this] {
+        _shape_all();
+        _apply_filter();
+    });
     connect(_document, &ProjectDocument::project_added, this, &ProjectListWidget::_on_project_added);
     connect(_document, &ProjectDocument::project_removed, this, &ProjectListWidget::_on_project_removed);
     connect(_document, &ProjectDocument::project_changed, this, &ProjectListWidget::_on_project_changed);
@@ -175,13 +186,21 @@ void ProjectListWidget::_make_column()
     const auto project = [this](int position) -> const Project & { return _document->projects()[_shown_at[position]]; };
     LazyEntryArea::Entries entries;
     entries.size
-        = [this, project](int position, int width) { return QSize(width, _sizes->height(project(position), width)); };
-    entries.min_width = [this, project](int position) { return _sizes->min_width(project(position)); };
+        = [this](int position, int width) { return QSize(width, _sizes->height(_shapes[_shown_at[position]], width)); };
+    entries.min_width = [this](int position) { return _shapes[_shown_at[position]].min_width; };
     entries.key = [project](int position) { return project(position).id; };
     entries.build = [this](int position, QWidget *parent) { return _build_card(position, parent); };
-    entries.update = [project](QWidget *widget, int position) {
-        static_cast<ProjectCard *>(widget)->update_project(project(position));
+    entries.update = [this, project](QWidget *widget, int position) {
+        auto *card = static_cast<ProjectCard *>(widget);
+        card->update_project(project(position));
+        // A spare card may come from a place whose bar was green, or go to one that is.
+        auto *bar = card->findChild<QProgressBar *>();
+        const QString look = _marked_complete.contains(position) ? MARKED_COMPLETE_BAR_STYLE : QString();
+        if (bar->styleSheet() != look)
+            bar->setStyleSheet(look);
     };
+    // Cards that a search hid or a scroll left behind wait for the next keystroke or the scroll back.
+    entries.spares = KEPT_CARDS;
     _area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, card_layout->spacing(), std::move(entries),
                               _scroll, card_container);
     connect(_area, &LazyEntryArea::built_changed, this, &ProjectListWidget::_update_tab_order);
@@ -226,6 +245,15 @@ bool ProjectListWidget::_matches(int index) const
     return _filter_text.isEmpty() || _document->projects()[index].name.toLower().contains(_filter_text);
 }
 
+void ProjectListWidget::_shape_all()
+{
+    const QList<Project> &projects = _document->projects();
+    _shapes.clear();
+    _shapes.reserve(projects.size());
+    for (const Project &project : projects)
+        _shapes.append(_sizes->shape(project));
+}
+
 void ProjectListWidget::_apply_filter()
 {
     _take_back_marks();
@@ -265,6 +293,7 @@ int ProjectListWidget::_place_of(const ProjectCard *card) const
 void ProjectListWidget::_on_project_added(int index)
 {
     _take_back_marks();
+    _shapes.insert(index, _sizes->shape(_document->projects()[index]));
     const int at = _position_of_index(index);
     for (auto it = _shown_at.begin() + at; it != _shown_at.end(); ++it)
         ++*it;
@@ -275,9 +304,10 @@ void ProjectListWidget::_on_project_added(int index)
     _after_change();
 }
 
-void ProjectListWidget::_on_project_removed(int index)
+void ProjectListWidget::_on_project_removed(int index, const QString &project_id)
 {
     _take_back_marks();
+    _shapes.removeAt(index);
     const int at = _position_of_index(index);
     const bool shown = at < _shown_at.size() && _shown_at[at] == index;
     if (shown)
@@ -286,6 +316,7 @@ void ProjectListWidget::_on_project_removed(int index)
         --*it;
     if (shown)
         _area->remove(at);
+    _area->drop_spares(project_id); // a card kept aside for it
     _after_change();
 }
 
@@ -298,6 +329,7 @@ void ProjectListWidget::_on_project_changed(const QString &project_id)
     for (int index = 0; index < projects.size(); ++index) {
         if (projects[index].id != project_id)
             continue;
+        _shapes[index] = _sizes->shape(projects[index]);
         const int at = _position_of_index(index);
         const bool shown = at < _shown_at.size() && _shown_at[at] == index;
         const bool matches = _matches(index);
@@ -317,6 +349,7 @@ void ProjectListWidget::_on_project_changed(const QString &project_id)
 void ProjectListWidget::_on_project_moved(int from, int to)
 {
     _take_back_marks();
+    _shapes.move(from, to);
     const int from_at = _position_of_index(from);
     const bool shown = from_at < _shown_at.size() && _shown_at[from_at] == from;
     // The matters between its two places close up behind it, or make room for it.
@@ -463,6 +496,7 @@ void ProjectListWidget::changeEvent(QEvent *event)
     // Another style or font: the cards not built are measured again, and every place follows.
     if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && _sizes) {
         _sizes->remeasure();
+        _shape_all();
         _area->reset(int(_shown_at.size()));
     }
 }

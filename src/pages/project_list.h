@@ -3,6 +3,7 @@
 #pragma once
 
 #include "models/project.h"
+#include "widgets/project_card.h"
 
 #include <QList>
 #include <QSet>
@@ -12,8 +13,6 @@
 
 class HoverFollower;
 class LazyEntryArea;
-class ProjectCard;
-class ProjectCardSizes;
 class ProjectDocument;
 class QLabel;
 class QLineEdit;
@@ -69,11 +68,12 @@ private:
     void _place_empty_hint();
     void _load_projects();
     void _apply_filter();
+    void _shape_all(); // the sizes of every matter's card, measured afresh
     bool _matches(int index) const;
     void _on_search_text_changed(const QString &text);
     // The document's changes, each at its one index.
     void _on_project_added(int index);
-    void _on_project_removed(int index);
+    void _on_project_removed(int index, const QString &project_id);
     void _on_project_changed(const QString &project_id);
     void _on_project_moved(int from, int to);
     void _after_change();
@@ -95,9 +95,10 @@ private:
     HoverFollower *_hover = nullptr;
     LazyEntryArea *_area = nullptr;
     std::unique_ptr<ProjectCardSizes> _sizes;
-    QLabel *_empty_hint = nullptr; // how to begin, or that the search found nothing
-    QList<int> _shown_at;          // the document's index of each matter in the column, in column order
-    QSet<int> _marked_complete;    // places in the column whose bar "标记完成" turned green
+    QList<ProjectCardSizes::Shape> _shapes; // per matter of the document, in its order
+    QLabel *_empty_hint = nullptr;          // how to begin, or that the search found nothing
+    QList<int> _shown_at;                   // the document's index of each matter in the column, in column order
+    QSet<int> _marked_complete;             // places in the column whose bar "标记完成" turned green
     QString _filter_text;
     QString _opened_id;  // the matter opened last
     int _opened_at = -1; // its place in the column then

@@ -149,25 +149,10 @@ void ProjectCardSizes::remeasure()
     _stat_widths.clear();
 }
 
-int ProjectCardSizes::height(const Project &project, int width)
+ProjectCardSizes::Shape ProjectCardSizes::shape(const Project &project)
 {
-    // The name as its label reckons its height for a width: on its own lines when they fit, else
-    // wrapped in the room inside the label's margins.
     const Measured &m = _measured();
     const NameExtent &name = _name(project.name);
-    const int room = std::max(0, width - m.side - m.name_chrome.width());
-    if (room >= name.one_line.width())
-        return m.rest + m.name_chrome.height() + name.one_line.height();
-    const std::pair key(project.name, room);
-    auto found = _wrapped_heights.constFind(key);
-    if (found == _wrapped_heights.cend())
-        found = _wrapped_heights.insert(key, wrapped_text_size(m.name_font, project.name, room).height());
-    return m.rest + m.name_chrome.height() + *found;
-}
-
-int ProjectCardSizes::min_width(const Project &project)
-{
-    const Measured &m = _measured();
     // The column gives every row the card's width: the widest of the rows' least widths.
     int stats = m.stats_room;
     std::size_t k = 0;
@@ -182,8 +167,23 @@ int ProjectCardSizes::min_width(const Project &project)
         stats += *found;
         ++k;
     }
-    const int name = m.name_chrome.width() + _name(project.name).least_width;
-    return m.side + std::max({name, m.bar_min_width, stats});
+    const int least = m.side + std::max({m.name_chrome.width() + name.least_width, m.bar_min_width, stats});
+    return Shape{project.name, name.one_line, least};
+}
+
+int ProjectCardSizes::height(const Shape &shape, int width)
+{
+    // The name as its label reckons its height for a width: on its own lines when they fit, else
+    // wrapped in the room inside the label's margins.
+    const Measured &m = _measured();
+    const int room = std::max(0, width - m.side - m.name_chrome.width());
+    if (room >= shape.name_line.width())
+        return m.rest + m.name_chrome.height() + shape.name_line.height();
+    const std::pair key(shape.name, room);
+    auto found = _wrapped_heights.constFind(key);
+    if (found == _wrapped_heights.cend())
+        found = _wrapped_heights.insert(key, wrapped_text_size(m.name_font, shape.name, room).height());
+    return m.rest + m.name_chrome.height() + *found;
 }
 
 const ProjectCardSizes::Measured &ProjectCardSizes::_measured()

@@ -78,10 +78,15 @@ public:
     // The style or the fonts changed: the fixed parts are measured again when next needed.
     void remeasure();
 
+    // What a card's size follows: its name, on its own lines, and its narrowest width.
+    struct Shape {
+        QString name;
+        QSize name_line; // the name label's text on as few lines as its own breaks allow
+        int min_width = 0;
+    };
+    Shape shape(const Project &project);
     // The card's height in a column this wide.
-    int height(const Project &project, int width);
-    // The narrowest the card can be.
-    int min_width(const Project &project);
+    int height(const Shape &shape, int width);
 
 private:
     struct Measured {
