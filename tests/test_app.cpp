@@ -163,6 +163,8 @@ private slots:
         TempStore store;
         store.write(two_sharing_an_id());
         MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
         // A plain file where the data folder belongs: no save can succeed.
         QVERIFY(QDir(store.data_dir()).removeRecursively());
         QFile blocker(store.data_dir());

@@ -5,6 +5,7 @@
 #include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/lazy_entry_area.h"
 #include "widgets/project_card.h"
 
 #include <QDialogButtonBox>
@@ -28,21 +29,23 @@
 
 namespace {
 
+// The area that holds the column's cards.
+LazyEntryArea *column_area(const ProjectListWidget &page)
+{
+    return qobject_cast<LazyEntryArea *>(page.card_layout->itemAt(0)->widget());
+}
+
 // What a person sees in the column, after the replaced cards are really gone.
 void expect_column(const ProjectListWidget &page, const QStringList &names)
 {
-    flush_deferred_deletes();
+    // The area for the cards, then a stretch.
     QLayout *layout = page.card_layout;
-    QVERIFY(layout->count() >= 1);
-    QVERIFY2(layout->itemAt(layout->count() - 1)->spacerItem(), "the column ends in a stretch");
-    QStringList shown;
-    for (int i = 0; i < layout->count() - 1; ++i) {
-        auto *card = qobject_cast<ProjectCard *>(layout->itemAt(i)->widget());
-        QVERIFY2(card, "only cards before the stretch");
-        shown << card_name(card);
-    }
-    QCOMPARE(shown, names);
-    // Cards that the filter hides may be kept for later, but none of them shows.
+    QCOMPARE(layout->count(), 2);
+    QVERIFY(column_area(page));
+    QVERIFY2(layout->itemAt(1)->spacerItem(), "the column ends in a stretch");
+    QCOMPARE(card_names(page), names);
+    QCOMPARE(column_area(page)->count(), names.size());
+    // Cards that went may wait for their deletion, but none of them shows.
     int visible = 0;
     for (ProjectCard *card : page.findChildren<ProjectCard *>())
         visible += card->isHidden() && card->testAttribute(Qt::WA_WState_ExplicitShowHide) ? 0 : 1;
@@ -184,6 +187,11 @@ QList<Project> long_list(int count)
     return projects;
 }
 
+QLabel *empty_hint(const ProjectListWidget &page)
+{
+    return page.findChild<QLabel *>(QStringLiteral("emptyHint"));
+}
+
 QScrollArea *scroll_of(const ProjectListWidget &page)
 {
     return page.findChild<QScrollArea *>(QStringLiteral("projectScroll"));
@@ -192,10 +200,10 @@ QScrollArea *scroll_of(const ProjectListWidget &page)
 // Cards that a person can see in the scroll area now, top to bottom.
 QList<ProjectCard *> cards_in_view(const ProjectListWidget &page)
 {
-    const QRect view(-page.card_container->pos(), scroll_of(page)->viewport()->size());
+    QWidget *viewport = scroll_of(page)->viewport();
     QList<ProjectCard *> cards;
     for (ProjectCard *card : column_cards(page))
-        if (card->isVisible() && card->geometry().intersects(view))
+        if (card->isVisible() && QRect(card->mapTo(viewport, QPoint()), card->size()).intersects(viewport->rect()))
             cards << card;
     return cards;
 }
@@ -225,11 +233,9 @@ public:
         if (!card)
             return false;
         ++paints;
-        QLayout *column = _page.card_layout;
-        for (int i = 0; i < column->count(); ++i)
-            if (column->itemAt(i)->widget() == card && column->itemAt(i)->geometry() == card->geometry())
-                return false;
-        misplaced << card_name(card);
+        const LazyEntryArea *area = column_area(_page);
+        if (const int at = area->index_of(card); at < 0 || area->entry_rect(at) != card->geometry())
+            misplaced << card_name(card);
         return false;
     }
 
@@ -318,6 +324,7 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
+        show_page(page);
         type_text(page.search_edit, typed);
         QCOMPARE(page.search_edit->text(), typed);
         expect_column(page, shown);
@@ -348,6 +355,7 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
+        show_page(page);
         type_text(page.search_edit, QStringLiteral("abc"));
         expect_column(page, {"Abc 计划", "xABCx"});
 
@@ -365,12 +373,12 @@ private slots:
         TempStore store;
         ProjectListWidget page;
         show_page(page);
-        QVERIFY(page.empty_hint->isVisible());
-        QCOMPARE(page.empty_hint->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
+        QVERIFY(empty_hint(page)->isVisible());
+        QCOMPARE(empty_hint(page)->text(), QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始"));
         // Where a person sees it: inside the column, as wide as the column allows, all of it.
-        const QRect hint = page.empty_hint->geometry();
+        const QRect hint = empty_hint(page)->geometry();
         QVERIFY2(hint.width() > page.card_container->width() / 2
-                     && hint.height() >= page.empty_hint->sizeHint().height()
+                     && hint.height() >= empty_hint(page)->sizeHint().height()
                      && page.card_container->rect().contains(hint),
                  qPrintable(QStringLiteral("hint at %1,%2 %3x%4")
                                 .arg(hint.x())
@@ -380,12 +388,12 @@ private slots:
 
         store.write_fixture(QStringLiteral("list_search.json"));
         page.refresh();
-        QVERIFY(!page.empty_hint->isVisible());
+        QVERIFY(!empty_hint(page)->isVisible());
         type_text(page.search_edit, QStringLiteral(" 没有这个 "));
-        QVERIFY(page.empty_hint->isVisible());
-        QCOMPARE(page.empty_hint->text(), QStringLiteral("没有名称包含「没有这个」的待办事情"));
+        QVERIFY(empty_hint(page)->isVisible());
+        QCOMPARE(empty_hint(page)->text(), QStringLiteral("没有名称包含「没有这个」的待办事情"));
         page.search_edit->clear();
-        QVERIFY(!page.empty_hint->isVisible());
+        QVERIFY(!empty_hint(page)->isVisible());
     }
 
     void replaced_cards_go_by_deferred_deletion()
@@ -393,7 +401,7 @@ private slots:
         TempStore store;
         store.write_fixture(QStringLiteral("list_search.json"));
         ProjectListWidget page;
-        flush_deferred_deletes();
+        show_page(page);
         const QPointer<ProjectCard> old_card = column_cards(page).first();
         // Filtered out: out of the column and hidden, kept for the next keystroke.
         type_text(page.search_edit, QStringLiteral("x"));
@@ -401,8 +409,13 @@ private slots:
         QVERIFY(old_card);
         QVERIFY(!column_cards(page).contains(old_card.data()));
         QVERIFY(old_card->isHidden());
+        // The search widened again: the same card, back in its place.
+        page.search_edit->clear();
+        QCOMPARE(column_cards(page).first(), old_card.data());
+        QVERIFY(old_card->isVisible());
 
         // Its matter deleted: the card goes, but only once the event loop gets back.
+        type_text(page.search_edit, QStringLiteral("x"));
         page.document()->delete_project(old_card->project_id);
         QVERIFY(old_card);
         flush_deferred_deletes();
@@ -801,7 +814,8 @@ private slots:
             QVERIFY(!in_view.isEmpty());
             QCOMPARE(scroll_of(page)->horizontalScrollBar()->maximum(), 0);
             for (ProjectCard *card : in_view) {
-                QCOMPARE(card->geometry(), full_cards[card->project_id]->geometry());
+                QCOMPARE(QRect(card->mapTo(page.card_container, QPoint()), card->size()),
+                         full_cards[card->project_id]->geometry());
                 if (!seen.contains(card->project_id))
                     seen << card->project_id;
             }
@@ -864,6 +878,94 @@ private slots:
         for (ProjectCard *card : cards_in_view(page))
             back_in_view |= card->project_id == projects[39].id;
         QVERIFY(back_in_view);
+    }
+
+    void the_column_follows_each_change_at_its_index_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QString>("touched"); // the one card the step may replace
+        QTest::newRow("renamed out of the search")
+            << "rename p2" << QStringList{"甲 a", "戊 a", "己 a", "庚 a"} << "丙 a";
+        QTest::newRow("renamed into the search")
+            << "rename p3" << QStringList{"甲 a", "丙 a", "丁 a", "戊 a", "己 a", "庚 a"} << "丁 a";
+        QTest::newRow("the second of two twins renamed")
+            << "rename twin" << QStringList{"甲 a", "丙 a", "戊 a", "己 a"} << "庚 a";
+        QTest::newRow("moved down past hidden ones")
+            << "move p0" << QStringList{"丙 a", "戊 a", "己 a", "庚 a", "甲 a"} << "甲 a";
+        QTest::newRow("the focused card moved up")
+            << "move p5" << QStringList{"甲 a", "己 a", "丙 a", "戊 a", "庚 a"} << "己 a";
+        QTest::newRow("a hidden one moved") << "move p1" << QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a"} << "";
+        QTest::newRow("deleted") << "delete p2" << QStringList{"甲 a", "戊 a", "己 a", "庚 a"} << "丙 a";
+        QTest::newRow("added") << "add" << QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a", "壬 a"} << "";
+        QTest::newRow("deleted and undone")
+            << "delete p5, undo" << QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a"} << "己 a";
+    }
+
+    // Each change of the document reaches the column at its own index: the column shows what the
+    // search shows of the new list, the cards that the change left alone stay the same widgets, and
+    // the focus stays with its matter.
+    void the_column_follows_each_change_at_its_index()
+    {
+        QFETCH(QString, step);
+        QFETCH(QStringList, shown);
+        QFETCH(QString, touched);
+        TempStore store;
+        QList<Project> projects;
+        const QStringList names{"甲 a", "乙 b", "丙 a", "丁 b", "戊 a", "己 a", "庚 a", "辛 b"};
+        const QStringList ids{"p0", "p1", "p2", "p3", "twin", "p5", "twin", "p7"};
+        for (int i = 0; i < names.size(); ++i)
+            projects.append(Project{.name = names[i], .id = ids[i]});
+        QVERIFY(save_projects(projects).ok);
+        ProjectListWidget page;
+        show_page(page);
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        type_text(page.search_edit, QStringLiteral("A"));
+        QCOMPARE(card_names(page), (QStringList{"甲 a", "丙 a", "戊 a", "己 a", "庚 a"}));
+        QHash<QString, ProjectCard *> before;
+        for (ProjectCard *card : column_cards(page))
+            before.insert(card_name(card), card);
+        before.value(QStringLiteral("己 a"))->setFocus(Qt::TabFocusReason);
+
+        ProjectDocument *document = page.document();
+        if (step == u"rename p2")
+            document->rename_project(QStringLiteral("p2"), QStringLiteral("丙 b"));
+        else if (step == u"rename p3")
+            document->rename_project(QStringLiteral("p3"), QStringLiteral("丁 a"));
+        else if (step == u"rename twin")
+            document->rename_project(QStringLiteral("twin"), QStringLiteral("庚 b"), 6);
+        else if (step == u"move p0")
+            document->move_project(QStringLiteral("p0"), 0, 7);
+        else if (step == u"move p5")
+            document->move_project(QStringLiteral("p5"), 5, 1);
+        else if (step == u"move p1")
+            document->move_project(QStringLiteral("p1"), 1, 6);
+        else if (step == u"delete p2")
+            document->delete_project(QStringLiteral("p2"));
+        else if (step == u"add")
+            document->add_project(QStringLiteral("壬 a"));
+        else if (step == u"delete p5, undo") {
+            document->delete_project(QStringLiteral("p5"));
+            QCOMPARE(card_names(page), (QStringList{"甲 a", "丙 a", "戊 a", "庚 a"}));
+            QCOMPARE(card_name(focused_card()), QStringLiteral("庚 a")); // the card that took its place
+            document->undo();
+        } else
+            QFAIL("no such step");
+
+        QCOMPARE(card_names(page), shown);
+        const QList<ProjectCard *> cards = column_cards(page);
+        for (ProjectCard *card : cards) {
+            const QString name = card_name(card);
+            if (name != touched && before.contains(name))
+                QCOMPARE(card, before.value(name));
+        }
+        if (shown.contains(QStringLiteral("己 a"))) // an undone deletion brings the focus back with it
+            QCOMPARE(card_name(focused_card()), QStringLiteral("己 a"));
+        // Stacked as the column stacks them, each at its matter's place in the list.
+        for (int i = 1; i < cards.size(); ++i)
+            QCOMPARE(cards[i]->y(), cards[i - 1]->geometry().bottom() + 1 + page.card_layout->spacing());
+        QCOMPARE(column_area(page)->heightForWidth(column_area(page)->width()), cards.last()->geometry().bottom() + 1);
     }
 
     void cards_paint_only_where_the_column_placed_them()

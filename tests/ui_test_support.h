@@ -22,6 +22,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -99,13 +100,20 @@ inline QString card_name(const ProjectCard *card)
     return card->findChild<QLabel *>(QStringLiteral("projectCardName"))->text();
 }
 
-// The cards of the list page's column, top to bottom.
+// The cards of the list page's column, top to bottom: those that exist once the page has built
+// what it builds ahead of the view between the user's events, the released ones gone.
 inline QList<ProjectCard *> column_cards(const ProjectListWidget &page)
 {
+    for (int turn = 0; turn < 20; ++turn)
+        QCoreApplication::processEvents();
+    flush_deferred_deletes();
     QList<ProjectCard *> cards;
-    for (int i = 0; i < page.card_layout->count(); ++i)
-        if (auto *card = qobject_cast<ProjectCard *>(page.card_layout->itemAt(i)->widget()))
+    for (ProjectCard *card : page.card_container->findChildren<ProjectCard *>())
+        if (!card->isHidden())
             cards << card;
+    std::sort(cards.begin(), cards.end(), [&page](const ProjectCard *a, const ProjectCard *b) {
+        return a->mapTo(page.card_container, QPoint()).y() < b->mapTo(page.card_container, QPoint()).y();
+    });
     return cards;
 }
 

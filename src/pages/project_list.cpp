@@ -12,8 +12,8 @@
 #include "widgets/dialogs.h"
 #include "widgets/hover_follower.h"
 #include "widgets/inline_editor.h"
+#include "widgets/lazy_entry_area.h"
 #include "widgets/project_card.h"
-#include "widgets/wrapping_label.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,15 +23,11 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QResizeEvent>
-#include <QScopedValueRollback>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QSet>
 #include <QShortcut>
-#include <QSpacerItem>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -40,10 +36,7 @@
 
 namespace {
 
-// Cards a page builds before it shows, when it cannot know yet which are in view.
-constexpr int HIDDEN_PAGE_CARDS = 20;
-// Cards kept built, hidden, beyond those in the column: the next keystroke or scroll back
-// finds them ready.
+// Cards kept hidden beyond those near the view.
 constexpr int KEPT_CARDS = 200;
 
 } // namespace
@@ -62,58 +55,24 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         connect(_document, &ProjectDocument::save_reported, this,
                 [this](const SaveResult &result) { report_save_result(this, result); });
     }
-    _cards.resize(_document->projects().size(), nullptr);
-    _name_heights.resize(_document->projects().size());
     _build_layout();
+    _document->reload();
+    _shape_all();
+    _apply_filter();
 
     connect(_document, &ProjectDocument::projects_reset, this, [this] {
-        {
-            // Hiding a card can lay the column out again; not from half a list.
-            const QScopedValueRollback hold(_holding, true);
-            for (int i = 0; i < _cards.size(); ++i)
-                _forget_card(i);
-        }
-        _cards = QList<ProjectCard *>(_document->projects().size(), nullptr);
-        _name_heights = QList<NameHeight>(_document->projects().size());
-        _shown_at.clear();
+        _shape_all();
         _apply_filter();
     });
-    connect(_document, &ProjectDocument::project_added, this, [this](int index) {
-        _cards.insert(index, nullptr);
-        _name_heights.insert(index, NameHeight{});
-        for (int &shown : _shown_at)
-            shown += shown >= index ? 1 : 0;
-        _apply_filter();
-    });
-    connect(_document, &ProjectDocument::project_removed, this, [this](int index) {
-        {
-            const QScopedValueRollback hold(_holding, true);
-            _forget_card(index);
-            _cards.removeAt(index);
-            _name_heights.removeAt(index);
-            const int at = int(_shown_at.indexOf(index));
-            if (at >= 0)
-                _shown_at.removeAt(at);
-            for (int &shown : _shown_at)
-                shown -= shown > index ? 1 : 0;
-        }
-        _apply_filter();
-    });
-    connect(_document, &ProjectDocument::project_changed, this, [this](const QString &project_id) {
-        // In place: a card renamed from the keyboard keeps the focus.
-        const int index = _document->index_of(project_id);
-        if (index < 0)
-            return;
-        if (_cards[index])
-            _cards[index]->update_project(_document->projects()[index]);
-        _name_heights[index] = NameHeight{};
-        _apply_filter();
-    });
+    connect(_document, &ProjectDocument::project_added, this, &ProjectListWidget::_on_project_added);
+    connect(_document, &ProjectDocument::project_removed, this, &ProjectListWidget::_on_project_removed);
+    connect(_document, &ProjectDocument::project_changed, this, &ProjectListWidget::_on_project_changed);
+    connect(_document, &ProjectDocument::project_moved, this, &ProjectListWidget::_on_project_moved);
     // An undo or redo brings the matter it concerns into view, wherever the column stood, and the
     // keyboard goes on with it (a deleted one that the notice's "撤销" brought back), unless it is on
     // the undo or redo button, to press it again.
     connect(_document, &ProjectDocument::step_applied, this, [this](const QString &project_id) {
-        const int at = int(_shown_at.indexOf(_document->index_of(project_id)));
+        const int at = _shown_position(_document->index_of(project_id));
         if (at < 0 || !isVisible())
             return;
         if (is_undo_button(QApplication::focusWidget()))
@@ -122,7 +81,12 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
             _focus_position(at, Qt::OtherFocusReason);
     });
     connect(this, &ProjectListWidget::project_selected, this, &ProjectListWidget::note_opened);
-    _load_projects();
+}
+
+ProjectListWidget::~ProjectListWidget()
+{
+    // Hidden, the area builds nothing more while the page's members go.
+    _area->hide();
 }
 
 void ProjectListWidget::clear_search()
@@ -138,7 +102,7 @@ void ProjectListWidget::refresh()
 void ProjectListWidget::note_opened(const QString &project_id)
 {
     _opened_id = project_id;
-    _opened_at = int(_shown_at.indexOf(_document->index_of(project_id)));
+    _opened_at = _shown_position(_document->index_of(project_id));
 }
 
 void ProjectListWidget::focus_archive_link()
@@ -153,7 +117,7 @@ void ProjectListWidget::focus_opened_project()
 {
     const int index = _document->index_of(_opened_id);
     // A matter that went leaves its place to the card after it, or to the last.
-    const int at = index >= 0 ? int(_shown_at.indexOf(index)) : std::min(_opened_at, int(_shown_at.size()) - 1);
+    const int at = index >= 0 ? _shown_position(index) : std::min(_opened_at, int(_shown_at.size()) - 1);
     if (at >= 0)
         _focus_position(at, Qt::OtherFocusReason);
 }
@@ -198,19 +162,19 @@ void ProjectListWidget::_build_layout()
     card_container = new QWidget(scroll);
     card_layout = new QVBoxLayout(card_container);
     card_layout->setSpacing(12);
+    _make_column();
+    card_layout->addWidget(_area);
     card_layout->addStretch();
     // Over the column, not in it: the column holds cards only.
-    empty_hint = new QLabel(card_container);
-    empty_hint->setObjectName(QStringLiteral("emptyHint"));
-    empty_hint->setTextFormat(Qt::PlainText);
-    empty_hint->setWordWrap(true);
-    empty_hint->setAlignment(Qt::AlignCenter);
-    empty_hint->setStyleSheet(QStringLiteral("color: #95A5A6; font-size: 14px;"));
-    empty_hint->hide();
+    _empty_hint = new QLabel(card_container);
+    _empty_hint->setObjectName(QStringLiteral("emptyHint"));
+    _empty_hint->setTextFormat(Qt::PlainText);
+    _empty_hint->setWordWrap(true);
+    _empty_hint->setAlignment(Qt::AlignCenter);
+    _empty_hint->setStyleSheet(QStringLiteral("color: #95A5A6; font-size: 14px;"));
+    _empty_hint->hide();
     card_container->installEventFilter(this);
     scroll->setWidget(card_container);
-    scroll->viewport()->installEventFilter(this);
-    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { _compose_column(); });
     _hover = new HoverFollower(scroll);
     page_layout->addWidget(scroll, 1);
 
@@ -249,21 +213,91 @@ void ProjectListWidget::_build_layout()
     });
 }
 
+void ProjectListWidget::_make_column()
+{
+    _sizes = std::make_unique<ProjectCardSizes>(card_container);
+    const auto project = [this](int position) -> const Project & { return _document->projects()[_shown_at[position]]; };
+    LazyEntryArea::Entries entries;
+    entries.size
+        = [this](int position, int width) { return QSize(width, _sizes->height(_shapes[_shown_at[position]], width)); };
+    entries.min_width = [this](int position) { return _shapes[_shown_at[position]].min_width; };
+    entries.key = [project](int position) { return project(position).id; };
+    entries.build = [this](int position, QWidget *parent) { return _build_card(position, parent); };
+    entries.update = [this, project](QWidget *widget, int position) {
+        auto *card = static_cast<ProjectCard *>(widget);
+        card->update_project(project(position));
+        // A spare card may come from a place whose bar was green, or go to one that is.
+        auto *bar = card->findChild<QProgressBar *>();
+        const QString look = _marked_complete.contains(position) ? MARKED_COMPLETE_BAR_STYLE : QString();
+        if (bar->styleSheet() != look)
+            bar->setStyleSheet(look);
+    };
+    // Cards that a search hid or a scroll left behind wait for the next keystroke or the scroll back.
+    entries.spares = KEPT_CARDS;
+    _area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, card_layout->spacing(), std::move(entries),
+                              _scroll, card_container);
+    connect(_area, &LazyEntryArea::built_changed, this, &ProjectListWidget::_update_tab_order);
+    connect(_area, &LazyEntryArea::focus_left_empty, this, [this] { search_edit->setFocus(Qt::OtherFocusReason); });
+}
+
+ProjectCard *ProjectListWidget::_build_card(int position, QWidget *parent)
+{
+    auto *card = new ProjectCard(_document->projects()[_shown_at[position]], parent);
+    // The green of "标记完成" stays with the card's place until the column changes, built again or not.
+    if (_marked_complete.contains(position))
+        card->findChild<QProgressBar *>()->setStyleSheet(MARKED_COMPLETE_BAR_STYLE);
+    connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
+    connect(card, &ProjectCard::rename_requested, this, [this, card](const QString &project_id, const QString &name) {
+        _document->rename_project(project_id, name, _place_of(card));
+    });
+    card->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
+    EntryKeys::attach(card,
+                      {.activate = [this, card] { emit project_selected(card->project_id); },
+                       .remove = [this, card] { emit project_deleted(card->project_id, _place_of(card)); },
+                       .move = [this, card](int step) { _move_focus(card, step); },
+                       .jump =
+                           [this](bool to_end) {
+                               if (!_shown_at.isEmpty())
+                                   _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
+                           }},
+                      10);
+    return card;
+}
+
 void ProjectListWidget::_load_projects()
 {
+    // A re-read that changed the list comes back as a reset; either way the column counts as changed.
+    _take_back_marks();
     _document->reload();
-    _apply_filter();
+    _after_change();
+}
+
+bool ProjectListWidget::_matches(int index) const
+{
+    return _filter_text.isEmpty() || _document->projects()[index].name.toLower().contains(_filter_text);
+}
+
+void ProjectListWidget::_shape_all()
+{
+    const QList<Project> &projects = _document->projects();
+    _shapes.clear();
+    _shapes.reserve(projects.size());
+    for (const Project &project : projects)
+        _shapes.append(_sizes->shape(project));
 }
 
 void ProjectListWidget::_apply_filter()
 {
-    const QList<Project> &projects = _document->projects();
-    QList<int> matching;
-    matching.reserve(projects.size());
-    for (int i = 0; i < projects.size(); ++i)
-        if (_filter_text.isEmpty() || projects[i].name.toLower().contains(_filter_text))
-            matching.append(i);
-    _rebuild_cards(matching);
+    _take_back_marks();
+    const int count = int(_document->projects().size());
+    _shown_at.clear();
+    _shown_at.reserve(count);
+    for (int i = 0; i < count; ++i)
+        if (_matches(i))
+            _shown_at.append(i);
+    _area->reset(int(_shown_at.size()));
+    _after_change();
 }
 
 void ProjectListWidget::_on_search_text_changed(const QString &text)
@@ -272,239 +306,135 @@ void ProjectListWidget::_on_search_text_changed(const QString &text)
     _apply_filter();
 }
 
-ProjectCard *ProjectListWidget::_card_at(int index)
+int ProjectListWidget::_position_of_index(int index) const
 {
-    if (!_cards[index]) {
-        auto *card = new ProjectCard(_document->projects()[index], card_container);
-        card->hide(); // shown once the column has placed it
-        connect(card, &ProjectCard::clicked, this, &ProjectListWidget::project_selected);
-        connect(card, &ProjectCard::rename_requested, this,
-                [this, card](const QString &project_id, const QString &name) {
-                    _document->rename_project(project_id, name, int(_cards.indexOf(card)));
-                });
-        card->setContextMenuPolicy(Qt::CustomContextMenu);
-        connect(card, &QWidget::customContextMenuRequested, this, &ProjectListWidget::_on_card_context_menu);
-        EntryKeys::attach(
-            card,
-            {.activate = [this, card] { emit project_selected(card->project_id); },
-             .remove = [this, card] { emit project_deleted(card->project_id, int(_cards.indexOf(card))); },
-             .move = [this, card](int step) { _move_focus(card, step); },
-             .jump =
-                 [this](bool to_end) {
-                     if (!_shown_at.isEmpty())
-                         _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
-                 }},
-            10);
-        _cards[index] = card;
-    }
-    return _cards[index];
+    return int(std::lower_bound(_shown_at.cbegin(), _shown_at.cend(), index) - _shown_at.cbegin());
 }
 
-void ProjectListWidget::_forget_card(int index)
+int ProjectListWidget::_shown_position(int index) const
 {
-    if (ProjectCard *card = std::exchange(_cards[index], nullptr)) {
-        // The focus goes to the card that takes this one's place, not wherever Qt would send it.
-        if (card->isAncestorOf(QApplication::focusWidget()) || card->hasFocus())
-            _focus_at = int(_shown_at.indexOf(index));
-        // Deferred: the card may still be inside its own signal (a menu choice that led the
-        // window to delete its matter).
-        card_layout->removeWidget(card);
-        card->hide();
-        card->deleteLater();
-    }
+    const int at = _position_of_index(index);
+    return index >= 0 && at < _shown_at.size() && _shown_at[at] == index ? at : -1;
 }
 
-void ProjectListWidget::_rebuild_cards(const QList<int> &indexes)
+int ProjectListWidget::_place_of(const ProjectCard *card) const
+{
+    const int at = _area->index_of(card);
+    return at >= 0 ? _shown_at[at] : -1;
+}
+
+void ProjectListWidget::_on_project_added(int index)
+{
+    _take_back_marks();
+    _shapes.insert(index, _sizes->shape(_document->projects()[index]));
+    const int at = _position_of_index(index);
+    for (auto it = _shown_at.begin() + at; it != _shown_at.end(); ++it)
+        ++*it;
+    if (_matches(index)) {
+        _shown_at.insert(at, index);
+        _area->insert(at);
+    }
+    _after_change();
+}
+
+void ProjectListWidget::_on_project_removed(int index, const QString &project_id)
+{
+    _take_back_marks();
+    _shapes.removeAt(index);
+    const int at = _position_of_index(index);
+    const bool shown = at < _shown_at.size() && _shown_at[at] == index;
+    if (shown)
+        _shown_at.removeAt(at);
+    for (auto it = _shown_at.begin() + at; it != _shown_at.end(); ++it)
+        --*it;
+    if (shown)
+        _area->remove(at);
+    _area->drop_spares(project_id); // a card kept aside for it
+    _after_change();
+}
+
+void ProjectListWidget::_on_project_changed(const QString &project_id)
+{
+    _take_back_marks();
+    // Twins share an id: each of them is told, in place, so a card renamed from the keyboard keeps
+    // the focus.
+    const QList<Project> &projects = _document->projects();
+    for (int index = 0; index < projects.size(); ++index) {
+        if (projects[index].id != project_id)
+            continue;
+        _shapes[index] = _sizes->shape(projects[index]);
+        const int at = _position_of_index(index);
+        const bool shown = at < _shown_at.size() && _shown_at[at] == index;
+        const bool matches = _matches(index);
+        if (shown && matches) {
+            _area->changed(at);
+        } else if (shown) {
+            _shown_at.removeAt(at);
+            _area->remove(at);
+        } else if (matches) {
+            _shown_at.insert(at, index);
+            _area->insert(at);
+        }
+    }
+    _after_change();
+}
+
+void ProjectListWidget::_on_project_moved(int from, int to)
+{
+    _take_back_marks();
+    _shapes.move(from, to);
+    const int from_at = _position_of_index(from);
+    const bool shown = from_at < _shown_at.size() && _shown_at[from_at] == from;
+    // The matters between its two places close up behind it, or make room for it.
+    const int low = std::min(from, to);
+    const int high = std::max(from, to);
+    const int step = from < to ? -1 : 1;
+    for (int &index : _shown_at)
+        if (index >= low && index <= high && index != from)
+            index += step;
+    if (!shown) {
+        _after_change();
+        return;
+    }
+    const bool had_focus = _area->widget_at(from_at) && _area->index_of(QApplication::focusWidget()) == from_at;
+    _shown_at.removeAt(from_at);
+    _area->remove(from_at);
+    const int to_at = _position_of_index(to);
+    _shown_at.insert(to_at, to);
+    _area->insert(to_at);
+    if (had_focus)
+        _focus_position(to_at, Qt::OtherFocusReason);
+    _after_change();
+}
+
+void ProjectListWidget::_after_change()
+{
+    _update_empty_hint();
+    _hover->content_moved();
+}
+
+void ProjectListWidget::_take_back_marks()
 {
     // Every change of the column takes back the green of "标记完成", as a fresh card would.
-    for (const QPointer<ProjectCard> &card : std::as_const(_marked_complete))
-        if (card)
-            if (auto *bar = card->findChild<QProgressBar *>())
-                bar->setStyleSheet(QString());
+    for (int at : std::as_const(_marked_complete))
+        if (QWidget *card = _area->widget_at(at))
+            card->findChild<QProgressBar *>()->setStyleSheet(QString());
     _marked_complete.clear();
-
-    _update_empty_hint(indexes.isEmpty());
-    _shown_at = indexes;
-    _tops_stale = true; // a matter in it may also have been renamed
-    _compose_column();
-    _hover->content_moved();
-
-    if (_focus_at >= 0) {
-        const int at = std::exchange(_focus_at, -1);
-        if (!_shown_at.isEmpty())
-            _focus_position(qMin(at, int(_shown_at.size()) - 1), Qt::OtherFocusReason);
-        else
-            search_edit->setFocus(Qt::OtherFocusReason);
-    }
 }
 
-bool ProjectListWidget::_measure()
+void ProjectListWidget::_update_tab_order()
 {
-    // Until the page shows, the column has no width to measure at.
-    if (!card_container->isVisible())
-        return false;
-    if (_label_inset < 0) {
-        ProjectCard *probe = nullptr;
-        for (ProjectCard *card : std::as_const(_cards))
-            if (card && (probe = card))
-                break;
-        if (!probe) {
-            if (_shown_at.isEmpty())
-                return true; // nothing to measure yet
-            probe = _card_at(_shown_at.first());
-        }
-        probe->ensurePolished();
-        auto *label = probe->findChild<QLabel *>(QStringLiteral("projectCardName"));
-        const QMargins frame = probe->contentsMargins();
-        const QMargins inner = probe->layout()->contentsMargins();
-        _label_inset = frame.left() + frame.right() + inner.left() + inner.right();
-        // Styled by the same rules as every card's name, so it wraps a name as they do.
-        _measure_label = new WrappingLabel(QString(), this);
-        _measure_label->setObjectName(label->objectName());
-        _measure_label->hide();
-        _measure_label->ensurePolished();
-        const int probe_width = 600;
-        _card_rest = probe->heightForWidth(probe_width) - label->heightForWidth(probe_width - _label_inset);
+    // Tab goes down the column in the order it shows, from the search field.
+    QWidget *previous = search_edit;
+    for (QWidget *card : _area->built()) {
+        QWidget::setTabOrder(previous, card);
+        previous = card;
     }
-    const QMargins margins = card_layout->contentsMargins();
-    const int label_width = card_container->width() - margins.left() - margins.right() - _label_inset;
-    _tops_stale |= label_width != _label_width;
-    _label_width = label_width;
-    return true;
-}
-
-int ProjectListWidget::_card_height(int index)
-{
-    NameHeight &name = _name_heights[index];
-    if (name.width != _label_width) {
-        _measure_label->setText(_document->projects()[index].name);
-        name.height = _measure_label->heightForWidth(_label_width);
-        name.width = _label_width;
-    }
-    return _card_rest + name.height;
-}
-
-void ProjectListWidget::_compose_column(int must_build)
-{
-    if (_holding)
-        return;
-    const QScopedValueRollback hold(_holding, true);
-    const int count = int(_shown_at.size());
-    const int spacing = card_layout->spacing();
-    const bool measured = _measure() && _measure_label;
-
-    // The places to build: those in the view and a screen either side of it.
-    QList<int> wanted;
-    if (measured) {
-        // A scroll moves the view only: the places stand until the column or its width changes.
-        if (_tops_stale || _tops.size() != count + 1) {
-            _tops.resize(count + 1);
-            _tops[0] = card_layout->contentsMargins().top();
-            for (int p = 0; p < count; ++p)
-                _tops[p + 1] = _tops[p] + _card_height(_shown_at[p]) + spacing;
-            _tops_stale = false;
-        }
-        const int view_top = _scroll->verticalScrollBar()->value();
-        const int view_height = _scroll->viewport()->height();
-        const int from = view_top - view_height;
-        const int to = view_top + 2 * view_height;
-        int p = int(std::upper_bound(_tops.cbegin(), _tops.cend() - 1, from) - _tops.cbegin()) - 1;
-        for (p = qMax(p, 0); p < count && _tops[p] < to; ++p)
-            wanted.append(p);
-    } else {
-        _tops.clear();
-        for (int p = 0; p < qMin(count, HIDDEN_PAGE_CARDS); ++p)
-            wanted.append(p);
-    }
-
-    // Kept wherever they are: the card with the focus, green bars, the one asked for.
-    const auto keep = [&](const ProjectCard *card) {
-        if (const int at = card ? _position_of(card) : -1; at >= 0)
-            wanted.append(at);
-    };
-    if (QWidget *focus = QApplication::focusWidget(); focus && card_container->isAncestorOf(focus)) {
-        while (focus && !qobject_cast<ProjectCard *>(focus))
-            focus = focus->parentWidget();
-        keep(qobject_cast<ProjectCard *>(focus));
-    }
-    for (const QPointer<ProjectCard> &card : std::as_const(_marked_complete))
-        keep(card);
-    if (must_build >= 0 && must_build < count)
-        wanted.append(must_build);
-    std::sort(wanted.begin(), wanted.end());
-    wanted.erase(std::unique(wanted.begin(), wanted.end()), wanted.end());
-
-    // The column as it should stand: cards and spacers for the runs between them.
-    QList<std::pair<ProjectCard *, int>> plan;
-    plan.reserve(2 * wanted.size() + 1);
-    int next = 0;
-    for (int p : std::as_const(wanted)) {
-        if (p > next && measured)
-            plan.append({nullptr, _tops[p] - _tops[next]});
-        plan.append({_card_at(_shown_at[p]), 0});
-        next = p + 1;
-    }
-    if (next < count && measured)
-        plan.append({nullptr, _tops[count] - _tops[next] - (wanted.isEmpty() ? spacing : 0)});
-
-    // Cards no longer wanted are hidden; a few are kept for the next keystroke or scroll back.
-    QSet<ProjectCard *> in_plan;
-    for (const auto &[card, height] : std::as_const(plan))
-        if (card)
-            in_plan.insert(card);
-    int kept = 0;
-    for (int i = 0; i < _cards.size(); ++i) {
-        ProjectCard *card = _cards[i];
-        if (!card || in_plan.contains(card))
-            continue;
-        if (++kept > KEPT_CARDS)
-            _forget_card(i);
-        else if (!card->isHidden())
-            card->hide();
-    }
-
-    bool same = card_layout->count() == plan.size() + 1;
-    for (int i = 0; same && i < plan.size(); ++i) {
-        QLayoutItem *item = card_layout->itemAt(i);
-        same = plan[i].first ? item->widget() == plan[i].first
-                             : item->spacerItem() && item->sizeHint().height() == plan[i].second;
-    }
-    if (!same) {
-        while (QLayoutItem *item = card_layout->takeAt(0))
-            delete item;
-        QWidget *previous = search_edit;
-        for (const auto &[card, height] : std::as_const(plan)) {
-            if (card) {
-                card_layout->addWidget(card);
-                // Tab goes down the column in the order it shows.
-                QWidget::setTabOrder(previous, card);
-                previous = card;
-            } else {
-                card_layout->addSpacerItem(new QSpacerItem(0, height, QSizePolicy::Minimum, QSizePolicy::Fixed));
-            }
-        }
-        card_layout->addStretch();
-    }
-    // Placed before they show, so nothing is painted where it does not belong.
-    if (card_container->isVisible())
-        card_layout->activate();
-    for (const auto &[card, height] : std::as_const(plan))
-        if (card && card->isHidden())
-            card->show();
-}
-
-int ProjectListWidget::_position_of(const ProjectCard *card) const
-{
-    for (int p = 0; p < _shown_at.size(); ++p)
-        if (_cards[_shown_at[p]] == card)
-            return p;
-    return -1;
 }
 
 ProjectCard *ProjectListWidget::_reveal(int position)
 {
-    _compose_column(position);
-    ProjectCard *card = _cards[_shown_at[position]];
+    auto *card = static_cast<ProjectCard *>(_area->ensure_built(position));
     if (!card)
         return nullptr;
     // The scroll range may not know of a card just added yet.
@@ -516,9 +446,8 @@ ProjectCard *ProjectListWidget::_reveal(int position)
 
 void ProjectListWidget::_focus_position(int position, Qt::FocusReason reason)
 {
-    // Focused first: the column keeps the focused card when the scroll moves the view.
-    _compose_column(position);
-    if (ProjectCard *card = _cards[_shown_at[position]]) {
+    // Focused first: the area keeps the focused card when the scroll moves the view.
+    if (QWidget *card = _area->ensure_built(position)) {
         card->setFocus(reason);
         _reveal(position);
     }
@@ -526,7 +455,7 @@ void ProjectListWidget::_focus_position(int position, Qt::FocusReason reason)
 
 void ProjectListWidget::_move_focus(ProjectCard *from, int step)
 {
-    const int from_at = _position_of(from);
+    const int from_at = _area->index_of(from);
     const int at = from_at + step;
     if (from_at < 0 || at < 0 || at >= _shown_at.size())
         return;
@@ -535,6 +464,9 @@ void ProjectListWidget::_move_focus(ProjectCard *from, int step)
 
 bool ProjectListWidget::focusNextPrevChild(bool next)
 {
+    // A page on its way out hands the focus on as any widget does: its column stays as it was left.
+    if (!isVisible())
+        return QWidget::focusNextPrevChild(next);
     // Tab walks the whole column, built or not, as it walks the cards that show.
     QWidget *focus = focusWidget();
     if (focus == search_edit && next && !_shown_at.isEmpty()) {
@@ -542,7 +474,12 @@ bool ProjectListWidget::focusNextPrevChild(bool next)
         return true;
     }
     if (auto *card = qobject_cast<ProjectCard *>(focus)) {
-        const int at = _position_of(card) + (next ? 1 : -1);
+        const int from = _area->index_of(card);
+        // A card on its way out, hidden with the focus: the area hands the focus to the card that
+        // takes its place.
+        if (from < 0)
+            return true;
+        const int at = from + (next ? 1 : -1);
         if (at >= 0 && at < _shown_at.size()) {
             _focus_position(at, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
             return true;
@@ -554,23 +491,24 @@ bool ProjectListWidget::focusNextPrevChild(bool next)
     }
     return QWidget::focusNextPrevChild(next);
 }
-void ProjectListWidget::_update_empty_hint(bool nothing_shown)
+
+void ProjectListWidget::_update_empty_hint()
 {
-    if (!nothing_shown) {
-        empty_hint->hide();
+    if (!_shown_at.isEmpty()) {
+        _empty_hint->hide();
         return;
     }
-    empty_hint->setText(_document->projects().isEmpty()
-                            ? QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始")
-                            : QStringLiteral("没有名称包含「%1」的待办事情").arg(search_edit->text().trimmed()));
+    _empty_hint->setText(_document->projects().isEmpty()
+                             ? QStringLiteral("还没有待办事情，点击「+ 新建待办事情」开始")
+                             : QStringLiteral("没有名称包含「%1」的待办事情").arg(search_edit->text().trimmed()));
     _place_empty_hint();
-    empty_hint->show();
+    _empty_hint->show();
 }
 
 void ProjectListWidget::_place_empty_hint()
 {
     const int width = qMax(0, card_container->width() - 48);
-    empty_hint->setGeometry(24, 32, width, qMax(empty_hint->heightForWidth(width), empty_hint->sizeHint().height()));
+    _empty_hint->setGeometry(24, 32, width, qMax(_empty_hint->heightForWidth(width), _empty_hint->sizeHint().height()));
 }
 
 bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
@@ -580,18 +518,20 @@ bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
         search_edit->clear();
         return true;
     }
-    if (watched == card_container && event->type() == QEvent::Resize) {
-        if (!empty_hint->isHidden())
-            _place_empty_hint();
-        const auto *resize = static_cast<QResizeEvent *>(event);
-        if (resize->size().width() != resize->oldSize().width())
-            _compose_column();
-    } else if (watched == card_container && event->type() == QEvent::Show) {
-        _compose_column();
-    } else if (watched == _scroll->viewport() && event->type() == QEvent::Resize) {
-        _compose_column();
-    }
+    if (watched == card_container && event->type() == QEvent::Resize && !_empty_hint->isHidden())
+        _place_empty_hint();
     return QWidget::eventFilter(watched, event);
+}
+
+void ProjectListWidget::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    // Another style or font: the cards not built are measured again, and every place follows.
+    if ((event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange) && _sizes) {
+        _sizes->remeasure();
+        _shape_all();
+        _area->reset(int(_shown_at.size()));
+    }
 }
 
 void ProjectListWidget::_on_new_project()
@@ -608,7 +548,7 @@ void ProjectListWidget::_on_new_project()
     const int index = _document->index_of(project_id);
     if (index < 0)
         return;
-    const int at = int(_shown_at.indexOf(index));
+    const int at = _shown_position(index);
     if (at < 0) {
         emit new_project_hidden(name);
         return;
@@ -634,7 +574,7 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
     QAction *archive_action = menu.addAction(QStringLiteral("归档"));
     QAction *chosen = menu.exec(card->mapToGlobal(pos));
     const QString project_id = card->project_id;
-    const int place = guard ? int(_cards.indexOf(card)) : -1;
+    const int place = guard ? _place_of(card) : -1;
     if (chosen == duplicate_action) {
         // The copy goes to the end of the list and opens, as a new matter does.
         if (const QString id = duplicate_with_dialog(_document, project_id, place, this); !id.isEmpty())
@@ -646,7 +586,7 @@ void ProjectListWidget::_on_card_context_menu(const QPoint &pos)
         return;
     }
     if (chosen == delete_action && guard)
-        emit project_deleted(card->project_id, int(_cards.indexOf(card)));
+        emit project_deleted(card->project_id, _place_of(card));
     else if (chosen == delete_action)
         emit project_deleted(card->project_id);
     else if (chosen == complete_action)
@@ -671,9 +611,10 @@ void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
     if (project->progress_percent() >= 100.0) {
         if (auto *bar = card->findChild<QProgressBar *>()) {
             bar->setStyleSheet(MARKED_COMPLETE_BAR_STYLE);
-            _marked_complete.append(card);
+            if (const int at = _area->index_of(card); at >= 0)
+                _marked_complete.insert(at);
         }
-        emit all_tasks_done(project->id, int(_cards.indexOf(card)));
+        emit all_tasks_done(project->id, _place_of(card));
     } else {
         QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("你还有未完成事情"));
     }

@@ -3,13 +3,16 @@
 #pragma once
 
 #include "models/project.h"
+#include "widgets/project_card.h"
 
 #include <QList>
-#include <QPointer>
+#include <QSet>
 #include <QWidget>
 
+#include <memory>
+
 class HoverFollower;
-class ProjectCard;
+class LazyEntryArea;
 class ProjectDocument;
 class QLabel;
 class QLineEdit;
@@ -25,6 +28,7 @@ public:
     // Alone it keeps a document of its own; in the window it shows the window's.
     explicit ProjectListWidget(QWidget *parent = nullptr);
     explicit ProjectListWidget(ProjectDocument *document, QWidget *parent = nullptr);
+    ~ProjectListWidget() override;
 
     // Shows every matter again.
     void clear_search();
@@ -44,10 +48,9 @@ public:
 
     QLineEdit *search_edit = nullptr;
     QWidget *card_container = nullptr;
-    // The column: the cards in and near the view, each run of cards not built in between stood
-    // for by a spacer of exactly their height, and a stretch at the end.
+    // The column: one area that holds the cards in and near the view, every other matter taking
+    // its exact room in it; then a stretch.
     QVBoxLayout *card_layout = nullptr;
-    QLabel *empty_hint = nullptr; // how to begin, or that the search found nothing
 
 signals:
     void project_selected(const QString &project_id);
@@ -65,17 +68,30 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     bool focusNextPrevChild(bool next) override;
+    void changeEvent(QEvent *event) override;
 
 private:
     void _build_layout();
-    void _update_empty_hint(bool nothing_shown);
+    void _make_column();
+    void _update_empty_hint();
     void _place_empty_hint();
     void _load_projects();
     void _apply_filter();
+    void _shape_all(); // the sizes of every matter's card, measured afresh
+    bool _matches(int index) const;
     void _on_search_text_changed(const QString &text);
-    void _rebuild_cards(const QList<int> &indexes);
-    ProjectCard *_card_at(int index);
-    void _forget_card(int index);
+    // The document's changes, each at its one index.
+    void _on_project_added(int index);
+    void _on_project_removed(int index, const QString &project_id);
+    void _on_project_changed(const QString &project_id);
+    void _on_project_moved(int from, int to);
+    void _after_change();
+    void _take_back_marks();
+    int _position_of_index(int index) const;      // where a matter stands or would stand in the column
+    int _shown_position(int index) const;         // where it stands, or -1
+    int _place_of(const ProjectCard *card) const; // the card's matter's index in the document, or -1
+    ProjectCard *_build_card(int position, QWidget *parent);
+    void _update_tab_order();
     void _move_focus(ProjectCard *from, int step);
     void _focus_position(int position, Qt::FocusReason reason);
     ProjectCard *_reveal(int position); // built and scrolled into view
@@ -83,37 +99,17 @@ private:
     void _on_card_context_menu(const QPoint &pos);
     void _on_project_mark_complete(ProjectCard *card);
 
-    // Lazily built column.
-    bool _measure();
-    int _card_height(int index);
-    void _compose_column(int must_build = -1);
-    int _position_of(const ProjectCard *card) const;
-
     ProjectDocument *_document;
     QScrollArea *_scroll = nullptr;
     HoverFollower *_hover = nullptr;
-    // One entry per matter of the document, in its order: the card, while one is built. A card
-    // that scrolled far away or that the filter hides may be kept hidden for a while.
-    QList<ProjectCard *> _cards;
-    QList<int> _shown_at; // the document's index of each matter in the column, in column order
+    LazyEntryArea *_area = nullptr;
+    std::unique_ptr<ProjectCardSizes> _sizes;
+    QList<ProjectCardSizes::Shape> _shapes; // per matter of the document, in its order
+    QLabel *_empty_hint = nullptr;          // how to begin, or that the search found nothing
+    QList<int> _shown_at;                   // the document's index of each matter in the column, in column order
+    QSet<int> _marked_complete;             // places in the column whose bar "标记完成" turned green
     QPushButton *_archive_link = nullptr;
-    QList<QPointer<ProjectCard>> _marked_complete; // cards whose bar "标记完成" turned green
     QString _filter_text;
-    int _focus_at = -1;  // the place in the column of a focused card that went
     QString _opened_id;  // the matter opened last
     int _opened_at = -1; // its place in the column then
-
-    // Sizes of cards not built: a card is as tall as its name label plus a fixed rest.
-    struct NameHeight {
-        int width = -1; // of the label, when `height` was measured
-        int height = 0;
-    };
-    QList<NameHeight> _name_heights;  // per matter of the document
-    QLabel *_measure_label = nullptr; // styled as a card's name, never shown
-    int _label_inset = -1;            // card width minus its name label's width
-    int _card_rest = 0;               // card height minus its name label's height
-    int _label_width = -1;            // the name labels' width in the column as it stands
-    QList<int> _tops;                 // y of each place in the column, one more for the end
-    bool _tops_stale = true;          // the column, a name or the width changed since `_tops` was reckoned
-    bool _holding = false;            // the column is being changed: no layout from the half-changed lists
 };

@@ -134,7 +134,7 @@ void LazyEntryArea::reset(int count)
     for (auto it = before.cbegin(); it != before.cend(); ++it) {
         if (it->widget == _focus_entry)
             focus_at = it.key();
-        _release(it->widget);
+        _set_aside(*it);
     }
     for (auto it = _built.cbegin(); it != _built.cend(); ++it)
         _entries.update(it->widget, it.key());
@@ -261,6 +261,13 @@ void LazyEntryArea::move(int from, int to)
     _after_edit(first, old_height, old_min_width);
     _update_built();
     emit built_changed(); // the tab order follows the new order
+}
+
+void LazyEntryArea::drop_spares(const QString &key)
+{
+    for (qsizetype i = _spares.size() - 1; i >= 0; --i)
+        if (_spares[i].key == key)
+            _release(_spares.takeAt(i).widget);
 }
 
 void LazyEntryArea::_shift_built(int from, int by)
@@ -553,7 +560,7 @@ bool LazyEntryArea::_release_far(int keep_first, int keep_last)
             ++it;
             continue;
         }
-        _release(it->widget);
+        _set_aside(*it);
         it = _built.erase(it);
         changed = true;
     }
@@ -608,12 +615,33 @@ QWidget *LazyEntryArea::_build(int index)
 {
     // Placed before it is shown, so it is never painted anywhere but in its own place; an area not
     // laid out yet places it with everything else when it gets its width.
-    QWidget *widget = _entries.build(index, this);
+    const QString key = _entries.key(index);
+    QWidget *widget = nullptr;
+    for (qsizetype i = _spares.size() - 1; i >= 0 && !widget; --i) {
+        if (_spares[i].key == key) {
+            widget = _spares.takeAt(i).widget;
+            _entries.update(widget, index);
+        }
+    }
+    if (!widget)
+        widget = _entries.build(index, this);
     if (testAttribute(Qt::WA_Resized))
         widget->setGeometry(_current().rects[std::size_t(index)]);
     widget->show();
-    _built.insert(index, Built{widget, _entries.key(index)});
+    _built.insert(index, Built{widget, key});
     return widget;
+}
+
+void LazyEntryArea::_set_aside(const Built &built)
+{
+    if (_entries.spares <= 0) {
+        _release(built.widget);
+        return;
+    }
+    built.widget->hide();
+    _spares.append(built);
+    if (_spares.size() > _entries.spares)
+        _release(_spares.takeFirst().widget);
 }
 
 void LazyEntryArea::_release(QWidget *widget)

@@ -35,6 +35,10 @@ public:
         std::function<QWidget *(int index, QWidget *parent)> build;
         // A kept widget now stands for the entry at `index`: it shows that entry's state.
         std::function<void(QWidget *widget, int index)> update;
+        // How many widgets that left the list or the band around the view are kept hidden, to stand
+        // again for an entry with their key (the next keystroke of a search, a scroll back): a widget
+        // costs more to build than to update.
+        int spares = 0;
     };
 
     LazyEntryArea(Arrangement arrangement, int h_spacing, int v_spacing, Entries entries, QScrollArea *scroll,
@@ -57,6 +61,8 @@ public:
     void move(int from, int to);
     int count() const { return _count; }
     Arrangement arrangement() const { return _arrangement; }
+    // The entries with this key left for good: their spare widgets go.
+    void drop_spares(const QString &key);
 
     QWidget *widget_at(int index) const;
     // The entry's widget, built and placed now if it was not.
@@ -116,6 +122,7 @@ private:
     bool _pinned(int index, const Built &built) const;
     QWidget *_build(int index);
     void _release(QWidget *widget);
+    void _set_aside(const Built &built); // kept as a spare, or released
     QRect _view() const;
     std::pair<int, int> _range(const QRect &band) const; // entries that meet the band: [first, last)
 
@@ -130,6 +137,7 @@ private:
     mutable Placement _placement;
     mutable Placement _probe; // another width that a layout asked about
     QMap<int, Built> _built;
+    QList<Built> _spares;           // hidden, the one set aside last at the end
     QPointer<QWidget> _focus_entry; // the entry that holds the focus, if one of ours does
     bool _updating = false;
 

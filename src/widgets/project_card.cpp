@@ -5,6 +5,7 @@
 #include "widgets/inline_editor.h"
 #include "widgets/wrapping_label.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -12,13 +13,34 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-QString stat_text(Kind kind, const Project &project)
+qsizetype stat_count(Kind kind, const Project &project)
 {
     qsizetype count = 0;
     visit_item_list(project, kind, [&](const auto &items) { count = items.size(); });
+    return count;
+}
+
+QString stat_text(Kind kind, qsizetype count)
+{
     return QStringLiteral("%1: %2").arg(QString::fromUtf16(kind_row(kind).word)).arg(count);
+}
+
+QString stat_text(Kind kind, const Project &project)
+{
+    return stat_text(kind, stat_count(kind, project));
+}
+
+// As a plain label measures its text on one line: left and top aligned (centring would round), tabs
+// expanded, in the room it offers a line that does not wrap.
+int label_text_width(const QFont &font, const QString &text)
+{
+    return QFontMetrics(font)
+        .boundingRect(QRect(0, 0, 2000, 2000), Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs, text)
+        .width();
 }
 
 } // namespace
@@ -42,8 +64,8 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     setFocusPolicy(Qt::TabFocus);
 
     auto *layout = new QVBoxLayout;
-    layout->setContentsMargins(16, 12, 16, 12);
-    layout->setSpacing(8);
+    layout->setContentsMargins(ProjectCardLayout::margins);
+    layout->setSpacing(ProjectCardLayout::spacing);
 
     // A long name wraps, inside a word where it must, instead of widening every card of the column
     // past the window.
@@ -57,11 +79,11 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     _bar->setValue(progress.percent);
     _bar->setFormat(progress.text);
     _bar->setTextVisible(true);
-    _bar->setFixedHeight(20);
+    _bar->setFixedHeight(ProjectCardLayout::bar_height);
     layout->addWidget(_bar);
 
     auto *stats = new QHBoxLayout;
-    stats->setSpacing(12);
+    stats->setSpacing(ProjectCardLayout::stats_spacing);
     for (const Kind kind : TIE_KINDS) { // the bar stands for the tasks
         auto *stat = new QLabel(stat_text(kind, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
@@ -111,4 +133,103 @@ void ProjectCard::mousePressEvent(QMouseEvent *event)
     if (event->button() == Qt::LeftButton)
         emit clicked(project_id);
     QFrame::mousePressEvent(event);
+}
+
+ProjectCardSizes::ProjectCardSizes(QWidget *host)
+    : _host(host)
+{
+}
+
+void ProjectCardSizes::remeasure()
+{
+    _m.reset();
+    _names.clear();
+    _wrapped_heights.clear();
+    _stat_widths.clear();
+}
+
+ProjectCardSizes::Shape ProjectCardSizes::shape(const Project &project)
+{
+    const Measured &m = _measured();
+    const NameExtent &name = _name(project.name);
+    // The column gives every row the card's width: the widest of the rows' least widths.
+    int stats = m.stats_room;
+    std::size_t k = 0;
+    for (const Kind kind : TIE_KINDS) {
+        QHash<qsizetype, int> &widths = _stat_widths[k];
+        const qsizetype count = stat_count(kind, project);
+        auto found = widths.constFind(count);
+        if (found == widths.cend())
+            found = widths.insert(count, m.stat_chrome[k] + label_text_width(m.stat_fonts[k], stat_text(kind, count)));
+        stats += *found;
+        ++k;
+    }
+    const int least = m.side + std::max({m.name_chrome.width() + name.least_width, m.bar_min_width, stats});
+    return Shape{project.name, name.one_line, least};
+}
+
+int ProjectCardSizes::height(const Shape &shape, int width)
+{
+    // The name as its label reckons its height for a width: on its own lines when they fit, else
+    // wrapped in the room inside the label's margins.
+    const Measured &m = _measured();
+    const int room = std::max(0, width - m.side - m.name_chrome.width());
+    if (room >= shape.name_line.width())
+        return m.rest + m.name_chrome.height() + shape.name_line.height();
+    const std::pair key(shape.name, room);
+    auto found = _wrapped_heights.constFind(key);
+    if (found == _wrapped_heights.cend())
+        found = _wrapped_heights.insert(key, wrapped_text_size(m.name_font, shape.name, room).height());
+    return m.rest + m.name_chrome.height() + *found;
+}
+
+const ProjectCardSizes::Measured &ProjectCardSizes::_measured()
+{
+    if (!_m)
+        _measure();
+    return *_m;
+}
+
+void ProjectCardSizes::_measure()
+{
+    // A real card, styled as the column's own, measured and thrown away; never shown.
+    Measured m;
+    auto *card = new ProjectCard(Project(QStringLiteral("样例 Sample")), _host);
+    card->hide();
+    card->ensurePolished();
+    for (QWidget *part : card->findChildren<QWidget *>())
+        part->ensurePolished();
+    const QMargins frame = card->contentsMargins();
+    const QMargins &margins = ProjectCardLayout::margins;
+    m.side = frame.left() + frame.right() + margins.left() + margins.right();
+
+    QLabel *name = card->_name_label;
+    m.name_font = name->font();
+    m.name_chrome = name->sizeHint() - text_extent(m.name_font, name->text()).one_line;
+
+    int stats_height = 0;
+    for (QLabel *stat : std::as_const(card->_stats)) {
+        _stat_widths.emplace_back();
+        m.stat_fonts.push_back(stat->font());
+        m.stat_chrome.push_back(stat->sizeHint().width() - label_text_width(stat->font(), stat->text()));
+        stats_height = std::max(stats_height, stat->sizeHint().height());
+    }
+    m.stats_room = int(std::max<qsizetype>(card->_stats.size() - 1, 0)) * ProjectCardLayout::stats_spacing;
+    m.bar_min_width = card->_bar->minimumSizeHint().width();
+    m.rest = frame.top() + frame.bottom() + margins.top() + margins.bottom() + 2 * ProjectCardLayout::spacing
+             + ProjectCardLayout::bar_height + stats_height;
+    // Never shown nor inside a signal of its own: it goes at once, so no search for the page's cards
+    // ever finds it.
+    delete card;
+    _m = m;
+}
+
+const ProjectCardSizes::NameExtent &ProjectCardSizes::_name(const QString &name)
+{
+    auto found = _names.constFind(name);
+    if (found == _names.cend()) {
+        const TextExtent text = text_extent(_measured().name_font, name);
+        found = _names.insert(name, NameExtent{text.one_line, text.least_width});
+    }
+    return *found;
 }

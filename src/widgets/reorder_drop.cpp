@@ -13,8 +13,8 @@
 
 namespace {
 
-constexpr int LINE = 2;  // the insertion line's thickness
-constexpr int GAP = 4;   // how far it stands from the entry it precedes or follows
+constexpr int LINE = 2; // the insertion line's thickness
+constexpr int GAP = 4;  // how far it stands from the entry it precedes or follows
 
 } // namespace
 
@@ -26,7 +26,8 @@ ReorderDrop::ReorderDrop(LazyEntryArea *area, std::function<bool()> enabled, std
     , _line(new QFrame(area))
 {
     _line->setObjectName(QStringLiteral("insertionLine"));
-    _line->setStyleSheet(QStringLiteral("QFrame#insertionLine { background: #3498DB; border: none; border-radius: 1px; }"));
+    _line->setStyleSheet(
+        QStringLiteral("QFrame#insertionLine { background: #3498DB; border: none; border-radius: 1px; }"));
     _line->setAttribute(Qt::WA_TransparentForMouseEvents);
     _line->hide();
     area->setAcceptDrops(true);
