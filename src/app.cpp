@@ -11,6 +11,7 @@
 #include "store/machine_state.h"
 #include "store/save_failure_text.h"
 #include "store/settings_file.h"
+#include "store/view_options.h"
 #include "widgets/keys_dialog.h"
 #include "widgets/message_text.h"
 #include "widgets/notice_bar.h"
@@ -186,7 +187,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 QString settings_file()
 {
-    return machine_config_dir() + QStringLiteral("/settings.ini");
+    return machine_settings_file();
 }
 
 void MainWindow::_restore_geometry()

@@ -2,6 +2,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_detail.h"
+#include "store/view_options.h"
 #include "ui_test_support.h"
 #include "widgets/dialogs.h"
 #include "widgets/lazy_entry_area.h"
@@ -29,6 +30,7 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QTest>
+#include <QToolButton>
 #include <QToolTip>
 #include <QUndoStack>
 #include <QWheelEvent>
@@ -455,6 +457,53 @@ bool in_view(ProjectDetailWidget &page, QWidget *widget)
     return view.contains(QRect(widget->mapTo(page.scroll->viewport(), QPoint(0, 0)), widget->size()));
 }
 
+// The ids of a section's entries as a person sees them, row by row, and its badge.
+QStringList shown_ids(ProjectDetailWidget &page, const QString &kind)
+{
+    flush_deferred_deletes();
+    QCoreApplication::processEvents();
+    QList<QWidget *> entries;
+    for (QWidget *widget : section(page, kind)->findChildren<QWidget *>())
+        if ((qobject_cast<TaskCard *>(widget) || qobject_cast<PillWidget *>(widget)) && !widget->isHidden())
+            entries.append(widget);
+    std::sort(entries.begin(), entries.end(),
+              [](QWidget *a, QWidget *b) { return std::pair(a->y(), a->x()) < std::pair(b->y(), b->x()); });
+    QStringList ids;
+    for (QWidget *widget : std::as_const(entries))
+        ids << (qobject_cast<TaskCard *>(widget) ? static_cast<TaskCard *>(widget)->task_id
+                                                 : static_cast<PillWidget *>(widget)->item_id);
+    return ids;
+}
+
+// Tasks with every kind of deadline, some done, and materials some done.
+Project view_matter()
+{
+    const auto task = [](const char *id, const char *deadline, bool done) {
+        return Task{.name = QStringLiteral("任务") + QLatin1String(id),
+                    .deadline = QString::fromUtf8(deadline),
+                    .id = QLatin1String(id),
+                    .completed_at = done ? std::optional<QString>(QStringLiteral("2026-01-01T08:00:00")) : std::nullopt,
+                    .completed = done};
+    };
+    Project matter{.name = QStringLiteral("视图"), .id = QStringLiteral("v1")};
+    matter.tasks = {task("a", "2026-03-10", false), task("b", "", false),           task("c", "2026-01-05", true),
+                    task("d", "下周", false),       task("e", "2026-W02-1", false), task("f", "2026-02-30", true),
+                    task("g", "2026-01-05", false)};
+    for (int i = 1; i <= 3; ++i)
+        matter.materials.append(Material{.name = QStringLiteral("物品%1").arg(i),
+                                         .quantity = 1,
+                                         .id = QStringLiteral("m%1").arg(i),
+                                         .completed = i != 2});
+    return matter;
+}
+
+// A section's view option chosen as a click in its menu does it.
+void choose_view(ProjectDetailWidget &page, const QString &kind, bool by_deadline = false)
+{
+    SectionWidget *s = section(page, kind);
+    (by_deadline ? s->by_deadline_action : s->hide_done_action)->trigger();
+}
+
 struct OpenPage {
     TempStore store;
     ProjectDetailWidget page;
@@ -761,6 +810,10 @@ private slots:
     void changes_touch_only_their_entries_and_show_what_a_fresh_page_shows_data()
     {
         QTest::addColumn<QString>("step");
+        // Sorted tasks and hidden completed items: the entries' places on the page are not theirs
+        // in the lists. (Tasks stay shown: several steps reach a completed one.)
+        QTest::addColumn<bool>("arranged");
+        QStringList steps;
         for (const char *step : {"tick task",
                                  "untick task",
                                  "delete task",
@@ -786,14 +839,25 @@ private slots:
                                  "redo deleting a tied item",
                                  "delete an item whose twin stays",
                                  "undo deleting an item whose twin stays"})
-            QTest::newRow(step) << QString::fromLatin1(step);
+            steps << QString::fromLatin1(step);
+        for (const QString &step : std::as_const(steps))
+            QTest::newRow(qPrintable(step)) << step << false;
+        for (const QString &step : std::as_const(steps))
+            QTest::newRow(qPrintable(step + QStringLiteral(", arranged"))) << step << true;
     }
 
     void changes_touch_only_their_entries_and_show_what_a_fresh_page_shows()
     {
         QFETCH(QString, step);
+        QFETCH(bool, arranged);
         OpenPage o;
         ProjectDocument *document = o.page.document();
+        if (arranged) {
+            choose_view(o.page, "task", true);
+            for (const char *kind : {"personnel", "material", "tool", "other"})
+                choose_view(o.page, QString::fromLatin1(kind));
+            QCOMPARE(section(o.page, "material")->badge->text(), QStringLiteral("1/2"));
+        }
         if (step.contains(u"twin")) {
             // A second material with the first one's id (a merged file): the ties name the first.
             QList<Project> projects = load_projects();
@@ -910,7 +974,7 @@ private slots:
             }
         QVERIFY(kept >= before.size() - 1);
 
-        // And the page looks exactly like one built afresh from the file.
+        // And the page looks exactly like one built afresh from the file (and the same view options).
         ProjectDetailWidget fresh;
         fresh.resize(900, 700);
         fresh.show();
@@ -1616,6 +1680,197 @@ private slots:
         flush_deferred_deletes();
         QVERIFY(card(page, "t030") && in_view(page, card(page, "t030")));
         QCOMPARE(tie_texts(card(page, "t030")).count(tie), before + 1);
+    }
+
+    // Hiding the completed entries and sorting the tasks by deadline, as a person sees them: the
+    // entries in order, the badges; the file and the undo history stay as they were.
+    void hide_and_sort_show_in_order_and_write_nothing()
+    {
+        TempStore store;
+        QVERIFY(save_projects({view_matter()}).ok);
+        const QByteArray bytes = store.read();
+        const WriteWatch watch;
+        ProjectDetailWidget page;
+        page.resize(900, 700);
+        page.show();
+        page.load_project(QStringLiteral("v1"));
+        const QStringList file_order{"a", "b", "c", "d", "e", "f", "g"};
+        QCOMPARE(shown_ids(page, "task"), file_order);
+        QVERIFY(!page.section_arranged(Kind::task));
+
+        // The menu opens from the keyboard on its button: the Menu key, and Shift+F10.
+        QToolButton *button = section(page, "task")->menu_btn;
+        QCOMPARE(button->objectName(), QStringLiteral("sectionMenuBtn"));
+        QCOMPARE(button->toolTip(), QStringLiteral("显示选项"));
+        QVERIFY(button->focusPolicy() & Qt::TabFocus);
+        button->setFocus();
+        auto seen = choose_in_menu({QStringLiteral("按截止日期排序")});
+        QTest::keyClick(button, Qt::Key_Menu);
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->entries, (QStringList{"隐藏已完成", "按截止日期排序"}));
+        // Dated by date (a week date is a date; one day in file order), then the rest in file order:
+        // no deadline, one that is no date ("下周"), an impossible day.
+        const QStringList sorted{"c", "e", "g", "a", "b", "d", "f"};
+        QCOMPARE(shown_ids(page, "task"), sorted);
+        QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("7"));
+        QVERIFY(page.section_arranged(Kind::task));
+
+        seen = choose_in_menu({QStringLiteral("隐藏已完成")});
+        QTest::keyClick(button, Qt::Key_F10, Qt::ShiftModifier);
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->entries, (QStringList{"隐藏已完成", "按截止日期排序 ✓"}));
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"e", "g", "a", "b", "d"}));
+        QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("5/7"));
+
+        // An item section offers hiding alone.
+        seen = choose_in_menu({QStringLiteral("隐藏已完成")});
+        QTest::keyClick(section(page, "material")->menu_btn, Qt::Key_Menu);
+        QCOMPARE(seen->entries, QStringList{"隐藏已完成"});
+        QCOMPARE(shown_ids(page, "material"), QStringList{"m2"});
+        QCOMPARE(section(page, "material")->badge->text(), QStringLiteral("1/3"));
+        QVERIFY(page.section_arranged(Kind::material));
+        QVERIFY(!page.section_arranged(Kind::tool));
+
+        choose_view(page, "task", true);
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "d", "e", "g"}));
+        choose_view(page, "task");
+        choose_view(page, "material");
+        QCOMPARE(shown_ids(page, "task"), file_order);
+        QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("7"));
+        QCOMPARE(shown_ids(page, "material"), (QStringList{"m1", "m2", "m3"}));
+        QCOMPARE(section(page, "material")->badge->text(), QStringLiteral("3"));
+        QVERIFY(!page.section_arranged(Kind::task));
+
+        QVERIFY(!watch.written());
+        QCOMPARE(store.read(), bytes);
+        QVERIFY(!page.document()->undo_stack()->canUndo());
+    }
+
+    // In a section that hides and sorts, each change finds its entry's place: a tick hides it, its
+    // undo brings it back where the order puts it, a new deadline moves it, and what a person does
+    // to an entry reaches that entry even among twins.
+    void changes_follow_the_arranged_order()
+    {
+        TempStore store;
+        QVERIFY(save_projects({view_matter()}).ok);
+        ProjectDetailWidget page;
+        page.resize(900, 700);
+        page.show();
+        page.load_project(QStringLiteral("v1"));
+        page.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&page));
+        ProjectDocument *document = page.document();
+        choose_view(page, "task");
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "d", "e", "g"}));
+
+        // A tick hides the task; its undo shows it again in file order, focused.
+        card(page, "d")->setFocus();
+        QTest::keyClick(card(page, "d"), Qt::Key_Space);
+        QVERIFY(load_projects()[0].tasks[3].completed);
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "e", "g"}));
+        QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("4/7"));
+        QVERIFY(focused_entry()); // the focus went on to a neighbour
+        document->undo();
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "d", "e", "g"}));
+        QCOMPARE(focused_entry(), card(page, "d"));
+        // Redone, it hides again, and nothing takes the focus to it.
+        document->redo();
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "e", "g"}));
+        QVERIFY(!card(page, "d"));
+        // Unticked elsewhere (a completed task shows nowhere here), it comes back in its place.
+        document->set_task_completed(QStringLiteral("v1"), QStringLiteral("c"), false);
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "c", "e", "g"}));
+        QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("5/7"));
+        // A new task that is done already changes only the badge.
+        document->add_task(QStringLiteral("v1"), QStringLiteral("新"), QString());
+        const QString added = load_projects()[0].tasks.last().id;
+        document->set_task_completed(QStringLiteral("v1"), added, true);
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "c", "e", "g"}));
+        QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("5/8"));
+
+        // Sorted too: a new deadline moves the task, a deadline that is no date puts it among the
+        // undated in file order.
+        choose_view(page, "task", true);
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"c", "e", "g", "a", "b"}));
+        document->set_task_deadline(QStringLiteral("v1"), QStringLiteral("a"), QStringLiteral("2025-12-31"));
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "c", "e", "g", "b"}));
+        document->set_task_deadline(QStringLiteral("v1"), QStringLiteral("e"), QStringLiteral("明天"));
+        QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "c", "g", "b", "e"}));
+        // The page shows what one opened afresh shows.
+        ProjectDetailWidget fresh;
+        fresh.resize(900, 700);
+        fresh.show();
+        fresh.load_project(QStringLiteral("v1"));
+        QTRY_COMPARE(shown_state(page), shown_state(fresh));
+
+        // Twins: the same id twice, the later one first by date. Each card's delete button deletes
+        // its own task, the one at its place in the file.
+        Project twins = view_matter();
+        twins.tasks
+            = {Task{.name = QStringLiteral("后"), .deadline = QStringLiteral("2026-05-01"), .id = QStringLiteral("t")},
+               Task{.name = QStringLiteral("先"), .deadline = QStringLiteral("2026-01-01"), .id = QStringLiteral("t")}};
+        QVERIFY(save_projects({twins}).ok);
+        page.load_project(QStringLiteral("v1"));
+        QList<TaskCard *> shown = cards(page);
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown[0]->name_label->text(), QStringLiteral("先"));
+        QTest::mouseClick(shown[0]->del_btn, Qt::LeftButton);
+        QCOMPARE(load_projects()[0].tasks.size(), 1);
+        QCOMPARE(load_projects()[0].tasks[0].name, QStringLiteral("后"));
+        QCOMPARE(cards(page).size(), 1);
+    }
+
+    // The choices are this machine's for the data folder: a page made later (the next start) shows
+    // them, for every matter; another data folder has its own.
+    void view_options_are_kept_per_data_folder()
+    {
+        TempStore store;
+        QVERIFY(save_projects({view_matter()}).ok);
+        {
+            ProjectDetailWidget page;
+            page.load_project(QStringLiteral("v1"));
+            choose_view(page, "task", true);
+            choose_view(page, "material");
+        }
+        // In the settings of this machine, not in the data folder.
+        QVERIFY(QFileInfo::exists(store.base() + QStringLiteral("/config/tarnwick/settings.ini")));
+        QVERIFY(!QFileInfo::exists(store.data_dir() + QStringLiteral("/settings.ini")));
+        const ViewOptions kept = read_view_options(machine_settings_file(), store.data_dir());
+        QVERIFY((kept[kind_index(Kind::task)] == SectionView{.hide_done = false, .by_deadline = true}));
+        QVERIFY((kept[kind_index(Kind::material)] == SectionView{.hide_done = true}));
+        QVERIFY((kept[kind_index(Kind::tool)] == SectionView{}));
+
+        ProjectDetailWidget later;
+        later.resize(900, 700);
+        later.show();
+        later.load_project(QStringLiteral("v1"));
+        QCOMPARE(shown_ids(later, "task"), (QStringList{"c", "e", "g", "a", "b", "d", "f"}));
+        QCOMPARE(shown_ids(later, "material"), QStringList{"m2"});
+        QCOMPARE(section(later, "material")->badge->text(), QStringLiteral("1/3"));
+        QVERIFY(section(later, "task")->by_deadline_action->isChecked());
+        QVERIFY(section(later, "material")->hide_done_action->isChecked());
+        QVERIFY(!section(later, "task")->hide_done_action->isChecked());
+
+        // Every matter of the folder is shown so.
+        Project other = view_matter();
+        other.id = QStringLiteral("v2");
+        other.tasks.swapItemsAt(0, 2);
+        QVERIFY(save_projects({view_matter(), other}).ok);
+        later.load_project(QStringLiteral("v2"));
+        QCOMPARE(shown_ids(later, "task"), (QStringList{"c", "e", "g", "a", "b", "d", "f"}));
+        QCOMPARE(section(later, "material")->badge->text(), QStringLiteral("1/3"));
+
+        // Another data folder starts with everything shown in file order.
+        QTemporaryDir elsewhere;
+        set_data_dir(elsewhere.path());
+        QVERIFY(save_projects({view_matter()}).ok);
+        ProjectDetailWidget there;
+        there.resize(900, 700);
+        there.show();
+        there.load_project(QStringLiteral("v1"));
+        QCOMPARE(shown_ids(there, "task"), (QStringList{"a", "b", "c", "d", "e", "f", "g"}));
+        QVERIFY(!there.section_arranged(Kind::material));
+        set_data_dir(store.data_dir());
     }
 };
 

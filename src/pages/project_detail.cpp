@@ -3,11 +3,13 @@
 #include "pages/project_detail.h"
 
 #include "document/project_document.h"
+#include "models/dates.h"
 #include "pages/entry_keys.h"
 #include "pages/matter_actions.h"
 #include "pages/print_buttons.h"
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
+#include "store/json_store.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
@@ -23,6 +25,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -34,11 +37,13 @@
 #include <QSet>
 #include <QShortcut>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <type_traits>
 
 namespace {
@@ -163,6 +168,18 @@ void ProjectDetailWidget::_build_layout()
         const Kind kind = entry.kind;
         auto *section = new SectionWidget(QString::fromUtf16(entry.title), kind_key(kind), content);
         connect(section, &SectionWidget::add_clicked, this, [this, kind] { _on_add_item(kind); });
+        // A view of this machine's, not a step: nothing is written to the file, nothing to undo.
+        connect(section->hide_done_action, &QAction::triggered, this, [this, kind](bool on) {
+            SectionView view = _view[kind_index(kind)];
+            view.hide_done = on;
+            _set_view(kind, view);
+        });
+        if (section->by_deadline_action)
+            connect(section->by_deadline_action, &QAction::triggered, this, [this, kind](bool on) {
+                SectionView view = _view[kind_index(kind)];
+                view.by_deadline = on;
+                _set_view(kind, view);
+            });
         content_layout->addWidget(section);
         _section_widgets[kind_index(kind)] = section;
     }
@@ -237,6 +254,7 @@ void ProjectDetailWidget::load_project(const QString &project_id)
     _project_id = project_id;
     _shown = project;
     project_name_label->setText(project->name);
+    _read_view_options();
     // Measured afresh on every opening: the style may have changed, and "overdue" with the date.
     _entry_sizes->remeasure();
     _show_all();
@@ -300,7 +318,8 @@ bool ProjectDetailWidget::_shows(const QString &project_id, Kind kind, int index
     // The list shown and the document's differ by this one entry, or something was missed: then the
     // lists are shown anew.
     const int count = entry_count(*_shown, kind);
-    if (area->count() + count_change != count || index < 0 || index >= std::max(count, area->count())) {
+    const int held = int(_entry_ids[kind_index(kind)].size());
+    if (held + count_change != count || index < 0 || index >= std::max(count, held)) {
         _show_all();
         return false;
     }
@@ -321,8 +340,7 @@ void ProjectDetailWidget::_on_entry_inserted(const QString &project_id, Kind kin
         std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
         shapes.insert(shapes.begin() + index, _pill_shape(kind, index));
     }
-    _areas[kind_index(kind)]->insert(index);
-    _section_widgets[kind_index(kind)]->set_count(int(ids.size()));
+    _follow_entry(kind, -1, index);
     if (kind != Kind::task)
         _item_name_may_differ(kind, id);
 }
@@ -331,6 +349,7 @@ void ProjectDetailWidget::_on_entry_removed(const QString &project_id, Kind kind
 {
     if (!_shows(project_id, kind, index, -1))
         return;
+    const int before = _area_index(kind, index);
     QStringList &ids = _entry_ids[kind_index(kind)];
     const QString id = ids.takeAt(index);
     _note_touched(kind, id, false);
@@ -340,8 +359,7 @@ void ProjectDetailWidget::_on_entry_removed(const QString &project_id, Kind kind
         std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
         shapes.erase(shapes.begin() + index);
     }
-    _areas[kind_index(kind)]->remove(index);
-    _section_widgets[kind_index(kind)]->set_count(int(ids.size()));
+    _follow_entry(kind, before, -1);
     if (kind != Kind::task)
         _item_name_may_differ(kind, id);
 }
@@ -368,6 +386,12 @@ void ProjectDetailWidget::_on_entry_moved(const QString &project_id, Kind kind, 
             std::rotate(shapes.begin() + to, shape, shape + 1);
         _item_name_may_differ(kind, ids[to]); // of twins, which one names the ties may change
     }
+    if (section_arranged(kind)) {
+        // Shown in an order of its own (a move undone after the section was sorted or thinned out):
+        // the file's order changed under it, so the section is arranged again.
+        _arrange(kind);
+        return;
+    }
     LazyEntryArea *area = _areas[kind_index(kind)];
     area->move(from, to);
     // The moved entry stays in view, so the keyboard can go on moving it.
@@ -379,7 +403,8 @@ void ProjectDetailWidget::_shift_entry(Kind kind, QWidget *entry, int step)
 {
     const int place = _place_of(kind, entry);
     const int to = place + step;
-    if (!_current() || place < 0 || to < 0 || to >= _entry_ids[kind_index(kind)].size())
+    // Next to each other on the screen only while the section shows the file's order as it is.
+    if (!_current() || section_arranged(kind) || place < 0 || to < 0 || to >= _entry_ids[kind_index(kind)].size())
         return;
     _document->move_entry(_project_id, kind, _entry_ids[kind_index(kind)][place], place, to);
 }
@@ -390,19 +415,44 @@ void ProjectDetailWidget::_on_entry_changed(const QString &project_id, Kind kind
         return;
     const QString id = entry_id(entry_at(*_current(), kind, index));
     _note_touched(kind, id, false);
+    const int before = _area_index(kind, index);
     if (kind == Kind::task) {
-        _task_changed(index);
-        return;
+        _task_shapes[std::size_t(index)] = _task_shape(_current()->tasks[index]);
+    } else {
+        _pill_shapes[kind_index(kind)][std::size_t(index)] = _pill_shape(kind, index);
     }
-    _pill_shapes[kind_index(kind)][std::size_t(index)] = _pill_shape(kind, index);
-    _areas[kind_index(kind)]->changed(index);
-    _item_name_may_differ(kind, id);
+    _follow_entry(kind, before, index);
+    if (kind != Kind::task)
+        _item_name_may_differ(kind, id);
+}
+
+void ProjectDetailWidget::_follow_entry(Kind kind, int before, int list_index)
+{
+    // A section shown whole follows the list one for one; an arranged one is arranged again (the
+    // entry may hide, show or move), and every other entry keeps its place among those shown.
+    if (_view[kind_index(kind)].arranged())
+        _set_rows(kind, _arranged_rows(kind));
+    const int after = list_index < 0 ? -1 : _area_index(kind, list_index);
+    LazyEntryArea *area = _areas[kind_index(kind)];
+    if (before >= 0 && after >= 0 && before == after)
+        area->changed(after);
+    else if (before >= 0 && after >= 0)
+        area->reset(_shown_count(kind)); // sorted anew: it moved among the others
+    else if (after >= 0)
+        area->insert(after);
+    else if (before >= 0)
+        area->remove(before);
+    if (area->count() != _shown_count(kind))
+        area->reset(_shown_count(kind)); // something was missed
+    _update_count(kind);
 }
 
 void ProjectDetailWidget::_task_changed(int index)
 {
     _task_shapes[std::size_t(index)] = _task_shape(_current()->tasks[index]);
-    _areas[kind_index(Kind::task)]->changed(index);
+    // Ties neither hide nor move a task.
+    if (const int place = _area_index(Kind::task, index); place >= 0)
+        _areas[kind_index(Kind::task)]->changed(place);
 }
 
 void ProjectDetailWidget::_item_name_may_differ(Kind kind, const QString &id)
@@ -461,8 +511,9 @@ void ProjectDetailWidget::_show_all()
             for (int i = 0; i < count; ++i)
                 shapes.push_back(_pill_shape(kind, i));
         }
-        _areas[kind_index(kind)]->reset(count);
-        _section_widgets[kind_index(kind)]->set_count(count);
+        _set_rows(kind, _arranged_rows(kind));
+        _areas[kind_index(kind)]->reset(_shown_count(kind));
+        _update_count(kind);
     }
     _update_progress();
     _update_tab_order();
@@ -509,16 +560,19 @@ void ProjectDetailWidget::_make_areas()
         LazyEntryArea::Entries entries;
         LazyEntryArea *area = nullptr;
         if (kind == Kind::task) {
+            // The area's indices are its own places; the list's records are at _list_index() of them.
             entries.size = [this](int index, int width) {
-                return QSize(width, _entry_sizes->task_height(_task_shapes[std::size_t(index)], width));
+                const EntrySizes::TaskShape &shape = _task_shapes[std::size_t(_list_index(Kind::task, index))];
+                return QSize(width, _entry_sizes->task_height(shape, width));
             };
-            entries.min_width = [this](int index) { return _task_shapes[std::size_t(index)].min_width; };
-            entries.key = [this](int index) { return _current()->tasks[index].id; };
+            entries.min_width
+                = [this](int index) { return _task_shapes[std::size_t(_list_index(Kind::task, index))].min_width; };
+            entries.key = [this](int index) { return _current()->tasks[_list_index(Kind::task, index)].id; };
             entries.build = [this, section](int index, QWidget *parent) {
-                return _build_task_card(section, _current()->tasks[index], parent);
+                return _build_task_card(section, _current()->tasks[_list_index(Kind::task, index)], parent);
             };
             entries.update = [this](QWidget *widget, int index) {
-                const Task &task = _current()->tasks[index];
+                const Task &task = _current()->tasks[_list_index(Kind::task, index)];
                 static_cast<TaskCard *>(widget)->update_task(task.name, task.deadline, task.completed,
                                                              task.completed_at,
                                                              _build_associations(task, *_item_index));
@@ -526,18 +580,22 @@ void ProjectDetailWidget::_make_areas()
             area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, 8, std::move(entries), scroll, section);
         } else {
             const std::vector<EntrySizes::PillShape> *shapes = &_pill_shapes[kind_index(kind)];
-            entries.size = [this, shapes](int index, int width) {
-                return _entry_sizes->pill_size((*shapes)[std::size_t(index)], width);
+            entries.size = [this, kind, shapes](int index, int width) {
+                return _entry_sizes->pill_size((*shapes)[std::size_t(_list_index(kind, index))], width);
             };
-            entries.min_width = [shapes](int index) { return (*shapes)[std::size_t(index)].min_width; };
+            entries.min_width = [this, kind, shapes](int index) {
+                return (*shapes)[std::size_t(_list_index(kind, index))].min_width;
+            };
             entries.key = [this, kind](int index) {
                 QString id;
-                visit_item_list(*_current(), kind, [&](const auto &items) { id = items[index].id; });
+                visit_item_list(*_current(), kind, [&](const auto &items) { id = items[_list_index(kind, index)].id; });
                 return id;
             };
-            entries.build = [this, kind](int index, QWidget *parent) { return _build_pill(kind, index, parent); };
+            entries.build = [this, kind](int index, QWidget *parent) {
+                return _build_pill(kind, _list_index(kind, index), parent);
+            };
             entries.update = [this, kind](QWidget *widget, int index) {
-                const ItemView item = item_view(*_current(), kind, index);
+                const ItemView item = item_view(*_current(), kind, _list_index(kind, index));
                 static_cast<PillWidget *>(widget)->update_item(item.name, item.quantity, item.unit, item.completed);
             };
             area = new LazyEntryArea(LazyEntryArea::Arrangement::flow, 8, 8, std::move(entries), scroll, section);
@@ -551,7 +609,7 @@ void ProjectDetailWidget::_make_areas()
             section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))->setFocus(Qt::OtherFocusReason);
         });
         new ReorderDrop(
-            area, [] { return true; },
+            area, [this, kind] { return !section_arranged(kind); },
             [this, kind](int from, int to) {
                 if (_current())
                     _document->move_entry(_project_id, kind, _entry_ids[kind_index(kind)][from], from, to);
@@ -685,30 +743,32 @@ int ProjectDetailWidget::_index_of(Kind kind, const QString &id) const
 
 void ProjectDetailWidget::_reveal(Kind kind, const QString &id)
 {
+    // An entry that its section hides stays hidden.
     LazyEntryArea *area = _areas[kind_index(kind)];
-    if (const int index = area ? _index_of(kind, id) : -1; index >= 0) {
-        scroll->ensureWidgetVisible(area->ensure_built(index));
-    }
+    if (const int index = area ? _index_of(kind, id) : -1; index >= 0)
+        if (const int place = _area_index(kind, index); place >= 0)
+            scroll->ensureWidgetVisible(area->ensure_built(place));
 }
 
 void ProjectDetailWidget::_focus_on(Kind kind, const QString &id)
 {
     LazyEntryArea *area = _areas[kind_index(kind)];
     if (const int index = area ? _index_of(kind, id) : -1; index >= 0)
-        _focus_entry(area, index, Qt::OtherFocusReason);
+        if (const int place = _area_index(kind, index); place >= 0)
+            _focus_entry(area, place, Qt::OtherFocusReason);
 }
 
 void ProjectDetailWidget::_update_tab_order()
 {
     if (!std::exchange(_tab_order_dirty, false))
         return;
-    // Each section's add button, then its entries in the order they show (those that exist: the
+    // Each section's menu and add buttons, then its entries in the order they show (those that exist: the
     // ends of each list and the neighbours of the focused entry always do).
     QWidget *previous = nullptr;
     for (const ItemKind &entry : ITEM_KINDS) {
         const Kind kind = entry.kind;
         SectionWidget *section = _section_widgets[kind_index(kind)];
-        QList<QWidget *> chain{section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))};
+        QList<QWidget *> chain{section->menu_btn, section->findChild<QPushButton *>(QStringLiteral("sectionAddBtn"))};
         chain += _areas[kind_index(kind)]->built();
         for (QWidget *widget : std::as_const(chain)) {
             if (previous)
@@ -764,7 +824,8 @@ void ProjectDetailWidget::_update_progress()
 int ProjectDetailWidget::_place_of(Kind kind, const QWidget *entry) const
 {
     const LazyEntryArea *area = _areas[kind_index(kind)];
-    return area ? area->index_of(entry) : -1;
+    const int place = area ? area->index_of(entry) : -1;
+    return place < 0 ? -1 : _list_index(kind, place);
 }
 
 void ProjectDetailWidget::_delete_task(const QString &task_id, const QWidget *card)
@@ -833,4 +894,142 @@ void ProjectDetailWidget::_focus_added()
     const auto [kind, id] = std::exchange(_last_touched, {});
     if (!id.isEmpty())
         _focus_on(kind, id);
+}
+
+// ---- What each section shows: its view options -------------------------------------------------
+
+ProjectDetailWidget::ShownRows ProjectDetailWidget::_arranged_rows(Kind kind) const
+{
+    ShownRows shown;
+    const SectionView view = _view[kind_index(kind)];
+    const Project *project = _current();
+    if (!view.arranged() || !project)
+        return shown;
+    const int count = entry_count(*project, kind);
+    shown.rows.reserve(std::size_t(count));
+    if (kind == Kind::task) {
+        for (int i = 0; i < count; ++i)
+            if (!(view.hide_done && project->tasks[i].completed))
+                shown.rows.push_back(i);
+    } else {
+        visit_item_list(*project, kind, [&](const auto &items) {
+            for (int i = 0; i < count; ++i)
+                if (!(view.hide_done && items[i].completed))
+                    shown.rows.push_back(i);
+        });
+    }
+    if (view.by_deadline && kind == Kind::task) {
+        // By the one deadline rule: what is not a date counts as no deadline, after every date.
+        constexpr qint64 UNDATED = std::numeric_limits<qint64>::max();
+        std::vector<std::pair<qint64, int>> keyed;
+        keyed.reserve(shown.rows.size());
+        for (const int i : shown.rows) {
+            const QString &deadline = project->tasks[i].deadline;
+            const std::optional<QDate> date = deadline.isEmpty() ? std::nullopt : parse_iso_date(deadline);
+            keyed.emplace_back(date ? date->toJulianDay() : UNDATED, i);
+        }
+        // The list index breaks ties: file order within a day and among the undated.
+        std::sort(keyed.begin(), keyed.end());
+        for (std::size_t at = 0; at < keyed.size(); ++at)
+            shown.rows[at] = keyed[at].second;
+    }
+    const bool in_file_order = !(view.by_deadline && kind == Kind::task);
+    if (in_file_order && int(shown.rows.size()) == count) {
+        shown.rows.clear(); // nothing hidden: the common way, without lookups
+        return shown;
+    }
+    shown.all = false;
+    shown.places.assign(std::size_t(count), -1);
+    for (std::size_t place = 0; place < shown.rows.size(); ++place)
+        shown.places[std::size_t(shown.rows[place])] = int(place);
+    return shown;
+}
+
+void ProjectDetailWidget::_set_rows(Kind kind, ShownRows shown)
+{
+    _shown_rows[kind_index(kind)] = std::move(shown);
+}
+
+int ProjectDetailWidget::_list_index(Kind kind, int area_index) const
+{
+    const ShownRows &shown = _shown_rows[kind_index(kind)];
+    return shown.all ? area_index : shown.rows[std::size_t(area_index)];
+}
+
+int ProjectDetailWidget::_area_index(Kind kind, int list_index) const
+{
+    const ShownRows &shown = _shown_rows[kind_index(kind)];
+    return shown.all ? list_index : shown.places[std::size_t(list_index)];
+}
+
+int ProjectDetailWidget::_shown_count(Kind kind) const
+{
+    const ShownRows &shown = _shown_rows[kind_index(kind)];
+    return shown.all ? int(_entry_ids[kind_index(kind)].size()) : int(shown.rows.size());
+}
+
+void ProjectDetailWidget::_update_count(Kind kind)
+{
+    const int count = int(_entry_ids[kind_index(kind)].size());
+    const int shown = _shown_count(kind);
+    _section_widgets[kind_index(kind)]->set_count(count, shown == count ? -1 : shown);
+}
+
+void ProjectDetailWidget::_arrange(Kind kind)
+{
+    SectionWidget *section = _section_widgets[kind_index(kind)];
+    const SectionView view = _view[kind_index(kind)];
+    section->hide_done_action->setChecked(view.hide_done);
+    if (section->by_deadline_action)
+        section->by_deadline_action->setChecked(view.by_deadline);
+    if (!_current() || _entry_ids[kind_index(kind)].size() != entry_count(*_current(), kind))
+        return; // shown so when the matter is
+    _set_rows(kind, _arranged_rows(kind));
+    _areas[kind_index(kind)]->reset(_shown_count(kind));
+    _update_count(kind);
+    _tab_order_dirty = true;
+    _update_tab_order();
+    _hover->content_moved();
+}
+
+void ProjectDetailWidget::_set_view(Kind kind, SectionView view)
+{
+    if (_view[kind_index(kind)] == view)
+        return;
+    _view[kind_index(kind)] = view;
+    _arrange(kind);
+    _write_view_options();
+}
+
+namespace {
+
+// The data folder whose view options apply: the projects file's.
+QString data_folder()
+{
+    return QFileInfo(DATA_FILE()).absolutePath();
+}
+
+} // namespace
+
+void ProjectDetailWidget::_read_view_options()
+{
+    // Read once per data folder: the choices of this page stand for every matter in it.
+    const QString folder = data_folder();
+    if (folder == _view_folder)
+        return;
+    _view_folder = folder;
+    _view = read_view_options(machine_settings_file(), folder);
+    for (const ItemKind &row : ITEM_KINDS) {
+        SectionWidget *section = _section_widgets[kind_index(row.kind)];
+        section->hide_done_action->setChecked(_view[kind_index(row.kind)].hide_done);
+        if (section->by_deadline_action)
+            section->by_deadline_action->setChecked(_view[kind_index(row.kind)].by_deadline);
+    }
+}
+
+void ProjectDetailWidget::_write_view_options()
+{
+    // Nowhere to tell a failure: the page shows them as chosen, and the next start shows them off.
+    if (!_view_folder.isEmpty())
+        (void)write_view_options(machine_settings_file(), _view_folder, _view);
 }

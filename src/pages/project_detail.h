@@ -3,6 +3,7 @@
 #pragma once
 
 #include "models/project.h"
+#include "store/view_options.h"
 #include "widgets/entry_sizes.h"
 
 #include <QHash>
@@ -47,6 +48,11 @@ public:
 
     ProjectDocument *document() const { return _document; }
 
+    // Whether that section hides its completed entries or sorts them by deadline now (a view of
+    // this machine's: the file keeps its order). Then an entry's place on the page is not its place
+    // in the list, and nothing may move entries by their places on the page.
+    bool section_arranged(Kind kind) const { return _view[kind_index(kind)].arranged(); }
+
     QLabel *project_name_label = nullptr;
     ClockWidget *clock = nullptr;
     QProgressBar *progress_bar = nullptr;
@@ -86,7 +92,10 @@ private:
     void _on_entry_moved(const QString &project_id, Kind kind, int from, int to);
     // Alt+↑ / Alt+↓ on an entry: one step that moves it in its list.
     void _shift_entry(Kind kind, QWidget *entry, int step);
-    void _task_changed(int index); // its own fields or its ties
+    void _task_changed(int index); // its ties, or the name of a tied item
+    // An entry came (`before` is -1), went (`list_index` is -1) or changed, and its shape is known:
+    // the area follows it from `before`, its place before, to where the section shows it now.
+    void _follow_entry(Kind kind, int before, int list_index);
     void _item_name_may_differ(Kind kind, const QString &id);
     EntrySizes::TaskShape _task_shape(const Task &task);
     EntrySizes::PillShape _pill_shape(Kind kind, int index);
@@ -104,6 +113,24 @@ private:
     void _focus_on(Kind kind, const QString &id);      // the same, and focused
     void _focus_added();
     void _update_tab_order();
+
+    // Which entries of a list its area shows, in which order (the section's view options).
+    struct ShownRows {
+        bool all = true;         // the whole list in file order: an area index is a list index
+        std::vector<int> rows;   // otherwise: the list index of each entry shown, in the area's order
+        std::vector<int> places; // and the area index of each entry of the list, or -1 when hidden
+    };
+    ShownRows _arranged_rows(Kind kind) const; // for the list as the document holds it now
+    void _set_rows(Kind kind, ShownRows shown);
+    int _list_index(Kind kind, int area_index) const;
+    int _area_index(Kind kind, int list_index) const; // -1 while hidden
+    int _shown_count(Kind kind) const;
+    void _update_count(Kind kind);
+    // The section shown anew by its view options, keeping its widgets.
+    void _arrange(Kind kind);
+    void _set_view(Kind kind, SectionView view);
+    void _read_view_options();
+    void _write_view_options();
 
     // The index of the entry's widget in its list, or -1.
     int _place_of(Kind kind, const QWidget *entry) const;
@@ -134,5 +161,8 @@ private:
     bool _touched_brought = false;          // it came with the step
     std::pair<Kind, QString> _last_touched; // the same for the last step
     bool _tab_order_dirty = true;
+    ViewOptions _view{};
+    std::array<ShownRows, ITEM_KINDS.size()> _shown_rows; // by kind_index()
+    QString _view_folder;                                 // the data folder whose view options _view holds
     HoverFollower *_hover = nullptr;
 };

@@ -7,9 +7,12 @@
 #include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QSet>
+#include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -53,6 +56,24 @@ SectionWidget::SectionWidget(const QString &title, const QString &section_type, 
     badge->setAlignment(Qt::AlignCenter);
     header->addWidget(badge);
     header->addStretch();
+    menu_btn = new QToolButton(this);
+    menu_btn->setObjectName(QStringLiteral("sectionMenuBtn"));
+    menu_btn->setText(QStringLiteral("显示"));
+    menu_btn->setToolTip(QStringLiteral("显示选项"));
+    menu_btn->setFocusPolicy(Qt::TabFocus);
+    menu_btn->setPopupMode(QToolButton::InstantPopup);
+    auto *menu = new QMenu(menu_btn);
+    hide_done_action = menu->addAction(QStringLiteral("隐藏已完成"));
+    hide_done_action->setCheckable(true);
+    by_deadline_action = nullptr;
+    if (section_type == QLatin1String("task")) {
+        by_deadline_action = menu->addAction(QStringLiteral("按截止日期排序"));
+        by_deadline_action->setCheckable(true);
+    }
+    menu_btn->setMenu(menu);
+    // The Menu key and Shift+F10 open it too, as they open an entry's menu.
+    menu_btn->installEventFilter(this);
+    header->addWidget(menu_btn);
     auto *add_btn = new QPushButton(QStringLiteral("+ 添加"), this);
     add_btn->setObjectName(QStringLiteral("sectionAddBtn"));
     add_btn->setToolTip(section_type == QLatin1String("task")
@@ -148,20 +169,46 @@ void SectionWidget::set_widgets(const QList<QWidget *> &wanted)
     _update_badge();
 }
 
-void SectionWidget::set_count(int count)
+void SectionWidget::set_count(int count, int shown)
 {
     _count = count;
+    _shown = shown;
     _update_badge();
+}
+
+bool SectionWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == menu_btn && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Menu || (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier)) {
+            menu_btn->showMenu();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void SectionWidget::_update_badge()
 {
+    const bool some_hidden = _shown >= 0 && _shown < _count;
+    // Every entry hidden: the list is not empty, and says so.
+    _empty_label->setText(_count > 0 ? QStringLiteral("已完成的都已隐藏") : QStringLiteral("暂无"));
     // Hidden explicitly, so that it stays hidden when the section is shown.
-    _empty_label->setVisible(_count == 0);
+    _empty_label->setVisible(_count == 0 || _shown == 0);
     const char *colour = badge_colour(section_type);
-    badge->setText(QString::number(_count));
     const QString sheet = section_badge_style(QLatin1String(colour));
     // Setting even the same sheet repolishes the badge, once for every widget a rebuild adds.
     if (badge->styleSheet() != sheet)
         badge->setStyleSheet(sheet);
+    const QString text = some_hidden ? QStringLiteral("%1/%2").arg(_shown).arg(_count) : QString::number(_count);
+    if (badge->text() == text)
+        return;
+    badge->setText(text);
+    // A round badge for a count; "3/10" takes the room its text needs.
+    int width = 24;
+    if (some_hidden) {
+        badge->ensurePolished();
+        width = std::max(width, badge->fontMetrics().horizontalAdvance(text) + 12);
+    }
+    badge->setFixedWidth(width);
 }

@@ -7,8 +7,11 @@
 #include <QString>
 #include <QWidget>
 
+class QAction;
 class QLabel;
 class QLayout;
+class QMenu;
+class QToolButton;
 
 // The count badge's look in its kind's colour; grey for a key that names no kind.
 QString section_badge_style(const QString &colour);
@@ -25,7 +28,9 @@ public:
 
     void clear_items();
     void add_widget(QWidget *widget);
-    void set_count(int count);
+    // The list holds `count` entries; `shown` of them show (all when -1): then the badge reads
+    // "shown/count".
+    void set_count(int count, int shown = -1);
     // Makes the item area hold exactly these widgets in this order; the ones it held and no longer
     // does go by deferred deletion, the new ones are added, the others stay as they are.
     void set_widgets(const QList<QWidget *> &widgets);
@@ -39,14 +44,22 @@ public:
     QLabel *title_label;
     QLabel *badge;
     QLayout *item_layout;
+    // The header's "显示选项" menu: checkable choices of what the list shows (view only).
+    QToolButton *menu_btn;
+    QAction *hide_done_action;
+    QAction *by_deadline_action; // in the task section only; nullptr elsewhere
 
 signals:
     void add_clicked();
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void _update_badge();
 
     QLabel *_empty_label; // a faint "暂无" while the list is empty
     int _count = 0;
+    int _shown = -1;
     DeferredShow _deferred_show{this};
 };
