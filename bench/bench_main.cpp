@@ -15,8 +15,10 @@
 #include "store/codec.h"
 #include "store/json_store.h"
 #include "widgets/pill.h"
+#include "widgets/section.h"
 #include "widgets/task_card.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
@@ -478,6 +480,8 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
 // the whole page from top to bottom, one step at a time, each step until painted.
 void child_large(QApplication &app, const QString &fixture, const QString &work, const QString &app_dir)
 {
+    // The view options it chooses go into settings of its own, not the user's.
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(work + QStringLiteral("/config")));
     set_base_dir(work);
     write_file(DATA_FILE(), read_all(fixture));
     MainWindow *window = open_window(app, app_dir);
@@ -510,6 +514,26 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
     };
     if (size > 0)
         add_tick_and_drop("detail: tick a task", "detail: drop an item", size, cards_in_view, matter);
+    // A view option in the task section's menu (half the tasks are done), chosen and chosen again.
+    for (SectionWidget *section : page->findChildren<SectionWidget *>()) {
+        if (section->section_type != u"task")
+            continue;
+        const auto toggle = [size](const char *name, QAction *action, bool on) {
+            add_gui(
+                name, size,
+                [action, on] {
+                    if (action->isChecked() == on) {
+                        action->trigger();
+                        settle();
+                    }
+                },
+                [action] { action->trigger(); });
+        };
+        toggle("detail: toggle hide done", section->hide_done_action, true);
+        toggle("detail: toggle hide done, back", section->hide_done_action, false);
+        toggle("detail: toggle sort by deadline", section->by_deadline_action, true);
+        toggle("detail: toggle sort, back", section->by_deadline_action, false);
+    }
     // The worst step of a scroll from the top of the page to its bottom, each step until painted:
     // by turns of the wheel (three lines each), and by pages (Page Down).
     const auto scroll_through = [page, fixed_runs](const char *name, bool by_pages) {

@@ -1183,6 +1183,8 @@ private slots:
         };
         QTRY_VERIFY(under_pointer() && under_pointer() != hovered && under_pointer()->del_btn->isVisible());
         QVERIFY(!hovered->del_btn->isVisible());
+        // The pointer leaves, so that no later page finds an entry under it.
+        QCursor::setPos(QPoint(-1000, -1000));
     }
 
     void scroll_position_survives_a_rebuild()
@@ -1592,9 +1594,11 @@ private slots:
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             expect_focus(matter.tasks[i].id);
         }
-        // From the last task on to the next list's add button, then into its pills, and back.
+        // From the last task on to the next list's menu and add buttons, then into its pills, and back.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
         expect_focus(QStringLiteral("t089"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sectionMenuBtn"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("sectionAddBtn"));
         for (const Personnel &person : matter.personnel) {
@@ -1603,8 +1607,8 @@ private slots:
         }
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Home);
         expect_focus(matter.personnel.first().id);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
+        for (int i = 0; i < 3; ++i) // the add and menu buttons between
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);
         expect_focus(QStringLiteral("t089"));
         for (int i = 88; i >= 60; --i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab);

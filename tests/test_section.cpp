@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -67,11 +68,12 @@ private slots:
         auto *header = qobject_cast<QHBoxLayout *>(outer->itemAt(0)->layout());
         QVERIFY(header);
         QCOMPARE(header->spacing(), 8);
-        QCOMPARE(header->count(), 4);
+        QCOMPARE(header->count(), 5);
         QCOMPARE(header->itemAt(0)->widget(), section.title_label);
         QCOMPARE(header->itemAt(1)->widget(), section.badge);
         QVERIFY(header->itemAt(2)->spacerItem());
-        QCOMPARE(header->itemAt(3)->widget(), add_button(section));
+        QCOMPARE(header->itemAt(3)->widget(), section.menu_btn);
+        QCOMPARE(header->itemAt(4)->widget(), add_button(section));
         QCOMPARE(outer->itemAt(1)->layout(), section.item_layout);
         QCOMPARE(outer->itemAt(2)->widget(), empty_hint(section));
         QVERIFY(outer->itemAt(3)->spacerItem());
@@ -148,6 +150,25 @@ private slots:
             section.add_widget(new QLabel(QString::number(i)));
         QCOMPARE(section.badge->text(), QStringLiteral("3"));
         QCOMPARE(section.item_layout->count(), 6);
+    }
+
+    // While entries are hidden the badge reads "shown/total" in room enough for it, and a list whose
+    // every entry is hidden says so rather than "暂无".
+    void the_badge_tells_what_is_hidden()
+    {
+        SectionWidget section(QStringLiteral("任务"), QStringLiteral("task"));
+        section.set_count(1234, 3);
+        QCOMPARE(section.badge->text(), QStringLiteral("3/1234"));
+        QVERIFY(section.badge->width() > section.badge->fontMetrics().horizontalAdvance(section.badge->text()));
+        QVERIFY(!empty_hint(section)->isVisibleTo(&section));
+        section.set_count(4, 0);
+        QCOMPARE(section.badge->text(), QStringLiteral("0/4"));
+        QVERIFY(empty_hint(section)->isVisibleTo(&section));
+        QCOMPARE(empty_hint(section)->text(), QStringLiteral("已完成的都已隐藏"));
+        section.set_count(4);
+        QCOMPARE(section.badge->text(), QStringLiteral("4"));
+        QCOMPARE(section.badge->width(), 24);
+        QVERIFY(!empty_hint(section)->isVisibleTo(&section));
     }
 
     void add_widget_appends_in_order()
