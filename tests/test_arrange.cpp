@@ -15,6 +15,7 @@
 #include "widgets/notice_bar.h"
 #include "widgets/pill.h"
 #include "widgets/reorder_drop.h"
+#include "widgets/section.h"
 #include "widgets/task_card.h"
 
 #include <QCheckBox>
@@ -28,6 +29,7 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
+#include <QToolTip>
 #include <QUndoStack>
 
 #include <algorithm>
@@ -359,6 +361,22 @@ private slots:
             window.document->undo();
         QCOMPARE(store.read(), written);
         QCOMPARE(shown_tasks(), (QStringList{"a", "b", "c"}));
+
+        // Sorted by deadline, the list on the screen is not the file's order: no move, and the reason.
+        SectionWidget *tasks = nullptr;
+        for (SectionWidget *section : page.findChildren<SectionWidget *>())
+            if (section->section_type == QStringLiteral("task"))
+                tasks = section;
+        QVERIFY(tasks);
+        tasks->by_deadline_action->trigger();
+        QVERIFY(page.section_arranged(Kind::task));
+        const int steps = window.document->undo_stack()->count();
+        TaskCard *first = entries_shown<TaskCard>(page)[0];
+        first->setFocus();
+        QTest::keyClick(first, Qt::Key_Down, Qt::AltModifier);
+        QCOMPARE(window.document->undo_stack()->count(), steps);
+        QVERIFY(QToolTip::text().contains(QStringLiteral("排序")));
+        tasks->by_deadline_action->trigger();
     }
 
     // Where a dragged entry lands: before the first entry the pointer is above, or (in lines of pills)

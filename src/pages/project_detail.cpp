@@ -38,6 +38,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -47,6 +48,9 @@
 #include <type_traits>
 
 namespace {
+
+// Why an entry does not move while its section hides or sorts.
+const QString ARRANGED_NO_MOVE = QStringLiteral("本清单正在隐藏已完成或按截止日期排序，关闭后才能移动条目");
 
 constexpr int TITLE_LINES = 3;
 
@@ -403,8 +407,12 @@ void ProjectDetailWidget::_shift_entry(Kind kind, QWidget *entry, int step)
 {
     const int place = _place_of(kind, entry);
     const int to = place + step;
-    // Next to each other on the screen only while the section shows the file's order as it is.
-    if (!_current() || section_arranged(kind) || place < 0 || to < 0 || to >= _entry_ids[kind_index(kind)].size())
+    if (_current() && section_arranged(kind)) {
+        // Next to each other on the screen only while the section shows the file's order: say why not.
+        QToolTip::showText(entry->mapToGlobal(entry->rect().bottomLeft()), ARRANGED_NO_MOVE, entry);
+        return;
+    }
+    if (!_current() || place < 0 || to < 0 || to >= _entry_ids[kind_index(kind)].size())
         return;
     _document->move_entry(_project_id, kind, _entry_ids[kind_index(kind)][place], place, to);
 }
