@@ -151,8 +151,9 @@ bool EntryDragStart::eventFilter(QObject *watched, QEvent *event)
         _pressed = false;
         auto *drag = new QDrag(_entry);
         drag->setMimeData(_payload());
+        // Below and right of the pointer, as a pill's: the line that shows where it lands stays in sight.
         drag->setPixmap(_entry->grab());
-        drag->setHotSpot(_pressed_at);
+        drag->setHotSpot(QPoint(-12, -12));
         drag->exec(Qt::MoveAction);
         return true;
     }
