@@ -420,6 +420,30 @@ private slots:
             area, [] { return true; }, [](int, int) {});
         QCOMPARE(drop->insertion_at(pointer), before);
     }
+
+    // On the list, Alt+↑ / Alt+↓ move the focused matter while the search is empty; searching, they do not.
+    void matters_move_by_keys_while_nothing_is_searched()
+    {
+        TempStore store;
+        store.write(three_matters());
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        ProjectCard *last = card_named(*window.list_page, QStringLiteral("年货"));
+        last->setFocus();
+        QTest::keyClick(last, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(card_names(*window.list_page), (QStringList{"露营", "年货", "搬家"}));
+        QCOMPARE(load_projects()[1].name, QStringLiteral("年货"));
+        QCOMPARE(card_name(qobject_cast<ProjectCard *>(QApplication::focusWidget())), QStringLiteral("年货"));
+        QCOMPARE(window.document->undo_stack()->undoText(), QStringLiteral("移动待办事情「年货」"));
+
+        window.list_page->search_edit->setText(QStringLiteral("年"));
+        ProjectCard *found = card_named(*window.list_page, QStringLiteral("年货"));
+        found->setFocus();
+        QTest::keyClick(found, Qt::Key_Up, Qt::AltModifier);
+        QCOMPARE(load_projects()[1].name, QStringLiteral("年货"));
+        QVERIFY(QToolTip::text().contains(QStringLiteral("搜索")));
+    }
 };
 
 QTEST_MAIN(TestArrange)

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -260,9 +261,25 @@ ProjectCard *ProjectListWidget::_build_card(int position, QWidget *parent)
                            [this](bool to_end) {
                                if (!_shown_at.isEmpty())
                                    _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
-                           }},
+                           },
+                       .shift = [this, card](int step) { _shift_card(card, step); }},
                       10);
     return card;
+}
+
+void ProjectListWidget::_shift_card(ProjectCard *card, int step)
+{
+    // Neighbours on the screen are neighbours in the list only while the search shows every matter.
+    if (!search_edit->text().trimmed().isEmpty()) {
+        QToolTip::showText(card->mapToGlobal(card->rect().bottomLeft()),
+                           QStringLiteral("搜索时不能移动待办事情，清除搜索后再移动"), card);
+        return;
+    }
+    const int place = _place_of(card);
+    const int to = place + step;
+    if (place < 0 || to < 0 || to >= _document->projects().size())
+        return;
+    _document->move_project(card->project_id, place, to);
 }
 
 void ProjectListWidget::_load_projects()

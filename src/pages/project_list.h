@@ -97,6 +97,7 @@ private:
     ProjectCard *_reveal(int position); // built and scrolled into view
     void _on_new_project();
     void _on_card_context_menu(const QPoint &pos);
+    void _shift_card(ProjectCard *card, int step); // Alt+↑ / Alt+↓: the matter one place up or down
     void _on_project_mark_complete(ProjectCard *card);
 
     ProjectDocument *_document;
