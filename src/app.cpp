@@ -11,7 +11,6 @@
 #include "store/machine_state.h"
 #include "store/save_failure_text.h"
 #include "store/settings_file.h"
-#include "store/view_options.h"
 #include "widgets/keys_dialog.h"
 #include "widgets/message_text.h"
 #include "widgets/notice_bar.h"

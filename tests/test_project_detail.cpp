@@ -2,6 +2,7 @@
 
 #include "document/project_document.h"
 #include "pages/project_detail.h"
+#include "store/settings_file.h"
 #include "store/view_options.h"
 #include "ui_test_support.h"
 #include "widgets/dialogs.h"

@@ -10,6 +10,7 @@
 #include "pages/save_feedback.h"
 #include "pages/undo_buttons.h"
 #include "store/json_store.h"
+#include "store/settings_file.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
@@ -48,6 +49,17 @@
 #include <type_traits>
 
 namespace {
+
+// The element at `from` goes to `to`; those between close up behind it or make room for it.
+template <typename T>
+void move_within(std::vector<T> &elements, int from, int to)
+{
+    const auto at = [&](int index) { return elements.begin() + index; };
+    if (from < to)
+        std::rotate(at(from), at(from + 1), at(to + 1));
+    else
+        std::rotate(at(to), at(from), at(from + 1));
+}
 
 // Why an entry does not move while its section hides or sorts.
 const QString ARRANGED_NO_MOVE = QStringLiteral("本清单正在隐藏已完成或按截止日期排序，关闭后才能移动条目");
@@ -376,18 +388,9 @@ void ProjectDetailWidget::_on_entry_moved(const QString &project_id, Kind kind, 
     ids.move(from, to);
     _note_touched(kind, ids[to], false);
     if (kind == Kind::task) {
-        const auto shape = _task_shapes.begin() + from;
-        if (from < to)
-            std::rotate(shape, shape + 1, _task_shapes.begin() + to + 1);
-        else
-            std::rotate(_task_shapes.begin() + to, shape, shape + 1);
+        move_within(_task_shapes, from, to);
     } else {
-        std::vector<EntrySizes::PillShape> &shapes = _pill_shapes[kind_index(kind)];
-        const auto shape = shapes.begin() + from;
-        if (from < to)
-            std::rotate(shape, shape + 1, shapes.begin() + to + 1);
-        else
-            std::rotate(shapes.begin() + to, shape, shape + 1);
+        move_within(_pill_shapes[kind_index(kind)], from, to);
         _item_name_may_differ(kind, ids[to]); // of twins, which one names the ties may change
     }
     if (section_arranged(kind)) {

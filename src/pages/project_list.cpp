@@ -413,14 +413,13 @@ void ProjectListWidget::_on_project_moved(int from, int to)
         _after_change();
         return;
     }
-    const bool had_focus = _area->widget_at(from_at) && _area->index_of(QApplication::focusWidget()) == from_at;
     _shown_at.removeAt(from_at);
-    _area->remove(from_at);
     const int to_at = _position_of_index(to);
     _shown_at.insert(to_at, to);
-    _area->insert(to_at);
-    if (had_focus)
-        _focus_position(to_at, Qt::OtherFocusReason);
+    // The card goes with its matter, and the focus with it; it stays in view to be moved on.
+    _area->move(from_at, to_at);
+    if (QWidget *card = _area->widget_at(to_at); card && card->hasFocus())
+        _reveal(to_at);
     _after_change();
 }
 

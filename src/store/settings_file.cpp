@@ -2,6 +2,7 @@
 
 #include "store/settings_file.h"
 
+#include "store/machine_state.h"
 #include "store/whole_file.h"
 
 #include <QDir>
@@ -70,4 +71,9 @@ bool write_settings_file(const QString &path, const QVariantMap &values)
     if (!written.open(QIODevice::ReadOnly) || !QDir().mkpath(QFileInfo(path).absolutePath()))
         return false;
     return !write_whole_file(path, written.readAll()).failed();
+}
+
+QString machine_settings_file()
+{
+    return machine_config_dir() + QStringLiteral("/settings.ini");
 }

@@ -14,3 +14,6 @@
 // and the whole text then replaces the name (write_whole_file): a link there is replaced by the
 // file, and an existing file keeps its mode. False when it could not be written.
 bool write_settings_file(const QString &path, const QVariantMap &values);
+
+// The settings file of this machine: settings.ini in machine_config_dir().
+QString machine_settings_file();

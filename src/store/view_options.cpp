@@ -2,7 +2,6 @@
 
 #include "store/view_options.h"
 
-#include "store/machine_state.h"
 #include "store/settings_file.h"
 
 #include <QDir>
@@ -24,11 +23,6 @@ constexpr char HIDE_DONE[] = "hide_done";
 constexpr char BY_DEADLINE[] = "by_deadline";
 
 } // namespace
-
-QString machine_settings_file()
-{
-    return machine_config_dir() + QStringLiteral("/settings.ini");
-}
 
 ViewOptions read_view_options(const QString &path, const QString &data_dir)
 {

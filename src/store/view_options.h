@@ -19,9 +19,6 @@ struct SectionView {
 };
 using ViewOptions = std::array<SectionView, ITEM_KINDS.size()>; // by kind_index()
 
-// The settings file of this machine: settings.ini in machine_config_dir().
-QString machine_settings_file();
-
 // The choices for `data_dir` in the settings file at `path`; all off where none were kept. Each data
 // folder has a group of its own, so that two folders used on one machine keep theirs apart.
 ViewOptions read_view_options(const QString &path, const QString &data_dir);

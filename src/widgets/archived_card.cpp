@@ -3,6 +3,7 @@
 #include "widgets/archived_card.h"
 
 #include "widgets/elided_label.h"
+#include "widgets/project_card.h"
 
 #include <QBoxLayout>
 #include <QPushButton>
@@ -10,13 +11,8 @@
 QString archived_figures(const Project &project)
 {
     QStringList parts{progress_figure(project).text};
-    for (const ItemKind &kind : ITEM_KINDS) {
-        if (!kind.id_list)
-            continue; // the progress stands for the tasks
-        qsizetype count = 0;
-        visit_item_list(project, kind.kind, [&](const auto &items) { count = items.size(); });
-        parts.append(QStringLiteral("%1: %2").arg(QString::fromUtf16(kind.word)).arg(count));
-    }
+    for (const Kind kind : TIE_KINDS)
+        parts.append(project_card_stat_text(kind, project));
     return parts.join(QStringLiteral("   "));
 }
 

@@ -29,11 +29,6 @@ QString stat_text(Kind kind, qsizetype count)
     return QStringLiteral("%1: %2").arg(QString::fromUtf16(kind_row(kind).word)).arg(count);
 }
 
-QString stat_text(Kind kind, const Project &project)
-{
-    return stat_text(kind, stat_count(kind, project));
-}
-
 // As a plain label measures its text on one line: left and top aligned (centring would round), tabs
 // expanded, in the room it offers a line that does not wrap.
 int label_text_width(const QFont &font, const QString &text)
@@ -46,6 +41,11 @@ int label_text_width(const QFont &font, const QString &text)
 } // namespace
 
 const QString MARKED_COMPLETE_BAR_STYLE = QStringLiteral("QProgressBar::chunk { background-color: #27AE60; }");
+
+QString project_card_stat_text(Kind kind, const Project &project)
+{
+    return stat_text(kind, stat_count(kind, project));
+}
 
 QString project_card_stat_style(Kind kind)
 {
@@ -85,7 +85,7 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     auto *stats = new QHBoxLayout;
     stats->setSpacing(ProjectCardLayout::stats_spacing);
     for (const Kind kind : TIE_KINDS) { // the bar stands for the tasks
-        auto *stat = new QLabel(stat_text(kind, project), this);
+        auto *stat = new QLabel(project_card_stat_text(kind, project), this);
         stat->setObjectName(QStringLiteral("projectCardStat"));
         stat->setStyleSheet(project_card_stat_style(kind));
         stats->addWidget(stat);
@@ -107,7 +107,7 @@ void ProjectCard::update_project(const Project &project)
     _bar->setValue(progress.percent);
     _bar->setFormat(progress.text);
     for (qsizetype i = 0; i < _stats.size(); ++i)
-        _stats[i]->setText(stat_text(TIE_KINDS[std::size_t(i)], project));
+        _stats[i]->setText(project_card_stat_text(TIE_KINDS[std::size_t(i)], project));
 }
 
 void ProjectCard::start_rename()

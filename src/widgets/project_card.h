@@ -21,6 +21,8 @@ class QMouseEvent;
 class QProgressBar;
 
 // The look of a card's figure of one kind, in the kind's colour.
+// A card's figure of one kind: "人员: 2".
+QString project_card_stat_text(Kind kind, const Project &project);
 QString project_card_stat_style(Kind kind);
 // The green that a card's bar takes when its matter is marked complete, until the column changes.
 extern const QString MARKED_COMPLETE_BAR_STYLE;

@@ -36,17 +36,25 @@ ReorderDrop::ReorderDrop(LazyEntryArea *area, std::function<bool()> enabled, std
 
 int ReorderDrop::insertion_at(const QPoint &pos) const
 {
-    // Entries stand in their order, line after line: the first one that the point is above, or
-    // beside and before the middle of, is the one it goes before.
+    // Entries stand in their order, line after line, so "the point goes before entry i" holds from
+    // some i on: the first entry that the point is above, or beside and before the middle of. Found by
+    // halving, as a drag asks at every move of the pointer over thousands of entries.
     const bool column = _area->arrangement() == LazyEntryArea::Arrangement::column;
-    const int count = _area->count();
-    for (int i = 0; i < count; ++i) {
+    const auto goes_before = [&](int i) {
         const QRect rect = _area->entry_rect(i);
-        if (column ? pos.y() < rect.center().y()
-                   : pos.y() < rect.top() || (pos.y() <= rect.bottom() && pos.x() < rect.center().x()))
-            return i;
+        return column ? pos.y() < rect.center().y()
+                      : pos.y() < rect.top() || (pos.y() <= rect.bottom() && pos.x() < rect.center().x());
+    };
+    int low = 0;
+    int high = _area->count();
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (goes_before(middle))
+            high = middle;
+        else
+            low = middle + 1;
     }
-    return count;
+    return low;
 }
 
 int ReorderDrop::_source_place(const QDropEvent *event) const
