@@ -169,6 +169,9 @@ private slots:
                  projects_to_json(window.document->archived()));
         QCOMPARE(load_projects().size(), 2);
 
+        // The closed menu may leave no window active for a moment on a slow machine.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         link->click();
         QCOMPARE(window.stack->currentWidget(), window.archive_page);
         QList<ArchivedCard *> cards = archive_cards(*window.archive_page);
@@ -181,6 +184,7 @@ private slots:
         QVERIFY(window.document->archived().isEmpty());
         QTRY_VERIFY(archive_cards(*window.archive_page).isEmpty());
         QVERIFY(window.archive_page->findChild<QLabel *>(QStringLiteral("emptyHint"))->isVisible());
+        QTRY_VERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("backBtn"));
 
         // Back on the list: at the end, and the way into the empty archive is gone.
@@ -325,6 +329,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         const QByteArray written = projects_to_json(window.document->projects());
         emit window.list_page->project_selected(QStringLiteral("m1"));
         ProjectDetailWidget &page = *window.detail_page;
@@ -429,6 +434,7 @@ private slots:
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         ProjectCard *last = card_named(*window.list_page, QStringLiteral("年货"));
         last->setFocus();
         QTest::keyClick(last, Qt::Key_Up, Qt::AltModifier);
