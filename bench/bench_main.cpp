@@ -9,7 +9,9 @@
 // process of its own, so that the peak resident memory shown is that measurement's alone.
 
 #include "app.h"
+#include "document/project_document.h"
 #include "fixtures.h"
+#include "pages/archive_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "store/codec.h"
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -364,6 +367,35 @@ void child_list(QApplication &app, const QString &kind, int size, const QString 
                 key(false);
                 typed = false;
             });
+    } else if (kind == u"archive") {
+        // The first matter put away from the list (its card menu's own call), and taken back on the
+        // archive page by its "恢复": each until the page shown is laid out and painted.
+        ProjectDocument *document = window->document;
+        const QString id = document->projects().first().id;
+        const auto show = [window](QWidget *page) {
+            window->stack->setCurrentWidget(page);
+            settle();
+        };
+        add_gui(
+            "list: archive a matter", size,
+            [document, id, window, show] {
+                if (document->projects().first().id != id) {
+                    document->restore_project(id);
+                    document->move_project(id, int(document->projects().size()) - 1, 0);
+                }
+                show(window->list_page);
+            },
+            [document, id] { document->archive_project(id, 0); });
+        add_gui(
+            "list: restore a matter", size,
+            [document, id, window, show] {
+                if (document->archived().isEmpty()) {
+                    document->move_project(id, int(document->projects().size()) - 1, 0);
+                    document->archive_project(id, 0);
+                }
+                show(window->archive_page);
+            },
+            [window] { window->archive_page->findChild<QPushButton *>(QStringLiteral("restoreBtn"))->click(); });
     } else if (kind == u"scroll") {
         // From top to bottom in steps of half a page, as a dragged scroll bar or a fast wheel
         // moves: each step until the column is laid out and painted.
@@ -514,6 +546,23 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
     };
     if (size > 0)
         add_tick_and_drop("detail: tick a task", "detail: drop an item", size, cards_in_view, matter);
+    // A task in view moved one place down by Alt+↓ on its card (the focus goes with it), and back up
+    // untimed before the next run.
+    static QPointer<TaskCard> moving;
+    add_gui(
+        "detail: move a task", size,
+        [cards_in_view] {
+            if (moving) {
+                QTest::keyClick(moving, Qt::Key_Up, Qt::AltModifier);
+                settle();
+            } else {
+                // The topmost: moved down it stays in view, and so keeps its card.
+                const QList<TaskCard *> shown = cards_in_view();
+                moving = *std::min_element(shown.begin(), shown.end(),
+                                           [](TaskCard *a, TaskCard *b) { return a->y() < b->y(); });
+            }
+        },
+        [] { QTest::keyClick(moving, Qt::Key_Down, Qt::AltModifier); });
     // A view option in the task section's menu (half the tasks are done), chosen and chosen again.
     for (SectionWidget *section : page->findChildren<SectionWidget *>()) {
         if (section->section_type != u"task")
@@ -624,7 +673,7 @@ int child_main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     use_lean_event_loop(); // as the program starts
     QApplication app(argc, argv);
-    if (kind == u"refresh" || kind == u"search" || kind == u"scroll")
+    if (kind == u"refresh" || kind == u"search" || kind == u"scroll" || kind == u"archive")
         child_list(app, kind, size, fixture, work, app_dir);
     else if (kind == u"detail")
         child_detail(app, size, fixture, work, app_dir);
@@ -877,7 +926,7 @@ int driver_main(int argc, char **argv)
     }
     if (wanted("list")) {
         for (int size : sizes)
-            for (const char *kind : {"refresh", "search", "scroll"})
+            for (const char *kind : {"refresh", "search", "scroll", "archive"})
                 run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
     }
     if (wanted("detail")) {

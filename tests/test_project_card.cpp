@@ -105,22 +105,26 @@ private slots:
                                      QStringLiteral("其他: 0")}));
     }
 
-    void left_press_emits_clicked_once_data()
+    void left_click_emits_clicked_once_data()
     {
         QTest::addColumn<Qt::MouseButton>("button");
         QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("released_outside");
         QTest::addColumn<int>("emitted");
-        QTest::newRow("left on the card") << Qt::LeftButton << QString() << 1;
-        QTest::newRow("left on the name label") << Qt::LeftButton << QStringLiteral("name") << 1;
-        QTest::newRow("left on the bar") << Qt::LeftButton << QStringLiteral("bar") << 1;
-        QTest::newRow("right") << Qt::RightButton << QString() << 0;
-        QTest::newRow("middle") << Qt::MiddleButton << QString() << 0;
+        QTest::newRow("left on the card") << Qt::LeftButton << QString() << false << 1;
+        QTest::newRow("left on the name label") << Qt::LeftButton << QStringLiteral("name") << false << 1;
+        QTest::newRow("left on the bar") << Qt::LeftButton << QStringLiteral("bar") << false << 1;
+        QTest::newRow("left, released off the card") << Qt::LeftButton << QString() << true << 0;
+        QTest::newRow("right") << Qt::RightButton << QString() << false << 0;
+        QTest::newRow("middle") << Qt::MiddleButton << QString() << false << 0;
     }
 
-    void left_press_emits_clicked_once()
+    // Opened on the release, as a button is, so that a press that moves on can drag the card instead.
+    void left_click_emits_clicked_once()
     {
         QFETCH(Qt::MouseButton, button);
         QFETCH(QString, target);
+        QFETCH(bool, released_outside);
         QFETCH(int, emitted);
 
         QWidget parent;
@@ -142,6 +146,7 @@ private slots:
             }
         };
         parent.installEventFilter(new PressCounter(&presses_reaching_parent, &parent));
+        parent.resize(300, 200);
         parent.show();
         QVERIFY(QTest::qWaitForWindowExposed(&parent));
 
@@ -154,11 +159,14 @@ private slots:
 
         QSignalSpy spy(card, &ProjectCard::clicked);
         QTest::mousePress(press_on, button, {}, press_on->rect().center());
-        QCOMPARE(spy.size(), emitted); // on the press, not waiting for the release
+        QCOMPARE(spy.size(), 0); // not yet: the press may become a drag
+        // The release goes to the widget that took the press: the card, as its labels and bar leave presses to it.
+        const QPoint release_at
+            = released_outside ? QPoint(150, 160) : press_on->mapTo(card, press_on->rect().center());
+        QTest::mouseRelease(card, button, {}, release_at);
+        QCOMPARE(spy.size(), emitted);
         if (emitted)
             QCOMPARE(spy.first().first().toString(), QStringLiteral("feedf00d"));
-        QTest::mouseRelease(press_on, button, {}, press_on->rect().center());
-        QCOMPARE(spy.size(), emitted);
         // The card hands the press on like any frame, so it still reaches the parent.
         QCOMPARE(presses_reaching_parent, 1);
     }

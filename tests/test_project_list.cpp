@@ -552,7 +552,7 @@ private slots:
         QVERIFY(QFileInfo(store.data_dir()).isFile());
     }
 
-    void left_press_on_a_card_asks_to_open_it()
+    void left_click_on_a_card_asks_to_open_it()
     {
         TempStore store;
         store.write_fixture(QStringLiteral("list_refresh.json"));

@@ -10,10 +10,12 @@
 #include "print/print_actions.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/drag_auto_scroll.h"
 #include "widgets/hover_follower.h"
 #include "widgets/inline_editor.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/project_card.h"
+#include "widgets/reorder_drop.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -23,6 +25,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -177,6 +180,7 @@ void ProjectListWidget::_build_layout()
     card_container->installEventFilter(this);
     scroll->setWidget(card_container);
     _hover = new HoverFollower(scroll);
+    new DragAutoScroll(scroll, this);
     page_layout->addWidget(scroll, 1);
 
     // The way into the archive, shown while it holds anything.
@@ -239,6 +243,23 @@ void ProjectListWidget::_make_column()
                               _scroll, card_container);
     connect(_area, &LazyEntryArea::built_changed, this, &ProjectListWidget::_update_tab_order);
     connect(_area, &LazyEntryArea::focus_left_empty, this, [this] { search_edit->setFocus(Qt::OtherFocusReason); });
+    // Places in the column are places in the list while nothing is searched, and only then.
+    new ReorderDrop(
+        _area, [this] { return _moving_allowed(); },
+        [this](int from, int to) {
+            _document->move_project(_document->projects()[_shown_at[from]].id, _shown_at[from], _shown_at[to]);
+        });
+}
+
+bool ProjectListWidget::_moving_allowed() const
+{
+    return search_edit->text().trimmed().isEmpty();
+}
+
+void ProjectListWidget::_say_searching_blocks_moves(ProjectCard *card)
+{
+    QToolTip::showText(card->mapToGlobal(card->rect().bottomLeft()),
+                       QStringLiteral("搜索时不能移动待办事情，清除搜索后再移动"), card);
 }
 
 ProjectCard *ProjectListWidget::_build_card(int position, QWidget *parent)
@@ -264,15 +285,24 @@ ProjectCard *ProjectListWidget::_build_card(int position, QWidget *parent)
                            },
                        .shift = [this, card](int step) { _shift_card(card, step); }},
                       10);
+    // Dragged by its body, a card goes to another place in the list.
+    EntryDragStart::attach(card, [this, card]() -> QMimeData * {
+        if (!_moving_allowed()) {
+            _say_searching_blocks_moves(card);
+            return nullptr;
+        }
+        auto *mime = new QMimeData;
+        mime->setData(QString::fromLatin1(PROJECT_MOVE_MIME), card->project_id.toUtf8());
+        return mime;
+    });
     return card;
 }
 
 void ProjectListWidget::_shift_card(ProjectCard *card, int step)
 {
     // Neighbours on the screen are neighbours in the list only while the search shows every matter.
-    if (!search_edit->text().trimmed().isEmpty()) {
-        QToolTip::showText(card->mapToGlobal(card->rect().bottomLeft()),
-                           QStringLiteral("搜索时不能移动待办事情，清除搜索后再移动"), card);
+    if (!_moving_allowed()) {
+        _say_searching_blocks_moves(card);
         return;
     }
     const int place = _place_of(card);

@@ -98,6 +98,8 @@ private:
     void _on_new_project();
     void _on_card_context_menu(const QPoint &pos);
     void _shift_card(ProjectCard *card, int step); // Alt+↑ / Alt+↓: the matter one place up or down
+    bool _moving_allowed() const;
+    void _say_searching_blocks_moves(ProjectCard *card);
     void _on_project_mark_complete(ProjectCard *card);
 
     ProjectDocument *_document;

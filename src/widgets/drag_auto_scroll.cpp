@@ -26,7 +26,8 @@ bool is_pill_drag(const QDropEvent *event)
     const QMimeData *mime = event->mimeData();
     return mime
            && (mime->hasFormat(QString::fromLatin1(ITEM_TYPE_MIME))
-               || mime->hasFormat(QString::fromLatin1(TASK_MOVE_MIME)));
+               || mime->hasFormat(QString::fromLatin1(TASK_MOVE_MIME))
+               || mime->hasFormat(QString::fromLatin1(PROJECT_MOVE_MIME)));
 }
 
 } // namespace

@@ -130,9 +130,18 @@ void ProjectCard::keyPressEvent(QKeyEvent *event)
 
 void ProjectCard::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
-        emit clicked(project_id);
+    // Opened on the release, like a button: a press that moves on drags the card to another place.
+    _pressed = event->button() == Qt::LeftButton;
     QFrame::mousePressEvent(event);
+}
+
+void ProjectCard::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool click = _pressed && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    _pressed = false;
+    if (click)
+        emit clicked(project_id);
+    QFrame::mouseReleaseEvent(event);
 }
 
 ProjectCardSizes::ProjectCardSizes(QWidget *host)

@@ -58,12 +58,14 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
 private:
     friend class ProjectCardSizes;
 
     QString _name;
+    bool _pressed = false; // a left press on the card that has not become a drag or ended
     QLabel *_name_label;
     QProgressBar *_bar;
     QList<QLabel *> _stats;

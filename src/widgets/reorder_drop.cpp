@@ -157,8 +157,11 @@ bool EntryDragStart::eventFilter(QObject *watched, QEvent *event)
             || (mouse->position().toPoint() - _pressed_at).manhattanLength() < QApplication::startDragDistance())
             return false;
         _pressed = false;
+        QMimeData *payload = _payload();
+        if (!payload)
+            return false;
         auto *drag = new QDrag(_entry);
-        drag->setMimeData(_payload());
+        drag->setMimeData(payload);
         // Below and right of the pointer, as a pill's: the line that shows where it lands stays in sight.
         drag->setPixmap(_entry->grab());
         drag->setHotSpot(QPoint(-12, -12));

@@ -14,9 +14,11 @@ class QMimeData;
 
 // The payload of a task card dragged to another place in its list: the task's id.
 inline constexpr char TASK_MOVE_MIME[] = "application/x-tarnwick-task";
+// The same for a matter's card on the list: the matter's id.
+inline constexpr char PROJECT_MOVE_MIME[] = "application/x-tarnwick-project";
 
 // Makes a press and a move on `entry` (on the entry itself, not on a button in it) drag it away, with
-// the payload `payload` gives and a picture of the entry.
+// the payload `payload` gives and a picture of the entry. No payload: no drag this time.
 class EntryDragStart : public QObject
 {
     Q_OBJECT

@@ -279,6 +279,18 @@ std::optional<QPoint> hit_point(QWidget *w)
     return p;
 }
 
+// A point of `w` at `local`, when `w` (or a widget in it) is what the pointer would hit there.
+std::optional<QPoint> hit_at(QWidget *w, QPoint local)
+{
+    if (!w || !w->isVisible() || !w->window()->windowHandle() || !w->window()->windowHandle()->isExposed())
+        return std::nullopt;
+    const QPoint p = w->mapToGlobal(local);
+    QWidget *at = QApplication::widgetAt(p);
+    if (at != w && !w->isAncestorOf(at))
+        return std::nullopt;
+    return p;
+}
+
 QJsonObject saved_project(const QString &name)
 {
     QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/projects.json"));
@@ -542,7 +554,139 @@ private:
         _hover_goes_with_the_wheel();
         _keyboard_session();
         _focus_follows_the_user();
+        _arrange_by_drag();
         _save_fails_then_recovers();
+    }
+
+    // In the matter that was there before: its first task dragged below the second, its third person
+    // between the first two; then on the list its card dragged below the next one, and Ctrl+Z.
+    void _arrange_by_drag()
+    {
+        _click(QStringLiteral("search field (to clear it)"), &search_field);
+        _key(QStringLiteral("Esc (clears the search)"), XInput::Key::Escape);
+        _wait(
+            QStringLiteral("every matter listed"), [] { return listed_projects().size() == 4; }, 10000,
+            [] { return QStringLiteral("listed: %1").arg(listed_projects().join(u", ")); });
+        _click(QStringLiteral("card of the matter that was there before"), [] {
+            QWidget *card = project_card(OTHER_PROJECT);
+            return card ? card->findChild<QLabel *>(QStringLiteral("projectCardName")) : nullptr;
+        });
+        _wait(QStringLiteral("its page, both tasks and the three people in view"), [] {
+            return label_text(only(visible("ProjectDetailWidget")), QStringLiteral("pageTitle")) == OTHER_PROJECT
+                   && hit_point(task_card_named(OTHER_TASKS[1])) && hit_point(pill_label_named(OTHER_PEOPLE[2]));
+        });
+
+        // Below the middle of the second card: it lands after it.
+        _drag(
+            QStringLiteral("the first task"),
+            [] {
+                QWidget *card = task_card_named(OTHER_TASKS[0]);
+                return hit_point(card ? card->findChild<QLabel *>(QStringLiteral("taskName")) : nullptr);
+            },
+            QStringLiteral("the lower part of the second task"),
+            [] {
+                QWidget *card = task_card_named(OTHER_TASKS[1]);
+                return card ? hit_at(card, QPoint(card->width() / 4, card->height() - 6)) : std::nullopt;
+            });
+        const auto saved_names = [](const char *list) {
+            QStringList names;
+            for (const QJsonValue &entry : saved_project(OTHER_PROJECT)[QLatin1String(list)].toArray())
+                names << entry[QStringLiteral("name")].toString();
+            return names;
+        };
+        _wait(
+            QStringLiteral("the tasks in their new order, saved"),
+            [=] {
+                return saved_names("tasks") == QStringList{OTHER_TASKS[1], OTHER_TASKS[0]};
+            },
+            10000, [=] { return saved_names("tasks").join(u", "); });
+
+        // Over the left part of the second pill: it lands before it.
+        _drag(
+            QStringLiteral("the third person's pill"), [] { return hit_point(pill_label_named(OTHER_PEOPLE[2])); },
+            QStringLiteral("the left part of the second pill"),
+            [] {
+                QWidget *pill = pill_named(OTHER_PEOPLE[1]);
+                return pill ? hit_at(pill, QPoint(4, pill->height() / 2)) : std::nullopt;
+            });
+        _wait(
+            QStringLiteral("the people in their new order, saved"),
+            [=] {
+                return saved_names("personnel") == QStringList{OTHER_PEOPLE[0], OTHER_PEOPLE[2], OTHER_PEOPLE[1]};
+            },
+            10000, [=] { return saved_names("personnel").join(u", "); });
+
+        _click(QStringLiteral("back button"), [] { return only(visible("QPushButton", QStringLiteral("backBtn"))); });
+        const auto saved_order = [] {
+            QFile file(QCoreApplication::applicationDirPath() + QStringLiteral("/data/projects.json"));
+            QStringList names;
+            if (file.open(QIODevice::ReadOnly))
+                for (const QJsonValue &project : QJsonDocument::fromJson(file.readAll()).array())
+                    names << project[QStringLiteral("name")].toString();
+            return names;
+        };
+        _drag(
+            QStringLiteral("the card of the matter that was there before"),
+            [] {
+                QWidget *card = project_card(OTHER_PROJECT);
+                return hit_point(card ? card->findChild<QLabel *>(QStringLiteral("projectCardName")) : nullptr);
+            },
+            QStringLiteral("the lower part of the big matter's card"),
+            [] {
+                QWidget *card = project_card(BIG_PROJECT);
+                return card ? hit_at(card, QPoint(card->width() / 2, card->height() - 6)) : std::nullopt;
+            });
+        _wait(
+            QStringLiteral("the matters in their new order, saved"),
+            [=] {
+                return saved_order() == QStringList{BIG_PROJECT, OTHER_PROJECT, PROJECT, HAND_ADDED};
+            },
+            10000, [=] { return saved_order().join(u", "); });
+        _wait(QStringLiteral("still on the list"), [] { return only(visible("ProjectListWidget")) != nullptr; });
+        _key(QStringLiteral("Ctrl+Z"), XInput::Key::Undo);
+        _wait(
+            QStringLiteral("the matters in their old order, saved"),
+            [=] {
+                return saved_order() == QStringList{OTHER_PROJECT, BIG_PROJECT, PROJECT, HAND_ADDED};
+            },
+            10000, [=] { return saved_order().join(u", "); });
+    }
+
+    // Drags with the left button held all the way, in small motions, and waits until the drag is over.
+    void _drag(const QString &what, const std::function<std::optional<QPoint>()> &from, const QString &where,
+               const std::function<std::optional<QPoint>()> &to)
+    {
+        _wait(QStringLiteral("%1 ready for a drag").arg(what), [this, from] {
+            const std::optional<QPoint> p = from();
+            if (p)
+                _drag_from = *p;
+            return p.has_value();
+        });
+        _act(QStringLiteral("pointer onto %1").arg(what), [this] { _x.move_to(_drag_from); });
+        // A press soon after the last click near it would be a double-click: on a name, it renames.
+        auto since = std::make_shared<QElapsedTimer>();
+        _act(QStringLiteral("pause after the last click"), [since] { since->start(); });
+        _wait(QStringLiteral("longer than a double-click apart"),
+              [since] { return since->elapsed() > QApplication::doubleClickInterval(); });
+        _act(QStringLiteral("press on %1").arg(what), [this] { _x.left_button(true); });
+        // Past the drag distance (10 pixels by default) at once.
+        _act(QStringLiteral("first motion"), [this] { _x.move_to(_drag_from + QPoint(10, 6)); });
+        _wait(QStringLiteral("drag started from %1").arg(what), [] { return drag_running(); });
+        _wait(QStringLiteral("%1 under the drag").arg(where), [this, to] {
+            const std::optional<QPoint> p = to();
+            if (p)
+                _drag_to = *p;
+            return p.has_value();
+        });
+        constexpr int motions = 8;
+        for (int i = 1; i <= motions; ++i)
+            _act(QStringLiteral("drag motion %1").arg(i), [this, i] {
+                const QPoint start = _drag_from + QPoint(10, 6);
+                _x.move_to(start + (_drag_to - start) * i / motions);
+            });
+        _act(QStringLiteral("release over %1").arg(where), [this] { _x.left_button(false); });
+        _wait(QStringLiteral("drag over"),
+              [] { return !drag_running() && QGuiApplication::mouseButtons() == Qt::NoButton; });
     }
 
     // The disk refuses writes (a file-size limit on this process): a deletion is kept on screen and

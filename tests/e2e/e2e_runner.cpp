@@ -66,14 +66,32 @@ QString tail(const QString &path, int lines)
     return all.mid(qMax(0, all.size() - lines)).join(u'\n');
 }
 
-QJsonObject seed_project()
+// The matter that was there before; `arranged` as the session leaves it: the first task after the
+// second, the third person between the first two. Nothing else of it changes.
+QJsonObject seed_project(bool arranged)
 {
     const QJsonArray none;
+    QJsonArray tasks;
+    for (int i : arranged ? QList<int>{1, 0} : QList<int>{0, 1})
+        tasks.append(QJsonObject{{QStringLiteral("name"), OTHER_TASKS[i]},
+                                 {QStringLiteral("deadline"), QString()},
+                                 {QStringLiteral("id"), QStringLiteral("5eed010%1").arg(i)},
+                                 {QStringLiteral("completed_at"), QJsonValue::Null},
+                                 {QStringLiteral("completed"), false},
+                                 {QStringLiteral("personnel_ids"), none},
+                                 {QStringLiteral("material_ids"), none},
+                                 {QStringLiteral("tool_ids"), none},
+                                 {QStringLiteral("other_ids"), none}});
+    QJsonArray people;
+    for (int i : arranged ? QList<int>{0, 2, 1} : QList<int>{0, 1, 2})
+        people.append(QJsonObject{{QStringLiteral("name"), OTHER_PEOPLE[i]},
+                                  {QStringLiteral("id"), QStringLiteral("5eed020%1").arg(i)},
+                                  {QStringLiteral("completed"), false}});
     return QJsonObject{{QStringLiteral("name"), OTHER_PROJECT},
                        {QStringLiteral("id"), QStringLiteral("5eed0001")},
                        {QStringLiteral("created_at"), QStringLiteral("2026-01-10T09:30:00")},
-                       {QStringLiteral("tasks"), none},
-                       {QStringLiteral("personnel"), none},
+                       {QStringLiteral("tasks"), tasks},
+                       {QStringLiteral("personnel"), people},
                        {QStringLiteral("materials"), none},
                        {QStringLiteral("tools"), none},
                        {QStringLiteral("others"), none}};
@@ -144,7 +162,10 @@ QStringList check_projects_file(const QString &app_dir, const QDateTime &started
     expect(projects[3].toObject()[QStringLiteral("id")] == HAND_ADDED_ID
                && projects[3].toObject()[QStringLiteral("name")] == HAND_ADDED,
            QStringLiteral("the matter another program added is gone"));
-    expect(projects[0].toObject() == seed_project(), QStringLiteral("the matter that was there before changed"));
+    expect(projects[0].toObject() == seed_project(true),
+           QStringLiteral("the matter that was there before should differ by the order of its tasks and people "
+                          "alone: %1")
+               .arg(QString::fromUtf8(QJsonDocument(projects[0].toObject()).toJson(QJsonDocument::Compact))));
     // The material tied to the 4,000th task by the long drag, and nothing else changed.
     if (projects[1].toObject() != big_project(true)) {
         const QJsonArray tasks = projects[1][QStringLiteral("tasks")].toArray();
@@ -256,7 +277,7 @@ int run(const QStringList &args)
     QDir().mkpath(app_dir + QStringLiteral("/data"));
     QFile seed(app_dir + QStringLiteral("/data/projects.json"));
     if (!seed.open(QIODevice::WriteOnly)
-        || seed.write(QJsonDocument(QJsonArray{seed_project(), big_project(false)}).toJson()) < 0) {
+        || seed.write(QJsonDocument(QJsonArray{seed_project(false), big_project(false)}).toJson()) < 0) {
         say(QStringLiteral("FAIL: cannot write the starting projects file"));
         return 1;
     }

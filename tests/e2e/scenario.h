@@ -18,8 +18,11 @@ inline constexpr char RESULT_FILE[] = "e2e-result.txt"; // "PASS", or "FAIL" and
 inline constexpr char FAILURE_SHOT[] = "e2e-failure.png";
 inline constexpr char FINAL_SHOT[] = "e2e-final.png";
 
-// A matter already in the file, so that the search has something to leave out.
+// A matter already in the file, so that the search has something to leave out. Its first task is
+// dragged below the second, and its third person between the first two.
 inline const QString OTHER_PROJECT = QStringLiteral("搬家准备");
+inline const QString OTHER_TASKS[] = {QStringLiteral("打包衣物"), QStringLiteral("联系搬家公司")};
+inline const QString OTHER_PEOPLE[] = {QStringLiteral("小王"), QStringLiteral("小李"), QStringLiteral("老张")};
 
 inline const QString PROJECT = QStringLiteral("周末烧烤聚会");
 inline const QString SEARCH = QStringLiteral("烧烤");
