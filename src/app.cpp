@@ -135,7 +135,13 @@ MainWindow::MainWindow(QWidget *parent)
     connect(archive_page, &ArchivePage::back_requested, this, [this] {
         list_page->refresh();
         stack->setCurrentWidget(list_page);
-        list_page->focus_archive_link();
+        const QString restored = archive_page->last_restored();
+        if (document->index_of(restored) >= 0) {
+            list_page->note_opened(restored);
+            list_page->focus_opened_project();
+        } else {
+            list_page->focus_archive_link();
+        }
         _keep_focus_in(list_page);
     });
 

@@ -187,10 +187,11 @@ private slots:
         QTRY_VERIFY(QApplication::focusWidget());
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("backBtn"));
 
-        // Back on the list: at the end, and the way into the empty archive is gone.
+        // Back on the list: at the end, with the focus, and the way into the empty archive is gone.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QCOMPARE(window.stack->currentWidget(), window.list_page);
         QCOMPARE(card_names(*window.list_page), (QStringList{"搬家", "年货", "露营"}));
+        QCOMPARE(QApplication::focusWidget(), card_named(*window.list_page, QStringLiteral("露营")));
         QVERIFY(link->isHidden());
 
         // Each move was one step.

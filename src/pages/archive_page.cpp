@@ -96,6 +96,7 @@ ArchivePage::ArchivePage(ProjectDocument *document, QWidget *parent)
 
 void ArchivePage::enter()
 {
+    _last_restored.clear();
     if (_area->count() > 0) {
         if (QWidget *card = _area->ensure_built(0)) {
             _scroll->ensureVisible(0, 0);
@@ -138,6 +139,7 @@ int ArchivePage::_place_of(ArchivedCard *card) const
 
 void ArchivePage::_restore(const QString &project_id, ArchivedCard *card)
 {
+    _last_restored = project_id;
     _document->restore_project(project_id, _place_of(card));
 }
 

@@ -22,6 +22,9 @@ public:
 
     // Shown now: the keyboard starts on the first card's "恢复", or on "← 返回" when there is none.
     void enter();
+    // The matter last taken back since the page was entered, if any: back on the list, it is where
+    // the user will look.
+    QString last_restored() const { return _last_restored; }
 
 signals:
     void back_requested();
@@ -42,4 +45,5 @@ private:
     LazyEntryArea *_area;
     ArchivedCard *_sample = nullptr; // measures a card: every card is this high
     QSize _card_size;
+    QString _last_restored;
 };
