@@ -13,6 +13,7 @@
 #include "widgets/hover_follower.h"
 #include "widgets/inline_editor.h"
 #include "widgets/lazy_entry_area.h"
+#include "widgets/overview_button.h"
 #include "widgets/project_card.h"
 
 #include <QApplication>
@@ -135,6 +136,9 @@ void ProjectListWidget::_build_layout()
     title->setTextFormat(Qt::PlainText);
     top_bar->addWidget(title);
     top_bar->addStretch();
+    overview_button = new OverviewButton(this);
+    connect(overview_button, &QPushButton::clicked, this, &ProjectListWidget::overview_requested);
+    top_bar->addWidget(overview_button);
     add_undo_buttons(top_bar, _document, this);
     top_bar->addWidget(new ClockWidget(this));
     page_layout->addLayout(top_bar);
