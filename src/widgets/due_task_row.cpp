@@ -27,11 +27,17 @@ DueTaskRow::DueTaskRow(QWidget *parent)
     connect(checkbox, &QCheckBox::toggled, this, &DueTaskRow::tick_toggled);
     row->addWidget(checkbox);
 
+    // The two names share the room in fixed parts, whatever their lengths, so the matters' names
+    // stand in one column down the page.
     _name = new ElidedLabel(this);
     _name->setObjectName(QStringLiteral("dueTaskName"));
-    row->addWidget(_name, 3);
     _matter = new ElidedLabel(this);
     _matter->setObjectName(QStringLiteral("dueTaskMatter"));
+    for (ElidedLabel *label : {_name, _matter}) {
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        label->setMinimumWidth(48);
+    }
+    row->addWidget(_name, 3);
     row->addWidget(_matter, 2);
     _deadline = new QLabel(this);
     _deadline->setObjectName(QStringLiteral("dueTaskDeadline"));
