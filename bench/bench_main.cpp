@@ -606,9 +606,9 @@ void child_overview(QApplication &app, int size, const QString &fixture, const Q
     write_file(DATA_FILE(), read_all(fixture));
     MainWindow *window = open_window(app, app_dir);
     OverviewPage *page = window->overview_page;
-    const auto show_list = [window] {
+    const auto show_list = [window, page] {
         if (window->stack->currentWidget() != window->list_page) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            page->findChild<QPushButton *>(QStringLiteral("backBtn"))->click();
             settle();
         }
     };

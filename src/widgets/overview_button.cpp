@@ -2,19 +2,27 @@
 
 #include "widgets/overview_button.h"
 
+#include "widgets/elided_label.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
+
+#include <algorithm>
 
 OverviewButton::OverviewButton(QWidget *parent)
     : QPushButton(parent)
 {
     setObjectName(QStringLiteral("overviewBtn"));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed); // its text may be cut short
     // The texts are labels in the button's own layout, so the badge can look unlike the text; the
     // presses go to the button.
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 4, 10, 4);
     row->setSpacing(6);
-    _text = new QLabel(QStringLiteral("即将到期"), this);
+    // Cut short, rather than widen the top bar, on a page narrower than the window ever is.
+    auto *text = new ElidedLabel(this);
+    text->set_parts(QString(), QStringLiteral("即将到期"), QString());
+    _text = text;
     _text->setObjectName(QStringLiteral("overviewBtnText"));
     _text->setAttribute(Qt::WA_TransparentForMouseEvents);
     row->addWidget(_text);
@@ -38,12 +46,15 @@ void OverviewButton::set_overdue(int count)
     updateGeometry();
 }
 
+// As wide as the labels need, without the least width the style gives a button of text; as high as
+// the other buttons of the bar.
 QSize OverviewButton::sizeHint() const
 {
-    return layout()->sizeHint().expandedTo(QPushButton::sizeHint());
+    return {layout()->sizeHint().width(), std::max(layout()->sizeHint().height(), QPushButton::sizeHint().height())};
 }
 
 QSize OverviewButton::minimumSizeHint() const
 {
-    return layout()->minimumSize().expandedTo(QPushButton::minimumSizeHint());
+    return {layout()->minimumSize().width(),
+            std::max(layout()->minimumSize().height(), QPushButton::minimumSizeHint().height())};
 }
