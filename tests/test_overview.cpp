@@ -370,10 +370,15 @@ private slots:
         window->document->set_task_completed(QStringLiteral("m1"), QStringLiteral("t13"), true);
         window->document->set_task_completed(QStringLiteral("m1"), QStringLiteral("t17"), true);
         QCOMPARE(badge_text(*window.window), QStringLiteral("1"));
+        // The matter with the overdue task moves first, goes, comes back; its task is ticked.
+        window->document->move_project(QStringLiteral("m2"), 1, 0);
+        QCOMPARE(badge_text(*window.window), QStringLiteral("1"));
         window->document->delete_project(QStringLiteral("m2"));
         QCOMPARE(badge_text(*window.window), QString());
         window->document->undo();
         QCOMPARE(badge_text(*window.window), QStringLiteral("1"));
+        window->document->set_task_completed(QStringLiteral("m2"), QStringLiteral("t19"), true);
+        QCOMPARE(badge_text(*window.window), QString());
     }
 };
 

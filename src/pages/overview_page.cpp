@@ -127,15 +127,48 @@ OverviewPage::OverviewPage(ProjectDocument *document, QWidget *parent)
                 static_cast<DueTaskRow *>(widget)->set_matter_name(project.name);
         }
     });
-    const auto shape_changed = [this] {
+    // A matter that comes, goes or moves: its figures with it, and the rows are found again (their
+    // matters' places changed).
+    connect(_document, &ProjectDocument::projects_reset, this, [this] {
         _count_all();
         if (_live)
             _rebuild();
-    };
-    connect(_document, &ProjectDocument::projects_reset, this, shape_changed);
-    connect(_document, &ProjectDocument::project_added, this, shape_changed);
-    connect(_document, &ProjectDocument::project_removed, this, shape_changed);
-    connect(_document, &ProjectDocument::project_moved, this, shape_changed);
+    });
+    connect(_document, &ProjectDocument::project_added, this, [this](int index) {
+        const QList<Project> &projects = _document->projects();
+        if (index < 0 || std::size_t(index) > _counts.size() || qsizetype(_counts.size()) + 1 != projects.size()) {
+            _count_all();
+        } else {
+            const Counts counts = _counts_of(projects[index]);
+            _counts.insert(_counts.begin() + index, counts);
+            _set_totals(_overdue_total + counts.overdue, _unparsed_total + counts.unparsed);
+        }
+        if (_live)
+            _rebuild();
+    });
+    connect(_document, &ProjectDocument::project_removed, this, [this](int index) {
+        if (index < 0 || std::size_t(index) >= _counts.size()
+            || qsizetype(_counts.size()) - 1 != _document->projects().size()) {
+            _count_all();
+        } else {
+            const Counts counts = _counts[std::size_t(index)];
+            _counts.erase(_counts.begin() + index);
+            _set_totals(_overdue_total - counts.overdue, _unparsed_total - counts.unparsed);
+        }
+        if (_live)
+            _rebuild();
+    });
+    connect(_document, &ProjectDocument::project_moved, this, [this](int from, int to) {
+        const auto at = [this](int index) { return _counts.begin() + index; };
+        if (from >= 0 && to >= 0 && std::size_t(std::max(from, to)) < _counts.size()) {
+            if (from < to)
+                std::rotate(at(from), at(from + 1), at(to + 1));
+            else
+                std::rotate(at(to), at(from), at(from + 1));
+        }
+        if (_live)
+            _rebuild();
+    });
     const auto tasks_moved = [this](const QString &, Kind kind) {
         if (_live && kind == Kind::task)
             _rebuild();
