@@ -65,7 +65,7 @@ OverviewPage::OverviewPage(ProjectDocument *document, QWidget *parent)
     auto *content = new QWidget(_scroll);
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
-    _empty = new QLabel(QStringLiteral("没有未完成且有截止日期的任务。给任务定下截止日期，它就会按日期出现在这里。"),
+    _empty = new QLabel(QStringLiteral("没有按日期到期的未完成任务。给任务定下截止日期，它就会按日期出现在这里。"),
                         content);
     _empty->setObjectName(QStringLiteral("emptyHint"));
     _empty->setTextFormat(Qt::PlainText);
