@@ -12,10 +12,13 @@
 #include "document/project_document.h"
 #include "fixtures.h"
 #include "pages/archive_page.h"
+#include "pages/overview_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "store/codec.h"
 #include "store/json_store.h"
+#include "widgets/due_task_row.h"
+#include "widgets/overview_button.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
 #include "widgets/task_card.h"
@@ -188,6 +191,9 @@ void settle()
 // from which the action is timed instead of from the handler's start.
 QElapsedTimer *action_timer = nullptr;
 qint64 user_event_ns = -1;
+// Set by a handler: time inside it that is not the action's own (a save another part of the program
+// will take off the user's wait), left out of both figures.
+qint64 excluded_ns = 0;
 
 // A GUI action: `prepare` (untimed) then `handler`, timed on its own and together with the
 // event loop until the page is laid out and painted.
@@ -201,9 +207,10 @@ void add_gui(const char *name, int size, std::function<void()> prepare, std::fun
                                          QElapsedTimer timer;
                                          action_timer = &timer;
                                          user_event_ns = -1;
+                                         excluded_ns = 0;
                                          timer.start();
                                          handler();
-                                         const qint64 start_ns = std::max<qint64>(user_event_ns, 0);
+                                         const qint64 start_ns = std::max<qint64>(user_event_ns, 0) + excluded_ns;
                                          const qint64 handler_ns = timer.nsecsElapsed() - start_ns;
                                          if (then_settle)
                                              settle();
@@ -639,6 +646,56 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
     run_benchmarks();
 }
 
+// The page of deadlines over the list's fixture (every matter has three open tasks with a deadline):
+// opening it from the list's button, and a tick of a row in view, with the save and without it.
+void child_overview(QApplication &app, int size, const QString &fixture, const QString &work, const QString &app_dir)
+{
+    set_base_dir(work);
+    write_file(DATA_FILE(), read_all(fixture));
+    MainWindow *window = open_window(app, app_dir);
+    OverviewPage *page = window->overview_page;
+    const auto show_list = [window, page] {
+        if (window->stack->currentWidget() != window->list_page) {
+            page->findChild<QPushButton *>(QStringLiteral("backBtn"))->click();
+            settle();
+        }
+    };
+    const auto show_page = [window, page] {
+        if (window->stack->currentWidget() != page) {
+            window->list_page->overview_button->click();
+            settle();
+        }
+    };
+    add_gui("overview: open", size, show_list, [window] { window->list_page->overview_button->click(); });
+
+    // The step's signals end with the matter's; the save comes after them.
+    static qint64 signalled_ns = -1;
+    QObject::connect(window->document, &ProjectDocument::project_changed, [] {
+        if (action_timer)
+            signalled_ns = action_timer->nsecsElapsed();
+    });
+    static DueTaskRow *target = nullptr;
+    const auto pick = [show_page, page] {
+        show_page();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        target = nullptr;
+        for (DueTaskRow *row : page->findChildren<DueTaskRow *>())
+            if (!row->visibleRegion().isEmpty() && (!target || row->y() < target->y()))
+                target = row;
+        if (!target)
+            qFatal("no row in view");
+    };
+    add_gui("overview: tick a task", size, pick, [] { target->checkbox->click(); });
+    add_gui("overview: tick, without the save", size, pick, [] {
+        signalled_ns = -1;
+        target->checkbox->click();
+        if (signalled_ns < 0)
+            qFatal("the tick changed nothing");
+        excluded_ns = action_timer->nsecsElapsed() - signalled_ns;
+    });
+    run_benchmarks();
+}
+
 // The high-water mark of this process's own memory. Not the rusage of a waited child: a child
 // started by vfork-and-exec inherits the parent's high-water mark from before the exec.
 void print_peak()
@@ -679,6 +736,8 @@ int child_main(int argc, char **argv)
         child_detail(app, size, fixture, work, app_dir);
     else if (kind == u"large")
         child_large(app, fixture, work, app_dir);
+    else if (kind == u"overview")
+        child_overview(app, size, fixture, work, app_dir);
     else
         qFatal("unknown measurement");
     print_peak();
@@ -928,6 +987,10 @@ int driver_main(int argc, char **argv)
         for (int size : sizes)
             for (const char *kind : {"refresh", "search", "scroll", "archive"})
                 run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
+    }
+    if (wanted("overview")) {
+        for (int size : sizes)
+            run_child(self, "overview", size, list_fixtures[size], work, app_dir, label(size));
     }
     if (wanted("detail")) {
         for (int tasks : detail_sizes) {

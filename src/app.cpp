@@ -4,6 +4,7 @@
 
 #include "document/project_document.h"
 #include "pages/archive_page.h"
+#include "pages/overview_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
@@ -14,6 +15,7 @@
 #include "widgets/keys_dialog.h"
 #include "widgets/message_text.h"
 #include "widgets/notice_bar.h"
+#include "widgets/overview_button.h"
 #include "widgets/unsaved_bar.h"
 
 #include <QApplication>
@@ -144,6 +146,22 @@ MainWindow::MainWindow(QWidget *parent)
         }
         _keep_focus_in(list_page);
     });
+
+    overview_page = new OverviewPage(document, stack);
+    stack->addWidget(overview_page);
+    connect(list_page, &ProjectListWidget::overview_requested, this, &MainWindow::_open_overview);
+    // From the list and from a matter's page; the other pages and the dialogs leave the key alone.
+    auto *overview_key = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_D), this);
+    connect(overview_key, &QShortcut::activated, this, &MainWindow::_open_overview);
+    connect(overview_page, &OverviewPage::back_requested, this, &MainWindow::_leave_overview);
+    connect(overview_page, &OverviewPage::task_opened, this, [this](const QString &project_id, const QString &task_id) {
+        list_page->note_opened(project_id);
+        _on_project_selected(project_id);
+        detail_page->focus_task(task_id);
+    });
+    connect(overview_page, &OverviewPage::overdue_count_changed, list_page->overview_button,
+            &OverviewButton::set_overdue);
+    list_page->overview_button->set_overdue(overview_page->overdue_count());
 
     stack->setCurrentIndex(0);
 
@@ -329,6 +347,30 @@ void MainWindow::_on_back()
     list_page->refresh();
     stack->setCurrentIndex(0);
     list_page->focus_opened_project();
+    _keep_focus_in(list_page);
+}
+
+void MainWindow::_open_overview()
+{
+    QWidget *from = stack->currentWidget();
+    if (from != list_page && from != detail_page)
+        return;
+    _overview_from = from;
+    stack->setCurrentWidget(overview_page);
+    overview_page->enter();
+}
+
+void MainWindow::_leave_overview()
+{
+    // Back where it was opened: the matter's page while its matter is still there, else the list.
+    if (_overview_from == detail_page && !detail_page->current_project_id().isEmpty()) {
+        stack->setCurrentWidget(detail_page);
+        _keep_focus_in(detail_page);
+        return;
+    }
+    list_page->refresh();
+    stack->setCurrentWidget(list_page);
+    list_page->overview_button->setFocus(Qt::OtherFocusReason);
     _keep_focus_in(list_page);
 }
 

@@ -6,6 +6,7 @@
 
 class ArchivePage;
 class NoticeBar;
+class OverviewPage;
 class ProjectDetailWidget;
 class ProjectDocument;
 class QApplication;
@@ -26,6 +27,7 @@ public:
     ProjectListWidget *list_page = nullptr;
     ProjectDetailWidget *detail_page = nullptr;
     ArchivePage *archive_page = nullptr;
+    OverviewPage *overview_page = nullptr;
     NoticeBar *notice_bar = nullptr;
     UnsavedBar *unsaved_bar = nullptr;
 
@@ -44,9 +46,13 @@ private:
     void _on_session_ending(QSessionManager &manager);
     void _on_project_selected(const QString &project_id);
     void _on_back();
+    void _open_overview();
+    void _leave_overview();
     void _keep_focus_in(QWidget *page);
     void _on_project_deleted(const QString &project_id, int place);
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
+
+    QWidget *_overview_from = nullptr; // the page the deadlines were opened from
 };
 
 // The window's own settings (size, place, maximised): this machine's, never in the data folder.

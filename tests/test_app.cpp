@@ -3,6 +3,7 @@
 #include "app.h"
 #include "document/project_document.h"
 #include "pages/archive_page.h"
+#include "pages/overview_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
@@ -76,10 +77,11 @@ private slots:
         QVERIFY2((window.frameGeometry().center() - available.center()).manhattanLength() <= 40, qPrintable(placed));
         // 800 × 600 at the least, unless the screen has less.
         QCOMPARE(window.minimumSize(), QSize(800, 600).boundedTo(window.size()));
-        QCOMPARE(window.stack->count(), 3);
+        QCOMPARE(window.stack->count(), 4);
         QCOMPARE(window.stack->widget(0), window.list_page);
         QCOMPARE(window.stack->widget(1), window.detail_page);
         QCOMPARE(window.stack->widget(2), window.archive_page);
+        QCOMPARE(window.stack->widget(3), window.overview_page);
         QCOMPARE(window.stack->currentIndex(), 0);
         window.resize(100, 100);
         QCOMPARE(window.size(), window.minimumSize());

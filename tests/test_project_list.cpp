@@ -6,6 +6,7 @@
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/lazy_entry_area.h"
+#include "widgets/overview_button.h"
 #include "widgets/project_card.h"
 
 #include <QDialogButtonBox>
@@ -283,10 +284,11 @@ private slots:
         QVERIFY(top_bar);
         QCOMPARE(top_bar->itemAt(0)->widget(), title);
         QVERIFY(top_bar->itemAt(1)->spacerItem());
-        // Then the undo and redo buttons, and the clock at the right.
-        QCOMPARE(top_bar->itemAt(2)->widget()->objectName(), QStringLiteral("undoBtn"));
-        QCOMPARE(top_bar->itemAt(3)->widget()->objectName(), QStringLiteral("redoBtn"));
-        QVERIFY(qobject_cast<ClockWidget *>(top_bar->itemAt(4)->widget()));
+        // Then the way to the deadlines, the undo and redo buttons, and the clock at the right.
+        QCOMPARE(top_bar->itemAt(2)->widget(), static_cast<QWidget *>(page.overview_button));
+        QCOMPARE(top_bar->itemAt(3)->widget()->objectName(), QStringLiteral("undoBtn"));
+        QCOMPARE(top_bar->itemAt(4)->widget()->objectName(), QStringLiteral("redoBtn"));
+        QVERIFY(qobject_cast<ClockWidget *>(top_bar->itemAt(5)->widget()));
         auto *action_row = qobject_cast<QHBoxLayout *>(rows->itemAt(1)->layout());
         QVERIFY(action_row);
         QCOMPARE(action_row->spacing(), 12);

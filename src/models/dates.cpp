@@ -5,6 +5,8 @@
 #include <QRegularExpression>
 #include <QTime>
 
+#include <algorithm>
+
 namespace {
 
 int digits(const QRegularExpressionMatch &match, QStringView group)
@@ -98,4 +100,24 @@ bool deadline_passed(const QString &deadline, bool completed, QDate today)
 {
     const std::optional<QDate> date = parse_iso_date(deadline);
     return date && !completed && *date < today;
+}
+
+DueBounds due_bounds(QDate today)
+{
+    const QDate next_monday = today.addDays(8 - today.dayOfWeek());
+    return {today, today.addDays(1), today.addDays(2), std::max(next_monday, today.addDays(2))};
+}
+
+DueGroup due_group(QDate date, QDate today)
+{
+    const DueBounds bounds = due_bounds(today);
+    if (date < bounds.today)
+        return DueGroup::overdue;
+    if (date < bounds.tomorrow)
+        return DueGroup::today;
+    if (date < bounds.after_tomorrow)
+        return DueGroup::tomorrow;
+    if (date < bounds.next_week)
+        return DueGroup::this_week;
+    return DueGroup::later;
 }

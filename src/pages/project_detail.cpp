@@ -276,6 +276,11 @@ void ProjectDetailWidget::load_project(const QString &project_id)
     _show_all();
 }
 
+void ProjectDetailWidget::focus_task(const QString &task_id)
+{
+    _focus_on(Kind::task, task_id);
+}
+
 const Project *ProjectDetailWidget::_current() const
 {
     return _project_id.isEmpty() ? nullptr : _shown;

@@ -43,6 +43,9 @@ public:
     // Re-reads the projects file (unless it is the one last read or written) and shows the project
     // with this id.
     void load_project(const QString &project_id);
+    // The task is brought into view and takes the focus (one that its section hides, or a task
+    // not there, leaves everything as it is).
+    void focus_task(const QString &task_id);
     // The matter shown, or empty when none is.
     QString current_project_id() const { return _project_id; }
 

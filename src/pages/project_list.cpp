@@ -14,6 +14,7 @@
 #include "widgets/hover_follower.h"
 #include "widgets/inline_editor.h"
 #include "widgets/lazy_entry_area.h"
+#include "widgets/overview_button.h"
 #include "widgets/project_card.h"
 #include "widgets/reorder_drop.h"
 
@@ -138,6 +139,7 @@ void ProjectListWidget::_build_layout()
     title->setTextFormat(Qt::PlainText);
     top_bar->addWidget(title);
     top_bar->addStretch();
+    const int overview_place = top_bar->count();
     add_undo_buttons(top_bar, _document, this);
     top_bar->addWidget(new ClockWidget(this));
     page_layout->addLayout(top_bar);
@@ -157,6 +159,10 @@ void ProjectListWidget::_build_layout()
     keep_field_keys(search_edit);
     search_edit->installEventFilter(this); // Esc clears it
     action_row->addWidget(search_edit, 1);
+    // Made after the search field: the keyboard still starts on "+ 新建待办事情", and reaches it after the column.
+    overview_button = new OverviewButton(this);
+    connect(overview_button, &QPushButton::clicked, this, &ProjectListWidget::overview_requested);
+    top_bar->insertWidget(overview_place, overview_button);
     page_layout->addLayout(action_row);
 
     auto *scroll = new QScrollArea(this);

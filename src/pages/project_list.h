@@ -13,6 +13,7 @@
 
 class HoverFollower;
 class LazyEntryArea;
+class OverviewButton;
 class ProjectDocument;
 class QLabel;
 class QLineEdit;
@@ -47,6 +48,8 @@ public:
     ProjectDocument *document() const { return _document; }
 
     QLineEdit *search_edit = nullptr;
+    // "即将到期" in the top bar: the page of deadlines.
+    OverviewButton *overview_button = nullptr;
     QWidget *card_container = nullptr;
     // The column: one area that holds the cards in and near the view, every other matter taking
     // its exact room in it; then a stretch.
@@ -64,6 +67,7 @@ signals:
     void all_tasks_done(const QString &project_id, int place);
     // "已归档（N）" was pressed.
     void archive_requested();
+    void overview_requested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
