@@ -1835,6 +1835,9 @@ private slots:
             ProjectDetailWidget page;
             page.load_project(QStringLiteral("v1"));
             choose_view(page, "task", true);
+            // Written once the page has shown it; the next choice is written as the page goes.
+            QTRY_VERIFY(
+                read_view_options(machine_settings_file(), store.data_dir())[kind_index(Kind::task)].by_deadline);
             choose_view(page, "material");
         }
         // In the settings of this machine, not in the data folder.

@@ -796,6 +796,8 @@ void ProjectDetailWidget::_update_tab_order()
 
 ProjectDetailWidget::~ProjectDetailWidget()
 {
+    if (_view_write_pending)
+        _write_view_options(); // a choice made just before the window closed
     // Hidden, the areas build nothing more while the page's members go.
     for (LazyEntryArea *area : _areas)
         area->hide();
@@ -1014,7 +1016,11 @@ void ProjectDetailWidget::_set_view(Kind kind, SectionView view)
         return;
     _view[kind_index(kind)] = view;
     _arrange(kind);
-    _write_view_options();
+    // Written once the section shows the change: the settings file's fsync is no part of the wait.
+    if (!_view_write_pending) {
+        _view_write_pending = true;
+        QTimer::singleShot(0, this, &ProjectDetailWidget::_write_view_options);
+    }
 }
 
 namespace {
@@ -1045,6 +1051,7 @@ void ProjectDetailWidget::_read_view_options()
 
 void ProjectDetailWidget::_write_view_options()
 {
+    _view_write_pending = false;
     // Nowhere to tell a failure: the page shows them as chosen, and the next start shows them off.
     if (!_view_folder.isEmpty())
         (void)write_view_options(machine_settings_file(), _view_folder, _view);

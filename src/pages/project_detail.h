@@ -166,6 +166,7 @@ private:
     bool _tab_order_dirty = true;
     ViewOptions _view{};
     std::array<ShownRows, ITEM_KINDS.size()> _shown_rows; // by kind_index()
-    QString _view_folder;                                 // the data folder whose view options _view holds
+    bool _view_write_pending = false;
+    QString _view_folder; // the data folder whose view options _view holds
     HoverFollower *_hover = nullptr;
 };
