@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "models/name_search.h"
 #include "models/project.h"
 
 #include <QRegularExpression>
@@ -119,6 +120,55 @@ private slots:
         }
         for (const char16_t *key : {u"", u"materials", u"Tool", u"tool ", u"personnel_ids"})
             QVERIFY2(!kind_from_key(QStringView(key)), qPrintable(QString::fromUtf16(key)));
+    }
+
+    // The search's one rule, and where in the name the match lies (what a row marks).
+    void names_match_case_blind_and_the_match_is_found_in_the_name_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::newRow("spaces around the typed text, case")
+            << QStringLiteral("  TeNt ") << QStringLiteral("Big tENT") << 4 << 4;
+        QTest::newRow("a space inside counts") << QStringLiteral("g t") << QStringLiteral("Big tent") << 2 << 3;
+        QTest::newRow("Chinese") << QStringLiteral("帐篷") << QStringLiteral("搭帐篷") << 1 << 2;
+        QTest::newRow("markup is text") << QStringLiteral("<b>") << QStringLiteral("x<b>y") << 1 << 3;
+        // İ lower-cases to two characters: what follows it stands one further in the lower-cased name.
+        QTest::newRow("a character that lengthens") << QStringLiteral("ab") << QStringLiteral("İxAB") << 2 << 2;
+        QTest::newRow("the lengthening one itself") << QStringLiteral("i") << QStringLiteral("xİ") << 1 << 1;
+        QTest::newRow("no match") << QStringLiteral("tent") << QStringLiteral("帐篷") << -1 << 0;
+    }
+    void names_match_case_blind_and_the_match_is_found_in_the_name()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        const QString key = search_key(typed);
+        QCOMPARE(name_matches(name, key), start >= 0);
+        const NameSpan span = match_span(name, key);
+        QCOMPARE(span.start, start);
+        QCOMPARE(span.length, length);
+    }
+
+    // Hits come matter by matter, each in the order of its lists; an empty key finds nothing.
+    void entries_are_found_in_the_order_of_the_lists()
+    {
+        Project project{.name = QStringLiteral("露营")};
+        project.tasks = {Task{.name = QStringLiteral("x1")}, Task{.name = QStringLiteral("y")},
+                         Task{.name = QStringLiteral("X2")}};
+        project.others = {OtherItem{.name = QStringLiteral("x3")}};
+        project.personnel = {Personnel{.name = QStringLiteral("x4")}};
+        QList<EntryHit> hits;
+        find_entries(project, 7, search_key(QStringLiteral("x")), hits);
+        QCOMPARE(hits, (QList<EntryHit>{
+                           {7, Kind::task, 0}, {7, Kind::task, 2}, {7, Kind::personnel, 0}, {7, Kind::other, 0}}));
+        QCOMPARE(hit_name(project, hits[3]), QStringLiteral("x3"));
+        QCOMPARE(hit_id(project, hits[1]), project.tasks[2].id);
+        hits.clear();
+        find_entries(project, 0, search_key(QStringLiteral("  ")), hits);
+        QVERIFY(hits.isEmpty());
     }
 };
 
