@@ -169,6 +169,20 @@ private slots:
         hits.clear();
         find_entries(project, 0, search_key(QStringLiteral("  ")), hits);
         QVERIFY(hits.isEmpty());
+
+        // Through the matter's index the same, whatever the names hold: an empty one, a line break, a
+        // character that lengthens, a match at a name's very end; a kind with no entries before others.
+        project.tasks.append(Task{.name = QString()});
+        project.tasks.append(Task{.name = QStringLiteral("a\nx")});
+        project.tools = {Tool{.name = QStringLiteral("İx")}, Tool{.name = QStringLiteral("xx")}};
+        const MatterNames names = index_names(project);
+        for (const char *typed : {"x", "xx", "\nx", "i̇x", "3", "x1y"}) {
+            QList<EntryHit> plain;
+            QList<EntryHit> indexed;
+            find_entries(project, 2, search_key(QString::fromUtf8(typed)), plain);
+            find_entries(names, project, 2, search_key(QString::fromUtf8(typed)), indexed);
+            QCOMPARE(indexed, plain);
+        }
     }
 };
 

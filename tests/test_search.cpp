@@ -37,8 +37,9 @@ Task task(const QString &id, const QString &name, bool done = false)
 QList<Project> camping_matters()
 {
     Project camping{.name = QStringLiteral("露营"), .id = QStringLiteral("m1")};
-    camping.tasks = {task(QStringLiteral("t1"), QStringLiteral("搭帐篷")), task(QStringLiteral("t2"), QStringLiteral("买菜")),
-                     task(QStringLiteral("t3"), QStringLiteral("<b>x</b> 帐篷"))};
+    camping.tasks
+        = {task(QStringLiteral("t1"), QStringLiteral("搭帐篷")), task(QStringLiteral("t2"), QStringLiteral("买菜")),
+           task(QStringLiteral("t3"), QStringLiteral("<b>x</b> 帐篷"))};
     camping.personnel = {Personnel{.name = QStringLiteral("帐篷管理员"), .id = QStringLiteral("p1")}};
     camping.materials = {Material{.name = QStringLiteral("Big TENT"), .id = QStringLiteral("a1")},
                          Material{.name = QStringLiteral("帐篷"), .id = QStringLiteral("a2")}};
@@ -114,11 +115,13 @@ bool has_focus(const QWidget *widget)
     return QApplication::focusWidget() == widget;
 }
 
+// Whether the widget shows in the scroll area's view once the window has laid out what is pending.
 bool in_view(QWidget *widget, QScrollArea *scroll)
 {
+    for (int turn = 0; turn < 5; ++turn)
+        QCoreApplication::processEvents();
     QWidget *viewport = scroll->viewport();
-    return widget->isVisible()
-           && QRect(widget->mapTo(viewport, QPoint()), widget->size()).intersects(viewport->rect());
+    return widget->isVisible() && QRect(widget->mapTo(viewport, QPoint()), widget->size()).intersects(viewport->rect());
 }
 
 } // namespace
@@ -145,7 +148,8 @@ private slots:
         QCOMPARE(page.findChild<QLabel *>(QStringLiteral("searchHitsTitle"))->text(), QStringLiteral("在事情中找到"));
         QCOMPARE(hit_texts(page), (QStringList{"搭帐篷 — 露营", "<b>x</b> 帐篷 — 露营", "帐篷管理员 — 露营",
                                                "帐篷 — 露营", "帐篷钉 — 露营", "帐篷收据 — 露营", "收帐篷 — 搬家"}));
-        const QList<Kind> kinds{Kind::task, Kind::task, Kind::personnel, Kind::material, Kind::tool, Kind::other, Kind::task};
+        const QList<Kind> kinds{Kind::task, Kind::task,  Kind::personnel, Kind::material,
+                                Kind::tool, Kind::other, Kind::task};
         for (int i = 0; i < kinds.size(); ++i)
             QCOMPARE(hit_row(page, i)->content().kind, kinds[i]);
         QCOMPARE(hit_row(page, 1)->content().match.start, 9);
@@ -185,7 +189,8 @@ private slots:
 
         document->rename_task(QStringLiteral("m1"), QStringLiteral("t2"), QStringLiteral("收拾炊具"));
         document->add_task(QStringLiteral("m2"), QStringLiteral("收纸箱"), QString());
-        QCOMPARE(hit_texts(page), (QStringList{"收拾炊具 — 露营", "帐篷收据 — 露营", "收帐篷 — 搬家", "收纸箱 — 搬家"}));
+        QCOMPARE(hit_texts(page),
+                 (QStringList{"收拾炊具 — 露营", "帐篷收据 — 露营", "收帐篷 — 搬家", "收纸箱 — 搬家"}));
         document->delete_item(QStringLiteral("m1"), Kind::other, QStringLiteral("x1"));
         document->rename_project(QStringLiteral("m2"), QStringLiteral("新家"));
         QCOMPARE(hit_texts(page), (QStringList{"收拾炊具 — 露营", "收帐篷 — 新家", "收纸箱 — 新家"}));
@@ -330,6 +335,13 @@ private slots:
         QVERIFY(in_view(card, detail->scroll));
         QVERIFY(!section(*detail, Kind::task)->hide_done_action->isChecked());
 
+        // On a page that shows already, opened afresh: the entry's place is that of the new layout.
+        detail->load_project(QStringLiteral("m1"));
+        detail->load_project(QStringLiteral("far"));
+        detail->show_entry(Kind::task, QStringLiteral("t3"));
+        QVERIFY(in_view(QApplication::focusWidget(), detail->scroll));
+        QCOMPARE(qobject_cast<TaskCard *>(QApplication::focusWidget())->task_id, QStringLiteral("t3"));
+
         // Finding writes nothing.
         QCOMPARE(store.read(), bytes);
         QVERIFY(!window.document->undo_stack()->canUndo());
@@ -341,8 +353,9 @@ private slots:
     {
         TempStore store;
         Project matter{.name = QStringLiteral("露营"), .id = QStringLiteral("m1")};
-        matter.tasks = {task(QStringLiteral("t1"), QStringLiteral("搭帐篷")), task(QStringLiteral("t2"), QStringLiteral("买菜")),
-                        task(QStringLiteral("t3"), QStringLiteral("洗碗")), task(QStringLiteral("t4"), QStringLiteral("收帐篷"))};
+        matter.tasks = {
+            task(QStringLiteral("t1"), QStringLiteral("搭帐篷")), task(QStringLiteral("t2"), QStringLiteral("买菜")),
+            task(QStringLiteral("t3"), QStringLiteral("洗碗")), task(QStringLiteral("t4"), QStringLiteral("收帐篷"))};
         matter.tasks[1].material_ids = {QStringLiteral("a1")};
         matter.materials = {Material{.name = QStringLiteral("帐篷袋"), .id = QStringLiteral("a1")},
                             Material{.name = QStringLiteral("锅"), .id = QStringLiteral("a2")}};

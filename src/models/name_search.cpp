@@ -2,6 +2,8 @@
 
 #include "models/name_search.h"
 
+#include <algorithm>
+
 QString search_key(const QString &typed)
 {
     return typed.trimmed().toLower();
@@ -59,6 +61,63 @@ void find_entries(const Project &project, int project_index, const QString &key,
     collect(project.tasks, project_index, Kind::task, key, hits);
     for (const Kind kind : TIE_KINDS)
         visit_item_list(project, kind, [&](const auto &items) { collect(items, project_index, kind, key, hits); });
+}
+
+namespace {
+
+// Ends each name in a matter's text: a noncharacter, which no keyboard types.
+constexpr QChar NAME_END(0xFFFF);
+
+// The kinds in the order of the hits: tasks, then the items.
+constexpr std::array<Kind, ITEM_KINDS.size()> HIT_ORDER{Kind::task, Kind::personnel, Kind::material, Kind::tool,
+                                                        Kind::other};
+
+} // namespace
+
+MatterNames index_names(const Project &project)
+{
+    MatterNames names;
+    int ordinal = 0;
+    const auto add = [&](const auto &entries) {
+        for (const auto &entry : entries) {
+            names.starts.push_back(int(names.text.size()));
+            names.text += entry.name.toLower();
+            names.text += NAME_END;
+            ++ordinal;
+        }
+    };
+    for (const Kind kind : HIT_ORDER) {
+        names.first[kind_index(kind)] = ordinal;
+        if (kind == Kind::task)
+            add(project.tasks);
+        else
+            visit_item_list(project, kind, add);
+    }
+    names.first.back() = ordinal;
+    return names;
+}
+
+void find_entries(const MatterNames &names, const Project &project, int project_index, const QString &key,
+                  QList<EntryHit> &hits)
+{
+    if (key.isEmpty())
+        return;
+    if (key.contains(NAME_END)) {
+        find_entries(project, project_index, key, hits); // a match could run across two names
+        return;
+    }
+    qsizetype from = 0;
+    for (qsizetype at; (at = names.text.indexOf(key, from)) >= 0;) {
+        const auto name = std::upper_bound(names.starts.cbegin(), names.starts.cend(), int(at)) - 1;
+        const int ordinal = int(name - names.starts.cbegin());
+        Kind kind = HIT_ORDER.front();
+        for (const Kind each : HIT_ORDER)
+            if (ordinal >= names.first[kind_index(each)])
+                kind = each;
+        hits.append(EntryHit{project_index, kind, ordinal - names.first[kind_index(kind)]});
+        // On to the next name: one hit per entry.
+        from = name + 1 == names.starts.cend() ? names.text.size() : *(name + 1);
+    }
 }
 
 QString hit_name(const Project &project, const EntryHit &hit)

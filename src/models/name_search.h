@@ -7,6 +7,9 @@
 #include <QList>
 #include <QString>
 
+#include <array>
+#include <vector>
+
 // The one rule by which the list's search and a matter's filter find names: the typed text without
 // the spaces around it, lower-cased, is the key; a name matches when its lower-cased form contains
 // the key. An empty key matches every name.
@@ -34,6 +37,19 @@ struct EntryHit {
 // The matching entries of one matter, appended in the order of its lists (tasks, then each kind of
 // item) and within a list in its order. A key that is empty finds nothing.
 void find_entries(const Project &project, int project_index, const QString &key, QList<EntryHit> &hits);
+
+// The names of one matter's entries, lower-cased, in the order find_entries() gives them, in one
+// text, each followed by a character that no typed text holds: a keystroke then looks through a
+// matter with a few searches of one text instead of one lower-casing and search per name.
+struct MatterNames {
+    QString text;
+    std::vector<int> starts;                        // where each name begins in `text`
+    std::array<int, ITEM_KINDS.size() + 1> first{}; // the first name of each kind, by kind_index(); then the count
+};
+MatterNames index_names(const Project &project);
+// The same as find_entries(project, ...), from the matter's names as index_names() gave them.
+void find_entries(const MatterNames &names, const Project &project, int project_index, const QString &key,
+                  QList<EntryHit> &hits);
 
 // The name of the entry a hit names.
 QString hit_name(const Project &project, const EntryHit &hit);

@@ -307,8 +307,12 @@ void ProjectListWidget::_shape_all()
     const QList<Project> &projects = _document->projects();
     _shapes.clear();
     _shapes.reserve(projects.size());
-    for (const Project &project : projects)
+    _names.clear();
+    _names.reserve(projects.size());
+    for (const Project &project : projects) {
         _shapes.append(_sizes->shape(project));
+        _names.append(index_names(project));
+    }
 }
 
 void ProjectListWidget::_apply_filter()
@@ -353,6 +357,7 @@ void ProjectListWidget::_on_project_added(int index)
 {
     _take_back_marks();
     _shapes.insert(index, _sizes->shape(_document->projects()[index]));
+    _names.insert(index, index_names(_document->projects()[index]));
     const int at = _position_of_index(index);
     for (auto it = _shown_at.begin() + at; it != _shown_at.end(); ++it)
         ++*it;
@@ -368,6 +373,7 @@ void ProjectListWidget::_on_project_removed(int index, const QString &project_id
 {
     _take_back_marks();
     _shapes.removeAt(index);
+    _names.removeAt(index);
     const int at = _position_of_index(index);
     const bool shown = at < _shown_at.size() && _shown_at[at] == index;
     if (shown)
@@ -391,6 +397,7 @@ void ProjectListWidget::_on_project_changed(const QString &project_id)
         if (projects[index].id != project_id)
             continue;
         _shapes[index] = _sizes->shape(projects[index]);
+        _names[index] = index_names(projects[index]);
         const int at = _position_of_index(index);
         const bool shown = at < _shown_at.size() && _shown_at[at] == index;
         const bool matches = _matches(index);
@@ -413,6 +420,7 @@ void ProjectListWidget::_on_project_moved(int from, int to)
 {
     _take_back_marks();
     _shapes.move(from, to);
+    _names.move(from, to);
     const int from_at = _position_of_index(from);
     const bool shown = from_at < _shown_at.size() && _shown_at[from_at] == from;
     // The matters between its two places close up behind it, or make room for it.
@@ -743,7 +751,7 @@ void ProjectListWidget::_find_hits()
     if (!_filter_text.isEmpty()) {
         const QList<Project> &projects = _document->projects();
         for (int index = 0; index < projects.size(); ++index)
-            find_entries(projects[index], index, _filter_text, _hits);
+            find_entries(_names[index], projects[index], index, _filter_text, _hits);
     }
     _show_hits();
 }
@@ -758,7 +766,7 @@ void ProjectListWidget::_find_hits_of(int index)
     const auto last
         = std::partition_point(first, _hits.end(), [index](const EntryHit &hit) { return hit.project == index; });
     QList<EntryHit> found;
-    find_entries(_document->projects()[index], index, _filter_text, found);
+    find_entries(_names[index], _document->projects()[index], index, _filter_text, found);
     const qsizetype at = first - _hits.begin();
     _hits.erase(first, last);
     for (qsizetype i = 0; i < found.size(); ++i)

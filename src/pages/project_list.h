@@ -136,6 +136,7 @@ private:
     QWidget *_hits_group = nullptr;
     LazyEntryArea *_hits_area = nullptr;
     QPushButton *_more_hits = nullptr; // "还有 N 项…"
+    QList<MatterNames> _names;         // per matter of the document, in its order: what the search looks through
     QList<EntryHit> _hits;             // in the order of the matters, then of their lists
     bool _all_hits_shown = false;      // "还有 N 项…" was pressed for this search
     int _hit_height = 0;

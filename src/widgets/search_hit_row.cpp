@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr int PADDING = 10;  // left and right of the row, and between its tag and its text
+constexpr int PADDING = 10; // left and right of the row, and between its tag and its text
 constexpr int TAG_PADDING = 6;
 constexpr int RADIUS = 6;
 const QColor TEXT(0x2C, 0x3E, 0x50);
@@ -70,8 +70,8 @@ void SearchHitRow::paintEvent(QPaintEvent *)
     tag_font.setPixelSize(std::max(10, QFontInfo(font()).pixelSize() - 2));
     const QFontMetrics tag_metrics(tag_font);
     const QString word = QString::fromUtf16(kind_row(_content.kind).word);
-    const QRect tag(PADDING, (height() - tag_metrics.height() - 4) / 2, tag_metrics.horizontalAdvance(word) + 2 * TAG_PADDING,
-                    tag_metrics.height() + 4);
+    const QRect tag(PADDING, (height() - tag_metrics.height() - 4) / 2,
+                    tag_metrics.horizontalAdvance(word) + 2 * TAG_PADDING, tag_metrics.height() + 4);
     painter.setPen(Qt::NoPen);
     painter.setBrush(kind_colour);
     painter.drawRoundedRect(tag, 4, 4);
@@ -117,8 +117,8 @@ void SearchHitRow::paintEvent(QPaintEvent *)
         if (run.marked) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(MATCH_BACKGROUND);
-            painter.drawRoundedRect(QRect(x - 1, (height() - metrics.height()) / 2, shown_width + 2, metrics.height()), 3,
-                                    3);
+            painter.drawRoundedRect(QRect(x - 1, (height() - metrics.height()) / 2, shown_width + 2, metrics.height()),
+                                    3, 3);
         }
         painter.setFont(*run.font);
         painter.setPen(run.colour);
