@@ -94,6 +94,9 @@ MatterNames index_names(const Project &project)
             visit_item_list(project, kind, add);
     }
     names.first.back() = ordinal;
+    // Kept for as long as the matter is: no room to spare.
+    names.text.squeeze();
+    names.starts.shrink_to_fit();
     return names;
 }
 
