@@ -170,19 +170,44 @@ private slots:
         find_entries(project, 0, search_key(QStringLiteral("  ")), hits);
         QVERIFY(hits.isEmpty());
 
-        // Through the matter's index the same, whatever the names hold: an empty one, a line break, a
-        // character that lengthens, a match at a name's very end; a kind with no entries before others.
+        // Through the index the same, whatever the names hold (an empty one, a line break, a character
+        // that lengthens, a match at a name's very end, a kind with no entries before others), and as
+        // the list changes: a matter in, out, changed, moved.
         project.tasks.append(Task{.name = QString()});
         project.tasks.append(Task{.name = QStringLiteral("a\nx")});
         project.tools = {Tool{.name = QStringLiteral("İx")}, Tool{.name = QStringLiteral("xx")}};
-        const MatterNames names = index_names(project);
-        for (const char *typed : {"x", "xx", "\nx", "i̇x", "3", "x1y"}) {
-            QList<EntryHit> plain;
-            QList<EntryHit> indexed;
-            find_entries(project, 2, search_key(QString::fromUtf8(typed)), plain);
-            find_entries(names, project, 2, search_key(QString::fromUtf8(typed)), indexed);
-            QCOMPARE(indexed, plain);
-        }
+        Project other{.name = QStringLiteral("别的")};
+        other.others = {OtherItem{.name = QStringLiteral("x")}};
+        QList<Project> projects{project, Project{}, other};
+        NamesIndex index;
+        index.reset(projects);
+        const auto expect_same = [&] {
+            for (const char *typed : {"x", "xx", "\nx", "i̇x", "3", "x1y"}) {
+                const QString key = search_key(QString::fromUtf8(typed));
+                QList<EntryHit> plain;
+                for (int i = 0; i < projects.size(); ++i)
+                    find_entries(projects[i], i, key, plain);
+                QList<EntryHit> indexed;
+                index.find(projects, key, indexed);
+                QCOMPARE(indexed, plain);
+                QList<EntryHit> last;
+                index.find(projects, int(projects.size()) - 1, key, last);
+                QCOMPARE(last, plain.mid(plain.indexOf(last.value(0)), last.size()));
+            }
+        };
+        expect_same();
+        projects.insert(1, other);
+        index.insert(1, other);
+        expect_same();
+        projects.move(0, 3);
+        index.move(0, 3);
+        expect_same();
+        projects[0].others[0].name = QStringLiteral("y");
+        index.replace(0, projects[0]);
+        expect_same();
+        projects.removeAt(2);
+        index.remove(2);
+        expect_same();
     }
 };
 

@@ -2,8 +2,6 @@
 
 #include "models/name_search.h"
 
-#include <algorithm>
-
 QString search_key(const QString &typed)
 {
     return typed.trimmed().toLower();
@@ -65,61 +63,154 @@ void find_entries(const Project &project, int project_index, const QString &key,
 
 namespace {
 
-// Ends each name in a matter's text: a noncharacter, which no keyboard types.
+// Ends each name in the index's text: a noncharacter, which no keyboard types.
 constexpr QChar NAME_END(0xFFFF);
 
-// The kinds in the order of the hits: tasks, then the items.
-constexpr std::array<Kind, ITEM_KINDS.size()> HIT_ORDER{Kind::task, Kind::personnel, Kind::material, Kind::tool,
-                                                        Kind::other};
+// A matter's part of the index's text: its names in the order of the hits.
+QString names_text(const Project &project)
+{
+    QString text;
+    const auto add = [&](const auto &entries) {
+        for (const auto &entry : entries) {
+            text += entry.name.toLower();
+            text += NAME_END;
+        }
+    };
+    add(project.tasks);
+    for (const Kind kind : TIE_KINDS)
+        visit_item_list(project, kind, add);
+    return text;
+}
+
+// The hit for the matter's name number `ordinal`, counted in the order of the hits.
+EntryHit nth_entry(const Project &project, int project_index, int ordinal)
+{
+    if (ordinal < project.tasks.size())
+        return {project_index, Kind::task, ordinal};
+    ordinal -= int(project.tasks.size());
+    EntryHit hit{project_index, Kind::other, -1};
+    for (const Kind kind : TIE_KINDS) {
+        if (hit.entry >= 0)
+            break;
+        visit_item_list(project, kind, [&](const auto &items) {
+            if (ordinal < items.size())
+                hit = {project_index, kind, ordinal};
+            else
+                ordinal -= int(items.size());
+        });
+    }
+    return hit;
+}
 
 } // namespace
 
-MatterNames index_names(const Project &project)
+void NamesIndex::reset(const QList<Project> &projects)
 {
-    MatterNames names;
-    int ordinal = 0;
-    const auto add = [&](const auto &entries) {
-        for (const auto &entry : entries) {
-            names.starts.push_back(int(names.text.size()));
-            names.text += entry.name.toLower();
-            names.text += NAME_END;
-            ++ordinal;
-        }
+    // Kept as long as the list: made at its size, with no second copy on the way.
+    qsizetype size = 0;
+    const auto measure = [&](const auto &entries) {
+        for (const auto &entry : entries)
+            size += entry.name.size() + 1;
     };
-    for (const Kind kind : HIT_ORDER) {
-        names.first[kind_index(kind)] = ordinal;
-        if (kind == Kind::task)
-            add(project.tasks);
-        else
-            visit_item_list(project, kind, add);
+    for (const Project &project : projects) {
+        measure(project.tasks);
+        for (const Kind kind : TIE_KINDS)
+            visit_item_list(project, kind, measure);
     }
-    names.first.back() = ordinal;
-    // Kept for as long as the matter is: no room to spare.
-    names.text.squeeze();
-    names.starts.shrink_to_fit();
-    return names;
+    _text.clear();
+    _text.reserve(size);
+    _starts.assign(1, 0);
+    _starts.reserve(std::size_t(projects.size()) + 1);
+    for (const Project &project : projects) {
+        _text += names_text(project);
+        _starts.push_back(_text.size());
+    }
+    _text.squeeze(); // a name that lower-cases longer (İ) made it grow past its room
 }
 
-void find_entries(const MatterNames &names, const Project &project, int project_index, const QString &key,
-                  QList<EntryHit> &hits)
+void NamesIndex::insert(int index, const Project &project)
 {
-    if (key.isEmpty())
+    const QString text = names_text(project);
+    const qsizetype at = _starts[std::size_t(index)];
+    _text.insert(at, text);
+    _starts.insert(_starts.begin() + index + 1, at + text.size());
+    for (auto it = _starts.begin() + index + 2; it != _starts.end(); ++it)
+        *it += text.size();
+}
+
+void NamesIndex::remove(int index)
+{
+    const qsizetype at = _starts[std::size_t(index)];
+    const qsizetype size = _starts[std::size_t(index) + 1] - at;
+    _text.remove(at, size);
+    _starts.erase(_starts.begin() + index + 1);
+    for (auto it = _starts.begin() + index + 1; it != _starts.end(); ++it)
+        *it -= size;
+}
+
+void NamesIndex::replace(int index, const Project &project)
+{
+    const QString text = names_text(project);
+    const qsizetype at = _starts[std::size_t(index)];
+    const qsizetype size = _starts[std::size_t(index) + 1] - at;
+    _text.replace(at, size, text);
+    for (auto it = _starts.begin() + index + 1; it != _starts.end(); ++it)
+        *it += text.size() - size;
+}
+
+void NamesIndex::move(int from, int to)
+{
+    const qsizetype at = _starts[std::size_t(from)];
+    const QString text = _text.mid(at, _starts[std::size_t(from) + 1] - at);
+    // Out at its old place, in at its new one: the matters between shift by its size.
+    _text.remove(at, text.size());
+    _starts.erase(_starts.begin() + from + 1);
+    for (auto it = _starts.begin() + from + 1; it != _starts.end(); ++it)
+        *it -= text.size();
+    const qsizetype into = _starts[std::size_t(to)];
+    _text.insert(into, text);
+    _starts.insert(_starts.begin() + to + 1, into + text.size());
+    for (auto it = _starts.begin() + to + 2; it != _starts.end(); ++it)
+        *it += text.size();
+}
+
+void NamesIndex::find(const QList<Project> &projects, const QString &key, QList<EntryHit> &hits) const
+{
+    _find(projects, 0, int(projects.size()), key, hits);
+}
+
+void NamesIndex::find(const QList<Project> &projects, int index, const QString &key, QList<EntryHit> &hits) const
+{
+    _find(projects, index, index + 1, key, hits);
+}
+
+void NamesIndex::_find(const QList<Project> &projects, int first, int last, const QString &key,
+                       QList<EntryHit> &hits) const
+{
+    if (key.isEmpty() || first >= last)
         return;
     if (key.contains(NAME_END)) {
-        find_entries(project, project_index, key, hits); // a match could run across two names
+        // A match could run across two names: each matter by its own names.
+        for (int index = first; index < last; ++index)
+            find_entries(projects[index], index, key, hits);
         return;
     }
-    qsizetype from = 0;
-    for (qsizetype at; (at = names.text.indexOf(key, from)) >= 0;) {
-        const auto name = std::upper_bound(names.starts.cbegin(), names.starts.cend(), int(at)) - 1;
-        const int ordinal = int(name - names.starts.cbegin());
-        Kind kind = HIT_ORDER.front();
-        for (const Kind each : HIT_ORDER)
-            if (ordinal >= names.first[kind_index(each)])
-                kind = each;
-        hits.append(EntryHit{project_index, kind, ordinal - names.first[kind_index(kind)]});
+    const QStringView text = QStringView(_text).left(_starts[std::size_t(last)]);
+    int matter = first;
+    qsizetype counted_to = _starts[std::size_t(first)]; // the names before it are counted in `ordinal`
+    int ordinal = 0;
+    for (qsizetype from = counted_to, at; (at = text.indexOf(key, from)) >= 0;) {
+        while (at >= _starts[std::size_t(matter) + 1]) {
+            ++matter;
+            counted_to = _starts[std::size_t(matter)];
+            ordinal = 0;
+        }
+        ordinal += int(text.mid(counted_to, at - counted_to).count(NAME_END));
+        hits.append(nth_entry(projects[matter], matter, ordinal));
         // On to the next name: one hit per entry.
-        from = name + 1 == names.starts.cend() ? names.text.size() : *(name + 1);
+        from = text.indexOf(NAME_END, at) + 1;
+        counted_to = from;
+        ++ordinal;
     }
 }
 

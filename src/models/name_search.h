@@ -7,7 +7,6 @@
 #include <QList>
 #include <QString>
 
-#include <array>
 #include <vector>
 
 // The one rule by which the list's search and a matter's filter find names: the typed text without
@@ -38,18 +37,29 @@ struct EntryHit {
 // item) and within a list in its order. A key that is empty finds nothing.
 void find_entries(const Project &project, int project_index, const QString &key, QList<EntryHit> &hits);
 
-// The names of one matter's entries, lower-cased, in the order find_entries() gives them, in one
-// text, each followed by a character that no typed text holds: a keystroke then looks through a
-// matter with a few searches of one text instead of one lower-casing and search per name.
-struct MatterNames {
-    QString text;
-    std::vector<int> starts;                        // where each name begins in `text`
-    std::array<int, ITEM_KINDS.size() + 1> first{}; // the first name of each kind, by kind_index(); then the count
+// The names of every entry of a list of matters, lower-cased, in one text, each followed by a
+// character that no one types: a keystroke looks through that one text instead of lower-casing and
+// searching every name, which lie all over memory. It follows the list a matter at a time.
+class NamesIndex
+{
+public:
+    void reset(const QList<Project> &projects);
+    void insert(int index, const Project &project);
+    void remove(int index);
+    void replace(int index, const Project &project);
+    void move(int from, int to);
+
+    // The same hits as find_entries() gives for each matter of `projects` (the list indexed), in order.
+    void find(const QList<Project> &projects, const QString &key, QList<EntryHit> &hits) const;
+    // Those of the matter at `index` alone.
+    void find(const QList<Project> &projects, int index, const QString &key, QList<EntryHit> &hits) const;
+
+private:
+    void _find(const QList<Project> &projects, int first, int last, const QString &key, QList<EntryHit> &hits) const;
+
+    QString _text;
+    std::vector<qsizetype> _starts{0}; // where each matter's names begin in the text; then its end
 };
-MatterNames index_names(const Project &project);
-// The same as find_entries(project, ...), from the matter's names as index_names() gave them.
-void find_entries(const MatterNames &names, const Project &project, int project_index, const QString &key,
-                  QList<EntryHit> &hits);
 
 // The name of the entry a hit names.
 QString hit_name(const Project &project, const EntryHit &hit);

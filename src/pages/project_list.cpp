@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -40,6 +41,10 @@ namespace {
 
 // Cards kept hidden beyond those near the view.
 constexpr int KEPT_CARDS = 200;
+
+// How long after the list is read its names are gathered for the search, unless a keystroke needs
+// them sooner.
+constexpr int NAMES_DELAY_MS = 300;
 
 // Rows of "在事情中找到" shown before "还有 N 项…".
 constexpr int HITS_SHOWN_FIRST = 50;
@@ -307,12 +312,12 @@ void ProjectListWidget::_shape_all()
     const QList<Project> &projects = _document->projects();
     _shapes.clear();
     _shapes.reserve(projects.size());
-    _names.clear();
-    _names.reserve(projects.size());
-    for (const Project &project : projects) {
+    for (const Project &project : projects)
         _shapes.append(_sizes->shape(project));
-        _names.append(index_names(project));
-    }
+    // The names are gathered once the page has shown (or at the first keystroke, if sooner): the
+    // first paint does not wait for them.
+    _names_ready = false;
+    QTimer::singleShot(NAMES_DELAY_MS, this, &ProjectListWidget::_gather_names);
 }
 
 void ProjectListWidget::_apply_filter()
@@ -357,7 +362,8 @@ void ProjectListWidget::_on_project_added(int index)
 {
     _take_back_marks();
     _shapes.insert(index, _sizes->shape(_document->projects()[index]));
-    _names.insert(index, index_names(_document->projects()[index]));
+    if (_names_ready)
+        _names.insert(index, _document->projects()[index]);
     const int at = _position_of_index(index);
     for (auto it = _shown_at.begin() + at; it != _shown_at.end(); ++it)
         ++*it;
@@ -373,7 +379,8 @@ void ProjectListWidget::_on_project_removed(int index, const QString &project_id
 {
     _take_back_marks();
     _shapes.removeAt(index);
-    _names.removeAt(index);
+    if (_names_ready)
+        _names.remove(index);
     const int at = _position_of_index(index);
     const bool shown = at < _shown_at.size() && _shown_at[at] == index;
     if (shown)
@@ -397,7 +404,8 @@ void ProjectListWidget::_on_project_changed(const QString &project_id)
         if (projects[index].id != project_id)
             continue;
         _shapes[index] = _sizes->shape(projects[index]);
-        _names[index] = index_names(projects[index]);
+        if (_names_ready)
+            _names.replace(index, projects[index]);
         const int at = _position_of_index(index);
         const bool shown = at < _shown_at.size() && _shown_at[at] == index;
         const bool matches = _matches(index);
@@ -420,7 +428,8 @@ void ProjectListWidget::_on_project_moved(int from, int to)
 {
     _take_back_marks();
     _shapes.move(from, to);
-    _names.move(from, to);
+    if (_names_ready)
+        _names.move(from, to);
     const int from_at = _position_of_index(from);
     const bool shown = from_at < _shown_at.size() && _shown_at[from_at] == from;
     // The matters between its two places close up behind it, or make room for it.
@@ -749,9 +758,8 @@ void ProjectListWidget::_find_hits()
 {
     _hits.clear();
     if (!_filter_text.isEmpty()) {
-        const QList<Project> &projects = _document->projects();
-        for (int index = 0; index < projects.size(); ++index)
-            find_entries(_names[index], projects[index], index, _filter_text, _hits);
+        _gather_names();
+        _names.find(_document->projects(), _filter_text, _hits);
     }
     _show_hits();
 }
@@ -766,11 +774,19 @@ void ProjectListWidget::_find_hits_of(int index)
     const auto last
         = std::partition_point(first, _hits.end(), [index](const EntryHit &hit) { return hit.project == index; });
     QList<EntryHit> found;
-    find_entries(_names[index], _document->projects()[index], index, _filter_text, found);
+    _gather_names();
+    _names.find(_document->projects(), index, _filter_text, found);
     const qsizetype at = first - _hits.begin();
     _hits.erase(first, last);
     for (qsizetype i = 0; i < found.size(); ++i)
         _hits.insert(at + i, found[i]);
+}
+
+void ProjectListWidget::_gather_names()
+{
+    if (std::exchange(_names_ready, true))
+        return;
+    _names.reset(_document->projects());
 }
 
 int ProjectListWidget::_shown_hit_count() const

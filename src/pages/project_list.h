@@ -107,6 +107,7 @@ private:
 
     // "在事情中找到": the tasks and items of every matter whose names match the search.
     void _make_hits_group();
+    void _gather_names();          // _names made from the document's list, unless it holds it already
     void _find_hits();             // every matter afresh
     void _find_hits_of(int index); // that matter's again
     void _show_hits();
@@ -136,7 +137,8 @@ private:
     QWidget *_hits_group = nullptr;
     LazyEntryArea *_hits_area = nullptr;
     QPushButton *_more_hits = nullptr; // "还有 N 项…"
-    QList<MatterNames> _names;         // per matter of the document, in its order: what the search looks through
+    NamesIndex _names;                 // the names of every matter's entries: what the search looks through
+    bool _names_ready = false;         // _names holds the document's list
     QList<EntryHit> _hits;             // in the order of the matters, then of their lists
     bool _all_hits_shown = false;      // "还有 N 项…" was pressed for this search
     int _hit_height = 0;
