@@ -403,6 +403,43 @@ void child_list(QApplication &app, const QString &kind, int size, const QString 
                 show(window->archive_page);
             },
             [window] { window->archive_page->findChild<QPushButton *>(QStringLiteral("restoreBtn"))->click(); });
+    } else if (kind == u"inside") {
+        // A search that finds no matter by its name but thousands of entries inside them (帐篷, a tool
+        // of five matters in eight): from "帐" to "帐篷" and back, the rows of "在事情中找到" in view.
+        static bool narrowed = false;
+        auto key = [list](bool type) {
+            if (type)
+                QTest::sendKeyEvent(QTest::Click, list->search_edit, Qt::Key_unknown, QStringLiteral("篷"),
+                                    Qt::NoModifier);
+            else
+                QTest::keyClick(list->search_edit, Qt::Key_Backspace);
+        };
+        list->search_edit->setText(QStringLiteral("帐"));
+        settle();
+        add_gui(
+            "list: search inside, type a char", size,
+            [key] {
+                if (narrowed) {
+                    key(false);
+                    settle();
+                }
+            },
+            [key] {
+                key(true);
+                narrowed = true;
+            });
+        add_gui(
+            "list: search inside, delete a char", size,
+            [key] {
+                if (!narrowed) {
+                    key(true);
+                    settle();
+                }
+            },
+            [key] {
+                key(false);
+                narrowed = false;
+            });
     } else if (kind == u"scroll") {
         // From top to bottom in steps of half a page, as a dragged scroll bar or a fast wheel
         // moves: each step until the column is laid out and painted.
@@ -590,6 +627,43 @@ void child_large(QApplication &app, const QString &fixture, const QString &work,
         toggle("detail: toggle sort by deadline", section->by_deadline_action, true);
         toggle("detail: toggle sort, back", section->by_deadline_action, false);
     }
+    // The filter (Ctrl+F): one character that narrows every section (预, two task names in fifteen),
+    // and the Backspace that shows everything again.
+    {
+        static bool filtered = false;
+        auto key = [page](bool type) {
+            if (type)
+                QTest::sendKeyEvent(QTest::Click, page->filter_edit, Qt::Key_unknown, QStringLiteral("预"),
+                                    Qt::NoModifier);
+            else
+                QTest::keyClick(page->filter_edit, Qt::Key_Backspace);
+        };
+        page->filter_edit->show();
+        add_gui(
+            "detail: filter, type a char", size,
+            [key] {
+                if (filtered) {
+                    key(false);
+                    settle();
+                }
+            },
+            [key] {
+                key(true);
+                filtered = true;
+            });
+        add_gui(
+            "detail: filter, delete the char", size,
+            [key] {
+                if (!filtered) {
+                    key(true);
+                    settle();
+                }
+            },
+            [key] {
+                key(false);
+                filtered = false;
+            });
+    }
     // The worst step of a scroll from the top of the page to its bottom, each step until painted:
     // by turns of the wheel (three lines each), and by pages (Page Down).
     const auto scroll_through = [page, fixed_runs](const char *name, bool by_pages) {
@@ -730,7 +804,7 @@ int child_main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     use_lean_event_loop(); // as the program starts
     QApplication app(argc, argv);
-    if (kind == u"refresh" || kind == u"search" || kind == u"scroll" || kind == u"archive")
+    if (kind == u"refresh" || kind == u"search" || kind == u"inside" || kind == u"scroll" || kind == u"archive")
         child_list(app, kind, size, fixture, work, app_dir);
     else if (kind == u"detail")
         child_detail(app, size, fixture, work, app_dir);
@@ -985,7 +1059,7 @@ int driver_main(int argc, char **argv)
     }
     if (wanted("list")) {
         for (int size : sizes)
-            for (const char *kind : {"refresh", "search", "scroll", "archive"})
+            for (const char *kind : {"refresh", "search", "inside", "scroll", "archive"})
                 run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
     }
     if (wanted("overview")) {

@@ -118,6 +118,14 @@ MainWindow::MainWindow(QWidget *parent)
     list_page = new ProjectListWidget(document, stack);
     connect(list_page, &ProjectListWidget::project_selected, this, &MainWindow::_on_project_selected);
     connect(list_page, &ProjectListWidget::project_deleted, this, &MainWindow::_on_project_deleted);
+    // A row found inside a matter opens the matter at that entry.
+    connect(list_page, &ProjectListWidget::entry_selected, this,
+            [this](const QString &project_id, Kind kind, const QString &entry_id, int place) {
+                list_page->note_opened(project_id);
+                _on_project_selected(project_id);
+                if (detail_page->current_project_id() == project_id)
+                    detail_page->show_entry(kind, entry_id, place);
+            });
     stack->addWidget(list_page);
 
     detail_page = new ProjectDetailWidget(document, stack);

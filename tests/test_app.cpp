@@ -282,6 +282,10 @@ private slots:
         });
         press(Qt::Key_Menu);
         QVERIFY(menu_entries.contains(QStringLiteral("删除")));
+        // Offscreen, a closed menu may hand the activation back to nobody on a busy machine.
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(focused(), first);
 
         // Enter opens the matter.
         press(Qt::Key_Return);

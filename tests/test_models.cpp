@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
+#include "models/name_search.h"
 #include "models/project.h"
 
 #include <QRegularExpression>
@@ -119,6 +120,94 @@ private slots:
         }
         for (const char16_t *key : {u"", u"materials", u"Tool", u"tool ", u"personnel_ids"})
             QVERIFY2(!kind_from_key(QStringView(key)), qPrintable(QString::fromUtf16(key)));
+    }
+
+    // The search's one rule, and where in the name the match lies (what a row marks).
+    void names_match_case_blind_and_the_match_is_found_in_the_name_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("length");
+        QTest::newRow("spaces around the typed text, case")
+            << QStringLiteral("  TeNt ") << QStringLiteral("Big tENT") << 4 << 4;
+        QTest::newRow("a space inside counts") << QStringLiteral("g t") << QStringLiteral("Big tent") << 2 << 3;
+        QTest::newRow("Chinese") << QStringLiteral("帐篷") << QStringLiteral("搭帐篷") << 1 << 2;
+        QTest::newRow("markup is text") << QStringLiteral("<b>") << QStringLiteral("x<b>y") << 1 << 3;
+        // İ lower-cases to two characters: what follows it stands one further in the lower-cased name.
+        QTest::newRow("a character that lengthens") << QStringLiteral("ab") << QStringLiteral("İxAB") << 2 << 2;
+        QTest::newRow("the lengthening one itself") << QStringLiteral("i") << QStringLiteral("xİ") << 1 << 1;
+        QTest::newRow("no match") << QStringLiteral("tent") << QStringLiteral("帐篷") << -1 << 0;
+    }
+    void names_match_case_blind_and_the_match_is_found_in_the_name()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, name);
+        QFETCH(int, start);
+        QFETCH(int, length);
+        const QString key = search_key(typed);
+        QCOMPARE(name_matches(name, key), start >= 0);
+        const NameSpan span = match_span(name, key);
+        QCOMPARE(span.start, start);
+        QCOMPARE(span.length, length);
+    }
+
+    // Hits come matter by matter, each in the order of its lists; an empty key finds nothing.
+    void entries_are_found_in_the_order_of_the_lists()
+    {
+        Project project{.name = QStringLiteral("露营")};
+        project.tasks = {Task{.name = QStringLiteral("x1")}, Task{.name = QStringLiteral("y")},
+                         Task{.name = QStringLiteral("X2")}};
+        project.others = {OtherItem{.name = QStringLiteral("x3")}};
+        project.personnel = {Personnel{.name = QStringLiteral("x4")}};
+        QList<EntryHit> hits;
+        find_entries(project, 7, search_key(QStringLiteral("x")), hits);
+        QCOMPARE(hits, (QList<EntryHit>{
+                           {7, Kind::task, 0}, {7, Kind::task, 2}, {7, Kind::personnel, 0}, {7, Kind::other, 0}}));
+        QCOMPARE(hit_name(project, hits[3]), QStringLiteral("x3"));
+        QCOMPARE(hit_id(project, hits[1]), project.tasks[2].id);
+        hits.clear();
+        find_entries(project, 0, search_key(QStringLiteral("  ")), hits);
+        QVERIFY(hits.isEmpty());
+
+        // Through the index the same, whatever the names hold (an empty one, a line break, a character
+        // that lengthens, a match at a name's very end, a kind with no entries before others), and as
+        // the list changes: a matter in, out, changed, moved.
+        project.tasks.append(Task{.name = QString()});
+        project.tasks.append(Task{.name = QStringLiteral("a\nx")});
+        project.tools = {Tool{.name = QStringLiteral("İx")}, Tool{.name = QStringLiteral("xx")}};
+        Project other{.name = QStringLiteral("别的")};
+        other.others = {OtherItem{.name = QStringLiteral("x")}};
+        QList<Project> projects{project, Project{}, other};
+        NamesIndex index;
+        index.reset(projects);
+        const auto expect_same = [&] {
+            for (const char *typed : {"x", "xx", "\nx", "i̇x", "3", "x1y"}) {
+                const QString key = search_key(QString::fromUtf8(typed));
+                QList<EntryHit> plain;
+                for (int i = 0; i < projects.size(); ++i)
+                    find_entries(projects[i], i, key, plain);
+                QList<EntryHit> indexed;
+                index.find(projects, key, indexed);
+                QCOMPARE(indexed, plain);
+                QList<EntryHit> last;
+                index.find(projects, int(projects.size()) - 1, key, last);
+                QCOMPARE(last, plain.mid(plain.indexOf(last.value(0)), last.size()));
+            }
+        };
+        expect_same();
+        projects.insert(1, other);
+        index.insert(1, other);
+        expect_same();
+        projects.move(0, 3);
+        index.move(0, 3);
+        expect_same();
+        projects[0].others[0].name = QStringLiteral("y");
+        index.replace(0, projects[0]);
+        expect_same();
+        projects.removeAt(2);
+        index.remove(2);
+        expect_same();
     }
 };
 

@@ -39,11 +39,12 @@ LazyEntryArea *column_area(const ProjectListWidget &page)
 // What a person sees in the column, after the replaced cards are really gone.
 void expect_column(const ProjectListWidget &page, const QStringList &names)
 {
-    // The area for the cards, then a stretch.
+    // The area for the cards, then what the search found inside the matters, then a stretch.
     QLayout *layout = page.card_layout;
-    QCOMPARE(layout->count(), 2);
+    QCOMPARE(layout->count(), 3);
     QVERIFY(column_area(page));
-    QVERIFY2(layout->itemAt(1)->spacerItem(), "the column ends in a stretch");
+    QCOMPARE(layout->itemAt(1)->widget()->objectName(), QStringLiteral("searchHits"));
+    QVERIFY2(layout->itemAt(2)->spacerItem(), "the column ends in a stretch");
     QCOMPARE(card_names(page), names);
     QCOMPARE(column_area(page)->count(), names.size());
     // Cards that went may wait for their deletion, but none of them shows.

@@ -4,6 +4,7 @@
 
 #include "document/project_document.h"
 #include "models/dates.h"
+#include "models/name_search.h"
 #include "pages/entry_keys.h"
 #include "pages/matter_actions.h"
 #include "pages/print_buttons.h"
@@ -15,7 +16,9 @@
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
 #include "widgets/entry_sizes.h"
+#include "widgets/found_flash.h"
 #include "widgets/hover_follower.h"
+#include "widgets/inline_editor.h"
 #include "widgets/lazy_entry_area.h"
 #include "widgets/pill.h"
 #include "widgets/reorder_drop.h"
@@ -29,6 +32,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
@@ -61,8 +65,9 @@ void move_within(std::vector<T> &elements, int from, int to)
         std::rotate(at(to), at(from), at(from + 1));
 }
 
-// Why an entry does not move while its section hides or sorts.
+// Why an entry does not move while its section hides or sorts, or while the filter narrows it.
 const QString ARRANGED_NO_MOVE = QStringLiteral("本清单正在隐藏已完成或按截止日期排序，关闭后才能移动条目");
+const QString FILTERED_NO_MOVE = QStringLiteral("正在筛选，清除筛选后才能移动条目");
 
 constexpr int TITLE_LINES = 3;
 
@@ -83,6 +88,10 @@ struct ProjectDetailWidget::ItemIndex {
                 slot.emplace(item.id, item.name);
         });
     }
+};
+
+struct ProjectDetailWidget::TiedMatches {
+    std::array<QSet<QString>, ITEM_KINDS.size()> ids; // by kind_index()
 };
 
 ProjectDetailWidget::ProjectDetailWidget(QWidget *parent)
@@ -163,6 +172,17 @@ void ProjectDetailWidget::_build_layout()
     project_name_label->installEventFilter(this); // a double-click renames the matter
     nav->addWidget(project_name_label);
     nav->addStretch();
+    filter_edit = new QLineEdit(this);
+    filter_edit->setObjectName(QStringLiteral("filterEdit"));
+    filter_edit->setPlaceholderText(QStringLiteral("筛选任务和条目…"));
+    filter_edit->setToolTip(QStringLiteral("按名称筛选本事情的任务和条目；Esc 清除并关闭"));
+    filter_edit->setClearButtonEnabled(true);
+    filter_edit->setMinimumWidth(180);
+    filter_edit->hide();
+    keep_field_keys(filter_edit);
+    filter_edit->installEventFilter(this); // Esc clears and closes it; ↓ and Enter go to the entries
+    connect(filter_edit, &QLineEdit::textChanged, this, &ProjectDetailWidget::_on_filter_changed);
+    nav->addWidget(filter_edit);
     add_undo_buttons(nav, _document, this);
     add_print_buttons(nav, this, [this](const QString &file) { emit pdf_exported(file); });
     _add_matter_menu(nav);
@@ -211,6 +231,7 @@ void ProjectDetailWidget::_build_layout()
     page_key(QKeySequence(Qt::Key_Escape), [this] { emit back_requested(); });
     page_key(QKeySequence(Qt::ALT | Qt::Key_Left), [this] { emit back_requested(); });
     page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_add_item(Kind::task); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] { _open_filter(); });
     // A pill dragged from far down can reach the first task.
     new DragAutoScroll(scroll, this);
     _hover = new HoverFollower(scroll);
@@ -269,6 +290,13 @@ void ProjectDetailWidget::load_project(const QString &project_id)
     }
     _project_id = project_id;
     _shown = project;
+    // Each opening starts unfiltered.
+    _filter_key.clear();
+    {
+        const QSignalBlocker quiet(filter_edit);
+        filter_edit->clear();
+    }
+    filter_edit->hide();
     project_name_label->setText(project->name);
     _read_view_options();
     // Measured afresh on every opening: the style may have changed, and "overdue" with the date.
@@ -417,7 +445,8 @@ void ProjectDetailWidget::_shift_entry(Kind kind, QWidget *entry, int step)
     const int to = place + step;
     if (_current() && section_arranged(kind)) {
         // Next to each other on the screen only while the section shows the file's order: say why not.
-        QToolTip::showText(entry->mapToGlobal(entry->rect().bottomLeft()), ARRANGED_NO_MOVE, entry);
+        QToolTip::showText(entry->mapToGlobal(entry->rect().bottomLeft()),
+                           _filter_key.isEmpty() ? ARRANGED_NO_MOVE : FILTERED_NO_MOVE, entry);
         return;
     }
     if (!_current() || place < 0 || to < 0 || to >= _entry_ids[kind_index(kind)].size())
@@ -446,7 +475,7 @@ void ProjectDetailWidget::_follow_entry(Kind kind, int before, int list_index)
 {
     // A section shown whole follows the list one for one; an arranged one is arranged again (the
     // entry may hide, show or move), and every other entry keeps its place among those shown.
-    if (_view[kind_index(kind)].arranged())
+    if (section_arranged(kind))
         _set_rows(kind, _arranged_rows(kind));
     const int after = list_index < 0 ? -1 : _area_index(kind, list_index);
     LazyEntryArea *area = _areas[kind_index(kind)];
@@ -466,7 +495,11 @@ void ProjectDetailWidget::_follow_entry(Kind kind, int before, int list_index)
 void ProjectDetailWidget::_task_changed(int index)
 {
     _task_shapes[std::size_t(index)] = _task_shape(_current()->tasks[index]);
-    // Ties neither hide nor move a task.
+    // Under the filter a tie may show or hide the task; else ties neither hide nor move it.
+    if (!_filter_key.isEmpty()) {
+        _follow_entry(Kind::task, _area_index(Kind::task, index), index);
+        return;
+    }
     if (const int place = _area_index(Kind::task, index); place >= 0)
         _areas[kind_index(Kind::task)]->changed(place);
 }
@@ -921,18 +954,22 @@ ProjectDetailWidget::ShownRows ProjectDetailWidget::_arranged_rows(Kind kind) co
     ShownRows shown;
     const SectionView view = _view[kind_index(kind)];
     const Project *project = _current();
-    if (!view.arranged() || !project)
+    const bool filtered = !_filter_key.isEmpty();
+    if (!(view.arranged() || filtered) || !project)
         return shown;
     const int count = entry_count(*project, kind);
     shown.rows.reserve(std::size_t(count));
     if (kind == Kind::task) {
-        for (int i = 0; i < count; ++i)
-            if (!(view.hide_done && project->tasks[i].completed))
+        const TiedMatches tied = _tied_matches();
+        for (int i = 0; i < count; ++i) {
+            const Task &task = project->tasks[i];
+            if (!(view.hide_done && task.completed) && (!filtered || _task_matches(task, tied)))
                 shown.rows.push_back(i);
+        }
     } else {
         visit_item_list(*project, kind, [&](const auto &items) {
             for (int i = 0; i < count; ++i)
-                if (!(view.hide_done && items[i].completed))
+                if (!(view.hide_done && items[i].completed) && (!filtered || name_matches(items[i].name, _filter_key)))
                     shown.rows.push_back(i);
         });
     }
@@ -990,7 +1027,9 @@ void ProjectDetailWidget::_update_count(Kind kind)
 {
     const int count = int(_entry_ids[kind_index(kind)].size());
     const int shown = _shown_count(kind);
-    _section_widgets[kind_index(kind)]->set_count(count, shown == count ? -1 : shown);
+    SectionWidget *section = _section_widgets[kind_index(kind)];
+    section->set_none_shown_text(_filter_key.isEmpty() ? QString() : QStringLiteral("没有匹配的条目"));
+    section->set_count(count, shown == count ? -1 : shown);
 }
 
 void ProjectDetailWidget::_arrange(Kind kind)
@@ -1055,4 +1094,116 @@ void ProjectDetailWidget::_write_view_options()
     // Nowhere to tell a failure: the page shows them as chosen, and the next start shows them off.
     if (!_view_folder.isEmpty())
         (void)write_view_options(machine_settings_file(), _view_folder, _view);
+}
+
+// ---- The filter ---------------------------------------------------------------------------------
+
+ProjectDetailWidget::TiedMatches ProjectDetailWidget::_tied_matches() const
+{
+    TiedMatches tied;
+    if (_filter_key.isEmpty() || !_item_index)
+        return tied;
+    for (const Kind kind : TIE_KINDS) {
+        const QHash<QString, QString> &names = _item_index->names[kind_index(kind)];
+        for (auto it = names.cbegin(); it != names.cend(); ++it)
+            if (name_matches(it.value(), _filter_key))
+                tied.ids[kind_index(kind)].insert(it.key());
+    }
+    return tied;
+}
+
+bool ProjectDetailWidget::_task_matches(const Task &task, const TiedMatches &tied) const
+{
+    if (name_matches(task.name, _filter_key))
+        return true;
+    // A task shows with an item it is tied to: what the task needs is found with it.
+    for (const Kind kind : TIE_KINDS) {
+        const QSet<QString> &ids = tied.ids[kind_index(kind)];
+        if (ids.isEmpty())
+            continue;
+        for (const QString &id : *task_id_list(task, kind))
+            if (ids.contains(id))
+                return true;
+    }
+    return false;
+}
+
+void ProjectDetailWidget::_open_filter()
+{
+    if (!_current())
+        return;
+    if (QWidget *focus = QApplication::focusWidget(); focus && focus != filter_edit && isAncestorOf(focus))
+        _focus_before_filter = focus;
+    filter_edit->show();
+    filter_edit->setFocus(Qt::ShortcutFocusReason);
+    filter_edit->selectAll();
+}
+
+void ProjectDetailWidget::_close_filter()
+{
+    const bool had_focus = filter_edit->hasFocus();
+    filter_edit->clear();
+    filter_edit->hide();
+    if (!had_focus)
+        return;
+    // Back where the keyboard was, when that entry still shows; else on the first entry.
+    if (_focus_before_filter && _focus_before_filter->isVisible())
+        _focus_before_filter->setFocus(Qt::OtherFocusReason);
+    else
+        _focus_first_entry();
+}
+
+void ProjectDetailWidget::_on_filter_changed(const QString &text)
+{
+    const QString key = search_key(text);
+    if (key == _filter_key)
+        return;
+    _filter_key = key;
+    for (const ItemKind &row : ITEM_KINDS)
+        _arrange(row.kind);
+}
+
+void ProjectDetailWidget::_focus_first_entry()
+{
+    for (const ItemKind &row : ITEM_KINDS) {
+        LazyEntryArea *area = _areas[kind_index(row.kind)];
+        if (area->count() > 0) {
+            _focus_entry(area, 0, Qt::TabFocusReason);
+            return;
+        }
+    }
+    findChild<QPushButton *>(QStringLiteral("backBtn"))->setFocus(Qt::OtherFocusReason);
+}
+
+void ProjectDetailWidget::show_entry(Kind kind, const QString &id, int place)
+{
+    const Project *project = _current();
+    if (!project)
+        return;
+    int index = place;
+    if (index < 0 || index >= entry_count(*project, kind) || _entry_ids[kind_index(kind)].value(index) != id)
+        index = _index_of(kind, id);
+    if (index < 0)
+        return;
+    if (_area_index(kind, index) < 0 && !_filter_key.isEmpty()) {
+        filter_edit->clear(); // the filter passed it by
+        filter_edit->hide();
+    }
+    if (_area_index(kind, index) < 0) {
+        // Hidden as done: the user asked for this very entry.
+        SectionView view = _view[kind_index(kind)];
+        view.hide_done = false;
+        _set_view(kind, view);
+    }
+    const int at = _area_index(kind, index);
+    if (at < 0)
+        return;
+    LazyEntryArea *area = _areas[kind_index(kind)];
+    QWidget *entry = area->ensure_built(at);
+    // A page just opened has not placed its sections yet: where the entry stands, the layouts say
+    // once they have run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    scroll->ensureWidgetVisible(entry);
+    entry->setFocus(Qt::OtherFocusReason);
+    FoundFlash::show_on(entry, kind == Kind::task ? 8 : 16);
 }

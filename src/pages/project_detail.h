@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 #include <QWidget>
 
@@ -23,6 +24,7 @@ class QBoxLayout;
 class PillWidget;
 class ProjectDocument;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class TaskCard;
 class QAction;
@@ -51,15 +53,22 @@ public:
 
     ProjectDocument *document() const { return _document; }
 
-    // Whether that section hides its completed entries or sorts them by deadline now (a view of
-    // this machine's: the file keeps its order). Then an entry's place on the page is not its place
-    // in the list, and nothing may move entries by their places on the page.
-    bool section_arranged(Kind kind) const { return _view[kind_index(kind)].arranged(); }
+    // Whether that section hides its completed entries, sorts them by deadline, or shows only those
+    // the filter finds now (a view of this machine's: the file keeps its order). Then an entry's place
+    // on the page is not its place in the list, and nothing may move entries by their places on the page.
+    bool section_arranged(Kind kind) const { return _view[kind_index(kind)].arranged() || !_filter_key.isEmpty(); }
+
+    // Brings the entry of the matter shown into view, focused and marked for a moment (a row of the
+    // list's search led here). `place`: its index in its list, which tells twins apart; when the entry
+    // there has another id, the first with the id. A section that hides it stops hiding.
+    void show_entry(Kind kind, const QString &id, int place = -1);
 
     QLabel *project_name_label = nullptr;
     ClockWidget *clock = nullptr;
     QProgressBar *progress_bar = nullptr;
     QScrollArea *scroll = nullptr;
+    // The filter of the top bar (Ctrl+F): shown while it is open.
+    QLineEdit *filter_edit = nullptr;
 
 signals:
     void back_requested();
@@ -135,6 +144,15 @@ private:
     void _read_view_options();
     void _write_view_options();
 
+    // The filter: every section narrowed to the entries whose names match, and the tasks tied to one.
+    void _open_filter();
+    void _close_filter();
+    void _on_filter_changed(const QString &text);
+    void _focus_first_entry();
+    struct TiedMatches; // per item kind, the ids whose names (as ties show them) match the filter
+    TiedMatches _tied_matches() const;
+    bool _task_matches(const Task &task, const TiedMatches &tied) const;
+
     // The index of the entry's widget in its list, or -1.
     int _place_of(Kind kind, const QWidget *entry) const;
     void _delete_task(const QString &task_id, const QWidget *card);
@@ -167,6 +185,8 @@ private:
     ViewOptions _view{};
     std::array<ShownRows, ITEM_KINDS.size()> _shown_rows; // by kind_index()
     bool _view_write_pending = false;
-    QString _view_folder; // the data folder whose view options _view holds
+    QString _view_folder;                   // the data folder whose view options _view holds
+    QString _filter_key;                    // the filter's search key; empty when none
+    QPointer<QWidget> _focus_before_filter; // given the focus back when the filter closes
     HoverFollower *_hover = nullptr;
 };

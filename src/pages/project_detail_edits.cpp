@@ -13,7 +13,9 @@
 #include "widgets/task_card.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 
@@ -25,6 +27,18 @@ bool ProjectDetailWidget::eventFilter(QObject *watched, QEvent *event)
     if (watched == project_name_label && event->type() == QEvent::MouseButtonDblClick) {
         _rename_title();
         return true;
+    }
+    if (watched == filter_edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (key->key() == Qt::Key_Escape) {
+            _close_filter();
+            return true;
+        }
+        if (plain && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            _focus_first_entry();
+            return true;
+        }
     }
     return QWidget::eventFilter(watched, event);
 }

@@ -17,6 +17,7 @@
 #include "widgets/overview_button.h"
 #include "widgets/project_card.h"
 #include "widgets/reorder_drop.h"
+#include "widgets/search_hit_row.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -32,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QShortcut>
+#include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -43,6 +45,13 @@ namespace {
 
 // Cards kept hidden beyond those near the view.
 constexpr int KEPT_CARDS = 200;
+
+// How long after the list is read its names are gathered for the search, unless a keystroke needs
+// them sooner.
+constexpr int NAMES_DELAY_MS = 300;
+
+// Rows of "在事情中找到" shown before "还有 N 项…".
+constexpr int HITS_SHOWN_FIRST = 50;
 
 } // namespace
 
@@ -67,6 +76,7 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
 
     connect(_document, &ProjectDocument::projects_reset, this, [this] {
         _shape_all();
+        _find_hits();
         _apply_filter();
     });
     connect(_document, &ProjectDocument::project_added, this, &ProjectListWidget::_on_project_added);
@@ -154,7 +164,7 @@ void ProjectListWidget::_build_layout()
     search_edit = new QLineEdit(this);
     search_edit->setPlaceholderText(QStringLiteral("搜索待办事情..."));
     search_edit->setClearButtonEnabled(true);
-    search_edit->setToolTip(QStringLiteral("按名称搜索 (Ctrl+F)；Esc 清除"));
+    search_edit->setToolTip(QStringLiteral("按名称搜索待办事情及其中的任务和条目 (Ctrl+F)；↓ 进入结果；Esc 清除"));
     connect(search_edit, &QLineEdit::textChanged, this, &ProjectListWidget::_on_search_text_changed);
     keep_field_keys(search_edit);
     search_edit->installEventFilter(this); // Esc clears it
@@ -174,6 +184,8 @@ void ProjectListWidget::_build_layout()
     card_layout->setSpacing(12);
     _make_column();
     card_layout->addWidget(_area);
+    _make_hits_group();
+    card_layout->addWidget(_hits_group);
     card_layout->addStretch();
     // Over the column, not in it: the column holds cards only.
     _empty_hint = new QLabel(card_container);
@@ -328,7 +340,7 @@ void ProjectListWidget::_load_projects()
 
 bool ProjectListWidget::_matches(int index) const
 {
-    return _filter_text.isEmpty() || _document->projects()[index].name.toLower().contains(_filter_text);
+    return _filter_text.isEmpty() || name_matches(_document->projects()[index].name, _filter_text);
 }
 
 void ProjectListWidget::_shape_all()
@@ -338,6 +350,10 @@ void ProjectListWidget::_shape_all()
     _shapes.reserve(projects.size());
     for (const Project &project : projects)
         _shapes.append(_sizes->shape(project));
+    // The names are gathered once the page has shown (or at the first keystroke, if sooner): the
+    // first paint does not wait for them.
+    _names_ready = false;
+    QTimer::singleShot(NAMES_DELAY_MS, this, &ProjectListWidget::_gather_names);
 }
 
 void ProjectListWidget::_apply_filter()
@@ -355,7 +371,9 @@ void ProjectListWidget::_apply_filter()
 
 void ProjectListWidget::_on_search_text_changed(const QString &text)
 {
-    _filter_text = text.trimmed().toLower();
+    _filter_text = search_key(text);
+    _all_hits_shown = false;
+    _find_hits();
     _apply_filter();
 }
 
@@ -380,6 +398,8 @@ void ProjectListWidget::_on_project_added(int index)
 {
     _take_back_marks();
     _shapes.insert(index, _sizes->shape(_document->projects()[index]));
+    if (_names_ready)
+        _names.insert(index, _document->projects()[index]);
     const int at = _position_of_index(index);
     for (auto it = _shown_at.begin() + at; it != _shown_at.end(); ++it)
         ++*it;
@@ -387,6 +407,7 @@ void ProjectListWidget::_on_project_added(int index)
         _shown_at.insert(at, index);
         _area->insert(at);
     }
+    _find_hits();
     _after_change();
 }
 
@@ -394,6 +415,8 @@ void ProjectListWidget::_on_project_removed(int index, const QString &project_id
 {
     _take_back_marks();
     _shapes.removeAt(index);
+    if (_names_ready)
+        _names.remove(index);
     const int at = _position_of_index(index);
     const bool shown = at < _shown_at.size() && _shown_at[at] == index;
     if (shown)
@@ -403,6 +426,7 @@ void ProjectListWidget::_on_project_removed(int index, const QString &project_id
     if (shown)
         _area->remove(at);
     _area->drop_spares(project_id); // a card kept aside for it
+    _find_hits();
     _after_change();
 }
 
@@ -416,6 +440,8 @@ void ProjectListWidget::_on_project_changed(const QString &project_id)
         if (projects[index].id != project_id)
             continue;
         _shapes[index] = _sizes->shape(projects[index]);
+        if (_names_ready)
+            _names.replace(index, projects[index]);
         const int at = _position_of_index(index);
         const bool shown = at < _shown_at.size() && _shown_at[at] == index;
         const bool matches = _matches(index);
@@ -428,7 +454,9 @@ void ProjectListWidget::_on_project_changed(const QString &project_id)
             _shown_at.insert(at, index);
             _area->insert(at);
         }
+        _find_hits_of(index);
     }
+    _show_hits();
     _after_change();
 }
 
@@ -436,6 +464,8 @@ void ProjectListWidget::_on_project_moved(int from, int to)
 {
     _take_back_marks();
     _shapes.move(from, to);
+    if (_names_ready)
+        _names.move(from, to);
     const int from_at = _position_of_index(from);
     const bool shown = from_at < _shown_at.size() && _shown_at[from_at] == from;
     // The matters between its two places close up behind it, or make room for it.
@@ -445,6 +475,7 @@ void ProjectListWidget::_on_project_moved(int from, int to)
     for (int &index : _shown_at)
         if (index >= low && index <= high && index != from)
             index += step;
+    _find_hits();
     if (!shown) {
         _after_change();
         return;
@@ -476,11 +507,12 @@ void ProjectListWidget::_take_back_marks()
 
 void ProjectListWidget::_update_tab_order()
 {
-    // Tab goes down the column in the order it shows, from the search field.
+    // Tab goes down the column in the order it shows, from the search field, then down the rows
+    // that the search found inside the matters.
     QWidget *previous = search_edit;
-    for (QWidget *card : _area->built()) {
-        QWidget::setTabOrder(previous, card);
-        previous = card;
+    for (QWidget *widget : _area->built() + _hits_area->built() + QList<QWidget *>{_more_hits}) {
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
     }
 }
 
@@ -509,9 +541,15 @@ void ProjectListWidget::_move_focus(ProjectCard *from, int step)
 {
     const int from_at = _area->index_of(from);
     const int at = from_at + step;
-    if (from_at < 0 || at < 0 || at >= _shown_at.size())
+    if (from_at < 0)
         return;
-    _focus_position(at, step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    // Above the first card the search field, below the last one the rows found inside the matters.
+    if (at < 0)
+        search_edit->setFocus(Qt::BacktabFocusReason);
+    else if (at < _shown_at.size())
+        _focus_position(at, step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    else if (_shown_hit_count() > 0)
+        _focus_hit(0, Qt::TabFocusReason);
 }
 
 bool ProjectListWidget::focusNextPrevChild(bool next)
@@ -521,8 +559,29 @@ bool ProjectListWidget::focusNextPrevChild(bool next)
         return QWidget::focusNextPrevChild(next);
     // Tab walks the whole column, built or not, as it walks the cards that show.
     QWidget *focus = focusWidget();
-    if (focus == search_edit && next && !_shown_at.isEmpty()) {
-        _focus_position(0, Qt::TabFocusReason);
+    if (focus == search_edit && next && (!_shown_at.isEmpty() || _shown_hit_count() > 0)) {
+        _focus_first_result(Qt::TabFocusReason);
+        return true;
+    }
+    if (auto *row = qobject_cast<SearchHitRow *>(focus)) {
+        const int from = _hits_area->index_of(row);
+        if (from < 0)
+            return true; // on its way out: the area hands the focus on
+        const int at = from + (next ? 1 : -1);
+        if (at >= 0 && at < _shown_hit_count()) {
+            _focus_hit(at, next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        if (at < 0) {
+            if (_shown_at.isEmpty())
+                search_edit->setFocus(Qt::BacktabFocusReason);
+            else
+                _focus_position(int(_shown_at.size()) - 1, Qt::BacktabFocusReason);
+            return true;
+        }
+    }
+    if (focus == _more_hits && !next && _shown_hit_count() > 0) {
+        _focus_hit(_shown_hit_count() - 1, Qt::BacktabFocusReason);
         return true;
     }
     if (auto *card = qobject_cast<ProjectCard *>(focus)) {
@@ -540,13 +599,18 @@ bool ProjectListWidget::focusNextPrevChild(bool next)
             search_edit->setFocus(Qt::BacktabFocusReason);
             return true;
         }
+        if (_shown_hit_count() > 0) {
+            _focus_hit(0, Qt::TabFocusReason);
+            return true;
+        }
     }
     return QWidget::focusNextPrevChild(next);
 }
 
 void ProjectListWidget::_update_empty_hint()
 {
-    if (!_shown_at.isEmpty()) {
+    // Rows found inside the matters say themselves what the search found.
+    if (!_shown_at.isEmpty() || !_hits.isEmpty()) {
         _empty_hint->hide();
         return;
     }
@@ -565,10 +629,16 @@ void ProjectListWidget::_place_empty_hint()
 
 bool ProjectListWidget::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == search_edit && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
-        search_edit->clear();
-        return true;
+    if (watched == search_edit && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            search_edit->clear();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            _focus_first_result(Qt::TabFocusReason);
+            return true;
+        }
     }
     if (watched == card_container && event->type() == QEvent::Resize && !_empty_hint->isHidden())
         _place_empty_hint();
@@ -583,6 +653,8 @@ void ProjectListWidget::changeEvent(QEvent *event)
         _sizes->remeasure();
         _shape_all();
         _area->reset(int(_shown_at.size()));
+        _hit_height = SearchHitRow::height_for(_hits_area->fontMetrics());
+        _hits_area->reset(_shown_hit_count());
     }
 }
 
@@ -670,4 +742,181 @@ void ProjectListWidget::_on_project_mark_complete(ProjectCard *card)
     } else {
         QMessageBox::warning(this, QStringLiteral("提示"), QStringLiteral("你还有未完成事情"));
     }
+}
+
+// ---- "在事情中找到" -----------------------------------------------------------------------------
+
+void ProjectListWidget::_make_hits_group()
+{
+    _hits_group = new QWidget(card_container);
+    _hits_group->setObjectName(QStringLiteral("searchHits"));
+    auto *column = new QVBoxLayout(_hits_group);
+    column->setContentsMargins(0, 8, 0, 0);
+    column->setSpacing(6);
+    auto *title = new QLabel(QStringLiteral("在事情中找到"), _hits_group);
+    title->setObjectName(QStringLiteral("searchHitsTitle"));
+    title->setTextFormat(Qt::PlainText);
+    title->setStyleSheet(QStringLiteral("font-size: 14px; font-weight: bold; color: #7F8C8D;"));
+    column->addWidget(title);
+
+    LazyEntryArea::Entries entries;
+    entries.size = [this](int, int width) { return QSize(width, _hit_height); };
+    entries.min_width = [](int) { return 120; };
+    entries.key = [this](int position) {
+        const EntryHit &hit = _hits[position];
+        const Project &project = _document->projects()[hit.project];
+        return project.id + QLatin1Char('/') + kind_key(hit.kind) + QLatin1Char('/') + hit_id(project, hit);
+    };
+    entries.build = [this](int position, QWidget *parent) { return _build_hit_row(position, parent); };
+    entries.update = [this](QWidget *widget, int position) {
+        static_cast<SearchHitRow *>(widget)->set_content(_hit_content(position));
+    };
+    _hits_area = new LazyEntryArea(LazyEntryArea::Arrangement::column, 0, 4, std::move(entries), _scroll, _hits_group);
+    _hits_area->ensurePolished();
+    _hit_height = SearchHitRow::height_for(_hits_area->fontMetrics());
+    connect(_hits_area, &LazyEntryArea::built_changed, this, &ProjectListWidget::_update_tab_order);
+    connect(_hits_area, &LazyEntryArea::focus_left_empty, this,
+            [this] { search_edit->setFocus(Qt::OtherFocusReason); });
+    column->addWidget(_hits_area);
+
+    _more_hits = new QPushButton(_hits_group);
+    _more_hits->setObjectName(QStringLiteral("moreHitsBtn"));
+    _more_hits->setFlat(true);
+    _more_hits->setCursor(Qt::PointingHandCursor);
+    _more_hits->setStyleSheet(QStringLiteral("QPushButton { color: #2E86C1; border: none; text-align: left; padding: "
+                                             "4px 2px; } QPushButton:focus { text-decoration: underline; }"));
+    connect(_more_hits, &QPushButton::clicked, this, &ProjectListWidget::_show_all_hits);
+    column->addWidget(_more_hits, 0, Qt::AlignLeft);
+    _hits_group->hide();
+}
+
+void ProjectListWidget::_find_hits()
+{
+    _hits.clear();
+    if (!_filter_text.isEmpty()) {
+        _gather_names();
+        _names.find(_document->projects(), _filter_text, _hits);
+    }
+    _show_hits();
+}
+
+void ProjectListWidget::_find_hits_of(int index)
+{
+    if (_filter_text.isEmpty())
+        return;
+    // The hits stand in the matters' order: that matter's go, and come again at the same place.
+    const auto first = std::partition_point(_hits.begin(), _hits.end(),
+                                            [index](const EntryHit &hit) { return hit.project < index; });
+    const auto last
+        = std::partition_point(first, _hits.end(), [index](const EntryHit &hit) { return hit.project == index; });
+    QList<EntryHit> found;
+    _gather_names();
+    _names.find(_document->projects(), index, _filter_text, found);
+    const qsizetype at = first - _hits.begin();
+    _hits.erase(first, last);
+    for (qsizetype i = 0; i < found.size(); ++i)
+        _hits.insert(at + i, found[i]);
+}
+
+void ProjectListWidget::_gather_names()
+{
+    if (std::exchange(_names_ready, true))
+        return;
+    _names.reset(_document->projects());
+}
+
+int ProjectListWidget::_shown_hit_count() const
+{
+    return _all_hits_shown ? int(_hits.size()) : std::min(int(_hits.size()), HITS_SHOWN_FIRST);
+}
+
+void ProjectListWidget::_show_hits()
+{
+    const int shown = _shown_hit_count();
+    const int more = int(_hits.size()) - shown;
+    _more_hits->setText(QStringLiteral("还有 %1 项…").arg(more));
+    _more_hits->setVisible(more > 0);
+    _hits_group->setVisible(shown > 0);
+    _hits_area->reset(shown);
+    _update_empty_hint();
+}
+
+void ProjectListWidget::_show_all_hits()
+{
+    const int first_new = _shown_hit_count();
+    const bool keyboard = _more_hits->hasFocus();
+    _all_hits_shown = true;
+    _show_hits();
+    // The keyboard goes on where the rows go on.
+    if (keyboard && first_new < _shown_hit_count())
+        _focus_hit(first_new, Qt::OtherFocusReason);
+}
+
+SearchHitRow::Content ProjectListWidget::_hit_content(int position) const
+{
+    const EntryHit &hit = _hits[position];
+    const Project &project = _document->projects()[hit.project];
+    const QString name = hit_name(project, hit);
+    return {.kind = hit.kind, .name = name, .matter = project.name, .match = match_span(name, _filter_text)};
+}
+
+SearchHitRow *ProjectListWidget::_build_hit_row(int position, QWidget *parent)
+{
+    auto *row = new SearchHitRow(_hit_content(position), parent);
+    connect(row, &SearchHitRow::activated, this, [this, row] { _open_hit(row); });
+    EntryKeys::attach(row,
+                      {.activate = [this, row] { _open_hit(row); },
+                       .move = [this, row](int step) { _move_hit_focus(row, step); },
+                       .jump =
+                           [this](bool to_end) {
+                               if (_shown_hit_count() > 0)
+                                   _focus_hit(to_end ? _shown_hit_count() - 1 : 0, Qt::OtherFocusReason);
+                           }},
+                      6);
+    return row;
+}
+
+void ProjectListWidget::_open_hit(const SearchHitRow *row)
+{
+    const int position = _hits_area->index_of(row);
+    if (position < 0)
+        return;
+    const EntryHit hit = _hits[position];
+    const Project &project = _document->projects()[hit.project];
+    emit entry_selected(project.id, hit.kind, hit_id(project, hit), hit.entry);
+}
+
+void ProjectListWidget::_move_hit_focus(const SearchHitRow *row, int step)
+{
+    const int from = _hits_area->index_of(row);
+    if (from < 0)
+        return;
+    const int at = from + step;
+    if (at >= 0 && at < _shown_hit_count())
+        _focus_hit(at, step < 0 ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+    else if (at < 0 && !_shown_at.isEmpty())
+        _focus_position(int(_shown_at.size()) - 1, Qt::BacktabFocusReason);
+    else if (at < 0)
+        search_edit->setFocus(Qt::BacktabFocusReason);
+    else if (_more_hits->isVisible())
+        _more_hits->setFocus(Qt::TabFocusReason);
+}
+
+void ProjectListWidget::_focus_hit(int position, Qt::FocusReason reason)
+{
+    QWidget *row = _hits_area->ensure_built(position);
+    if (!row)
+        return;
+    row->setFocus(reason);
+    // The group stands below the cards: where, the column's layout says once it has run.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    _scroll->ensureWidgetVisible(row);
+}
+
+void ProjectListWidget::_focus_first_result(Qt::FocusReason reason)
+{
+    if (!_shown_at.isEmpty())
+        _focus_position(0, reason);
+    else if (_shown_hit_count() > 0)
+        _focus_hit(0, reason);
 }

@@ -2,8 +2,10 @@
 
 #pragma once
 
+#include "models/name_search.h"
 #include "models/project.h"
 #include "widgets/project_card.h"
+#include "widgets/search_hit_row.h"
 
 #include <QList>
 #include <QSet>
@@ -68,6 +70,9 @@ signals:
     // "已归档（N）" was pressed.
     void archive_requested();
     void overview_requested();
+    // A row of "在事情中找到" was chosen: the matter should open at that entry (`place`: its index in
+    // its list, for twins).
+    void entry_selected(const QString &project_id, Kind kind, const QString &entry_id, int place);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -106,6 +111,21 @@ private:
     void _say_searching_blocks_moves(ProjectCard *card);
     void _on_project_mark_complete(ProjectCard *card);
 
+    // "在事情中找到": the tasks and items of every matter whose names match the search.
+    void _make_hits_group();
+    void _gather_names();          // _names made from the document's list, unless it holds it already
+    void _find_hits();             // every matter afresh
+    void _find_hits_of(int index); // that matter's again
+    void _show_hits();
+    int _shown_hit_count() const;
+    SearchHitRow *_build_hit_row(int position, QWidget *parent);
+    SearchHitRow::Content _hit_content(int position) const;
+    void _open_hit(const SearchHitRow *row);
+    void _move_hit_focus(const SearchHitRow *row, int step);
+    void _focus_hit(int position, Qt::FocusReason reason);
+    void _focus_first_result(Qt::FocusReason reason); // ↓ from the search field: the first card, or row
+    void _show_all_hits();
+
     ProjectDocument *_document;
     QScrollArea *_scroll = nullptr;
     HoverFollower *_hover = nullptr;
@@ -119,4 +139,13 @@ private:
     QString _filter_text;
     QString _opened_id;  // the matter opened last
     int _opened_at = -1; // its place in the column then
+
+    QWidget *_hits_group = nullptr;
+    LazyEntryArea *_hits_area = nullptr;
+    QPushButton *_more_hits = nullptr; // "还有 N 项…"
+    NamesIndex _names;                 // the names of every matter's entries: what the search looks through
+    bool _names_ready = false;         // _names holds the document's list
+    QList<EntryHit> _hits;             // in the order of the matters, then of their lists
+    bool _all_hits_shown = false;      // "还有 N 项…" was pressed for this search
+    int _hit_height = 0;
 };

@@ -169,6 +169,14 @@ void SectionWidget::set_widgets(const QList<QWidget *> &wanted)
     _update_badge();
 }
 
+void SectionWidget::set_none_shown_text(const QString &text)
+{
+    if (_none_shown_text == text)
+        return;
+    _none_shown_text = text;
+    _update_badge();
+}
+
 void SectionWidget::set_count(int count, int shown)
 {
     _count = count;
@@ -192,7 +200,9 @@ void SectionWidget::_update_badge()
 {
     const bool some_hidden = _shown >= 0 && _shown < _count;
     // Every entry hidden: the list is not empty, and says so.
-    _empty_label->setText(_count > 0 ? QStringLiteral("已完成的都已隐藏") : QStringLiteral("暂无"));
+    _empty_label->setText(_count == 0                  ? QStringLiteral("暂无")
+                          : _none_shown_text.isEmpty() ? QStringLiteral("已完成的都已隐藏")
+                                                       : _none_shown_text);
     // Hidden explicitly, so that it stays hidden when the section is shown.
     _empty_label->setVisible(_count == 0 || _shown == 0);
     const char *colour = badge_colour(section_type);

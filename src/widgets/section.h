@@ -31,6 +31,9 @@ public:
     // The list holds `count` entries; `shown` of them show (all when -1): then the badge reads
     // "shown/count".
     void set_count(int count, int shown = -1);
+    // What the section says when it holds entries and shows none of them; empty: that the
+    // completed ones are hidden.
+    void set_none_shown_text(const QString &text);
     // Makes the item area hold exactly these widgets in this order; the ones it held and no longer
     // does go by deferred deletion, the new ones are added, the others stay as they are.
     void set_widgets(const QList<QWidget *> &widgets);
@@ -61,5 +64,6 @@ private:
     QLabel *_empty_label; // a faint "暂无" while the list is empty
     int _count = 0;
     int _shown = -1;
+    QString _none_shown_text;
     DeferredShow _deferred_show{this};
 };
