@@ -2,9 +2,19 @@
 
 #pragma once
 
+#include "reminders/reminder_settings.h"
+
+#include <QDateTime>
 #include <QMainWindow>
 
+#include <functional>
+
 class ArchivePage;
+class DesktopNotifications;
+class QDBusConnection;
+class QTimer;
+class ReminderSchedule;
+class TrayIcon;
 class NoticeBar;
 class ProjectDetailWidget;
 class ProjectDocument;
@@ -28,10 +38,29 @@ public:
     ArchivePage *archive_page = nullptr;
     NoticeBar *notice_bar = nullptr;
     UnsavedBar *unsaved_bar = nullptr;
+    TrayIcon *tray = nullptr;
+    DesktopNotifications *notifications = nullptr; // once reminders started
+    ReminderSchedule *reminders = nullptr;
+
+    // Reminders of due tasks through the notification service on `bus` (the session bus; a test's
+    // own). `clock`: the local time, empty for the real one.
+    void start_reminders(const QDBusConnection &bus, std::function<QDateTime()> clock = {});
+    // The window forward on what a reminder told: the matter it named, else the tasks due.
+    void open_from_reminder(const QString &project_id);
+    // "设置…": reminders, the tray, starting at login.
+    void open_settings();
+    // Ctrl+Q and the tray's "退出": the window closes for good, after the unsaved-change guard.
+    void quit_program();
+    // The window shown, minimised or not, raised and active.
+    void bring_forward();
 
     // When the session ends and cannot wait for the user: the list, unsaved, goes to a new file in
     // this machine's state folder, named to the user at the next start. Whether it was written.
     bool save_to_refuge();
+
+signals:
+    // The window closed for good (not into the tray): the program ends.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -47,6 +76,16 @@ private:
     void _keep_focus_in(QWidget *page);
     void _on_project_deleted(const QString &project_id, int place);
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
+    // Where "查看" in a reminder and "即将到期" in the tray lead when no single matter is named.
+    void _show_due_overview();
+    void _keep_geometry();
+    void _count_overdue();
+    QDate _today() const;
+
+    ReminderSettings _reminder_settings;
+    std::function<QDateTime()> _clock;
+    QTimer *_overdue_count = nullptr; // gathers a burst of changes into one count
+    bool _quitting = false;
 };
 
 // The window's own settings (size, place, maximised): this machine's, never in the data folder.

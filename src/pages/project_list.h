@@ -64,6 +64,8 @@ signals:
     void all_tasks_done(const QString &project_id, int place);
     // "已归档（N）" was pressed.
     void archive_requested();
+    // "设置…" or Ctrl+,.
+    void settings_requested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
