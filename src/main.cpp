@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "command_line.h"
+#include "reminders/autostart.h"
 #include "single_instance.h"
 #include "store/data_location.h"
 #include "store/json_store.h"
@@ -39,7 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.svg")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_ID));
 
     // Fixed before anything reads or writes the projects file.
     const StartOptions options = read_options(QApplication::arguments());

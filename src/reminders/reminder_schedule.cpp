@@ -37,10 +37,10 @@ void ReminderSchedule::start(const ReminderSettings &settings)
     _settings = settings;
     _seen_date = _clock().date();
     _schedule_from(_clock());
-    if (_settings.enabled) {
-        _pending = true;
-        _notifications->check(); // the start-up reminder goes out once the service is known there
-    }
+    // The start-up reminder goes out once the service is known to be there; whether it is, the
+    // settings tell even while reminders are off.
+    _pending = _settings.enabled;
+    _notifications->check();
     _arm_timer();
 }
 
