@@ -76,6 +76,8 @@ private:
     void _keep_focus_in(QWidget *page);
     void _on_project_deleted(const QString &project_id, int place);
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
+    // The tray and the settings, read; the reminders wait for start_reminders.
+    void _set_up_reminders();
     // Where "查看" in a reminder and "即将到期" in the tray lead when no single matter is named.
     void _show_due_overview();
     void _keep_geometry();
