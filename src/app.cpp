@@ -12,6 +12,7 @@
 #include "store/machine_state.h"
 #include "store/save_failure_text.h"
 #include "store/settings_file.h"
+#include "tray_icon.h"
 #include "widgets/keys_dialog.h"
 #include "widgets/message_text.h"
 #include "widgets/notice_bar.h"
@@ -205,7 +206,7 @@ MainWindow::MainWindow(QWidget *parent)
     add_shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y), &ProjectDocument::redo);
 
     auto *quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
-    connect(quit, &QShortcut::activated, this, &QWidget::close);
+    connect(quit, &QShortcut::activated, this, &MainWindow::quit_program);
     for (const QKeySequence &keys : {QKeySequence(Qt::Key_F1), QKeySequence(Qt::CTRL | Qt::Key_Slash)}) {
         auto *help = new QShortcut(keys, this);
         connect(help, &QShortcut::activated, this, [this] {
@@ -214,6 +215,15 @@ MainWindow::MainWindow(QWidget *parent)
         });
     }
     _restore_geometry();
+
+    _set_up_reminders();
+}
+
+void MainWindow::quit_program()
+{
+    _quitting = true;
+    close();
+    _quitting = false;
 }
 
 QString settings_file()
@@ -255,14 +265,27 @@ void MainWindow::_restore_geometry()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Into the tray, unless the user quits or the session ends; a failed save goes on being retried there.
+    if (!_quitting && _reminder_settings.keep_in_tray && tray->shown() && !qApp->isSavingSession()) {
+        _keep_geometry();
+        event->ignore();
+        hide();
+        return;
+    }
     if (!_may_close()) {
         event->ignore();
         return;
     }
+    _keep_geometry();
+    QMainWindow::closeEvent(event);
+    emit closed();
+}
+
+void MainWindow::_keep_geometry()
+{
     // Nowhere to tell a failure at quit: the next start keeps the centred default.
     (void)write_settings_file(settings_file(), {{QStringLiteral("window/geometry"), saveGeometry()},
                                                 {QStringLiteral("window/maximized"), isMaximized()}});
-    QMainWindow::closeEvent(event);
 }
 
 bool MainWindow::_may_close()

@@ -2,9 +2,19 @@
 
 #pragma once
 
+#include "reminders/reminder_settings.h"
+
+#include <QDateTime>
 #include <QMainWindow>
 
+#include <functional>
+
 class ArchivePage;
+class DesktopNotifications;
+class QDBusConnection;
+class QTimer;
+class ReminderSchedule;
+class TrayIcon;
 class NoticeBar;
 class OverviewPage;
 class ProjectDetailWidget;
@@ -30,10 +40,29 @@ public:
     OverviewPage *overview_page = nullptr;
     NoticeBar *notice_bar = nullptr;
     UnsavedBar *unsaved_bar = nullptr;
+    TrayIcon *tray = nullptr;
+    DesktopNotifications *notifications = nullptr; // once reminders started
+    ReminderSchedule *reminders = nullptr;
+
+    // Reminders of due tasks through the notification service on `bus` (the session bus; a test's
+    // own). `clock`: the local time, empty for the real one.
+    void start_reminders(const QDBusConnection &bus, std::function<QDateTime()> clock = {});
+    // The window forward on what a reminder told: the matter it named, else the tasks due.
+    void open_from_reminder(const QString &project_id);
+    // "设置…": reminders, the tray, starting at login.
+    void open_settings();
+    // Ctrl+Q and the tray's "退出": the window closes for good, after the unsaved-change guard.
+    void quit_program();
+    // The window shown, minimised or not, raised and active.
+    void bring_forward();
 
     // When the session ends and cannot wait for the user: the list, unsaved, goes to a new file in
     // this machine's state folder, named to the user at the next start. Whether it was written.
     bool save_to_refuge();
+
+signals:
+    // The window closed for good (not into the tray): the program ends.
+    void closed();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -53,6 +82,18 @@ private:
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
 
     QWidget *_overview_from = nullptr; // the page the deadlines were opened from
+    // The tray and the settings, read; the reminders wait for start_reminders.
+    void _set_up_reminders();
+    // Where "查看" in a reminder and "即将到期" in the tray lead when no single matter is named.
+    void _show_due_overview();
+    void _keep_geometry();
+    void _count_overdue();
+    QDate _today() const;
+
+    ReminderSettings _reminder_settings;
+    std::function<QDateTime()> _clock;
+    QTimer *_overdue_count = nullptr; // gathers a burst of changes into one count
+    bool _quitting = false;
 };
 
 // The window's own settings (size, place, maximised): this machine's, never in the data folder.

@@ -25,6 +25,9 @@ const QList<OptionRow> &option_rows()
         {{QStringLiteral("data")},
          QStringLiteral("文件夹"),
          QStringLiteral("使用此数据文件夹（优先于环境变量 TARNWICK_DATA_DIR）")},
+        {{QStringLiteral("hidden")},
+         {},
+         QStringLiteral("只在系统托盘中启动并提醒到期的任务（没有托盘时照常显示窗口）")},
     };
     return rows;
 }
@@ -68,7 +71,7 @@ QString help_text()
                            "  --data 或 TARNWICK_DATA_DIR 所指的文件夹；\n"
                            "  程序旁的 data 文件夹（已存在，或程序所在文件夹可写时）；\n"
                            "  $XDG_DATA_HOME/tarnwick（默认 ~/.local/share/tarnwick）。\n"
-                           "窗口的设置：$XDG_CONFIG_HOME/tarnwick（默认 ~/.config/tarnwick）。\n");
+                           "窗口与提醒的设置：$XDG_CONFIG_HOME/tarnwick（默认 ~/.config/tarnwick）。\n");
     return text;
 }
 
@@ -101,6 +104,7 @@ StartOptions read_options(const QStringList &arguments)
     if (!parser.positionalArguments().isEmpty())
         return {.error = QStringLiteral("多余的参数「%1」").arg(parser.positionalArguments().first()) + see_help};
     StartOptions options;
+    options.hidden = parser.isSet(QStringLiteral("hidden"));
     if (parser.isSet(QStringLiteral("data"))) {
         options.data = parser.value(QStringLiteral("data"));
         if (options.data.isEmpty())

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-// The program's own options: -h/--help, -v/--version, --data DIR. Everything else on the command
+// The program's own options: -h/--help, -v/--version, --data DIR, --hidden. Everything else on the command
 // line is Qt's (-platform, -style, …), which the application object takes out of it.
 
 // --help and --version, answered on standard output before any window or display is needed: the
@@ -15,8 +15,9 @@
 std::optional<int> answer_without_window(const QStringList &arguments);
 
 struct StartOptions {
-    QString data;  // --data, or empty
-    QString error; // why the command line cannot be followed, for standard error; empty when it can
+    QString data;        // --data, or empty
+    bool hidden = false; // --hidden: in the tray only, where there is one
+    QString error;       // why the command line cannot be followed, for standard error; empty when it can
 };
 
 // The arguments that the application object left: any option not ours, or any other argument, is

@@ -2,11 +2,14 @@
 
 #include "app.h"
 #include "command_line.h"
+#include "reminders/autostart.h"
 #include "single_instance.h"
 #include "store/data_location.h"
 #include "store/json_store.h"
+#include "tray_icon.h"
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QFileInfo>
 #include <QIcon>
 #include <QTimer>
@@ -37,7 +40,7 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Tarnwick"));
     QApplication::setApplicationVersion(QStringLiteral(TARNWICK_VERSION));
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/tarnwick.svg")));
-    QGuiApplication::setDesktopFileName(QStringLiteral("org.tarnwick.Tarnwick"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DESKTOP_ID));
 
     // Fixed before anything reads or writes the projects file.
     const StartOptions options = read_options(QApplication::arguments());
@@ -66,9 +69,16 @@ int main(int argc, char *argv[])
         return 1;
     }
 
+    // The window's close ends the program, unless it went into the tray; a message box closed while
+    // the window sits there does not.
+    QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window;
+    QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     instance.set_window(&window);
-    window.show();
+    // Without a session bus or a notification service this says nothing and reminds of nothing.
+    window.start_reminders(QDBusConnection::sessionBus());
+    if (!options.hidden || !window.tray->shown())
+        window.show();
     // Over the shown window: why the list is empty although there is a projects file, what the
     // start found about the data folder and later starts, and where an ended session left changes.
     QTimer::singleShot(0, &window, [&window, &instance] {

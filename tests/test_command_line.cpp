@@ -65,9 +65,20 @@ private slots:
             if (line.startsWith(QStringLiteral("  -")))
                 listed << line.trimmed();
         QCOMPARE(listed, (QStringList{QStringLiteral("-h, --help"), QStringLiteral("-v, --version"),
-                                      QStringLiteral("--data <文件夹>")}));
+                                      QStringLiteral("--data <文件夹>"), QStringLiteral("--hidden")}));
         QVERIFY(help_text().startsWith(QStringLiteral("用法：tarnwick [选项]\n")));
         QCOMPARE(run_program({QStringLiteral("-h")}, bare).out, help.out);
+    }
+
+    // --hidden is taken, beside --data, and is off unless given.
+    void hidden_is_an_option()
+    {
+        const QString program = QStringLiteral("tarnwick");
+        const StartOptions hidden = read_options({program, QStringLiteral("--hidden"), QStringLiteral("--data=d")});
+        QVERIFY2(hidden.error.isEmpty(), qPrintable(hidden.error));
+        QVERIFY(hidden.hidden);
+        QCOMPARE(hidden.data, QStringLiteral("d"));
+        QVERIFY(!read_options({program}).hidden);
     }
 
     // A command line that cannot be followed ends the start, said on standard error, before any

@@ -203,6 +203,13 @@ void ProjectListWidget::_build_layout()
 
     // The way into the archive, shown while it holds anything.
     auto *foot = new QHBoxLayout;
+    auto *settings_button = new QPushButton(QStringLiteral("设置…"), this);
+    settings_button->setObjectName(QStringLiteral("settingsBtn"));
+    settings_button->setFlat(true);
+    settings_button->setCursor(Qt::PointingHandCursor);
+    settings_button->setToolTip(QStringLiteral("提醒、托盘与登录时启动 (Ctrl+,)"));
+    connect(settings_button, &QPushButton::clicked, this, &ProjectListWidget::settings_requested);
+    foot->addWidget(settings_button);
     foot->addStretch();
     _archive_link = new QPushButton(this);
     _archive_link->setObjectName(QStringLiteral("archiveLinkBtn"));
@@ -230,6 +237,7 @@ void ProjectListWidget::_build_layout()
         connect(shortcut, &QShortcut::activated, this, action);
     };
     page_key(QKeySequence(Qt::CTRL | Qt::Key_N), [this] { _on_new_project(); });
+    page_key(QKeySequence(Qt::CTRL | Qt::Key_Comma), [this] { emit settings_requested(); });
     page_key(QKeySequence(Qt::CTRL | Qt::Key_F), [this] {
         search_edit->setFocus(Qt::ShortcutFocusReason);
         search_edit->selectAll();

@@ -73,6 +73,8 @@ signals:
     // A row of "在事情中找到" was chosen: the matter should open at that entry (`place`: its index in
     // its list, for twins).
     void entry_selected(const QString &project_id, Kind kind, const QString &entry_id, int place);
+    // "设置…" or Ctrl+,.
+    void settings_requested();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
