@@ -5,6 +5,8 @@
 #include "app.h"
 
 #include "document/project_document.h"
+#include "pages/overview_page.h"
+#include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "pages/save_feedback.h"
 #include "reminders/autostart.h"

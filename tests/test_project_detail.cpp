@@ -858,6 +858,9 @@ private slots:
             for (const char *kind : {"personnel", "material", "tool", "other"})
                 choose_view(o.page, QString::fromLatin1(kind));
             QCOMPARE(section(o.page, "material")->badge->text(), QStringLiteral("1/2"));
+            // The page writes the choices for the next one once it has shown them.
+            QTRY_VERIFY(
+                read_view_options(machine_settings_file(), o.store.data_dir())[kind_index(Kind::other)].hide_done);
         }
         if (step.contains(u"twin")) {
             // A second material with the first one's id (a merged file): the ties name the first.
