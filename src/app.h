@@ -38,6 +38,8 @@ protected:
 
 private:
     void _restore_geometry();
+    // Until the saves under way have ended; after a moment the notice says why the window stays.
+    void _wait_for_saves();
     // Whether the window may close: nothing unsaved, or saved now, or the user chose so.
     bool _may_close();
     bool _save_copy_as();
@@ -47,6 +49,8 @@ private:
     void _keep_focus_in(QWidget *page);
     void _on_project_deleted(const QString &project_id, int place);
     void _on_step_applied(const QString &project_id, const QString &text, bool undone);
+
+    bool _waiting_for_saves = false;
 };
 
 // The window's own settings (size, place, maximised): this machine's, never in the data folder.

@@ -5,6 +5,7 @@
 // Shared by the tests of every layer: files, fixtures, a projects file of the test's own, and the
 // faults of a disk. The tests of the window add ui_test_support.h.
 
+#include "document/project_document.h"
 #include "store/json_store.h"
 
 #include <QByteArray>
@@ -29,8 +30,10 @@ inline QByteArray fixture_bytes(const QString &name)
 }
 
 // The bytes of a file; "<unreadable>" when there is none to read, which no file of a test holds.
+// Read once the saves under way have ended: what a step left on disk.
 inline QByteArray read_file(const QString &path)
 {
+    ProjectDocument::wait_for_every_save();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
 }
@@ -99,8 +102,10 @@ public:
 
     void write_fixture(const QString &name) const { write(fixture_bytes(name)); }
 
+    // Once the saves under way have ended: what a step left on disk.
     QByteArray read() const
     {
+        ProjectDocument::wait_for_every_save();
         QFile f(file());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
