@@ -43,7 +43,7 @@ public:
             {
                 const std::lock_guard lock(_mutex);
                 _names.append(job.projects.isEmpty() ? QString() : job.projects.constFirst().name);
-                _files.append(!job.write_archive ? QStringLiteral("projects")
+                _files.append(!job.write_archive  ? QStringLiteral("projects")
                               : job.archive_first ? QStringLiteral("archive, projects")
                                                   : QStringLiteral("projects, archive"));
             }
@@ -247,8 +247,8 @@ private slots:
         document.rename_project(TRIP, QStringLiteral("后")); // joins the archiving before it
         writer.let_go(8);
         document.wait_for_saves();
-        QCOMPARE(writer.files(), (QStringList{"projects", "archive, projects", "projects, archive",
-                                              "archive, projects"}));
+        QCOMPARE(writer.files(),
+                 (QStringList{"projects", "archive, projects", "projects, archive", "archive, projects"}));
         QCOMPARE(bytes_now(store.file()), projects_to_json(document.projects()));
         QCOMPARE(bytes_now(archive), projects_to_json(document.archived()));
         QCOMPARE(document.archived().size(), 1);

@@ -38,6 +38,13 @@ inline QByteArray read_file(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
 }
 
+// The projects file's list once the saves under way have ended: what the steps left on disk.
+inline QList<Project> saved_projects()
+{
+    ProjectDocument::wait_for_every_save();
+    return load_projects();
+}
+
 inline void write_file(const QString &path, const QByteArray &bytes)
 {
     QFile f(path);

@@ -62,6 +62,7 @@ SaveQueue::~SaveQueue()
 bool SaveQueue::submit(SaveJob job)
 {
     bool superseded = false;
+    SaveJob replaced; // let go of after the lock: its lists may be the last hold on many records
     {
         const std::lock_guard lock(_mutex);
         if (!_waiting.empty()) {
@@ -74,7 +75,7 @@ bool SaveQueue::submit(SaveJob job)
                     job.write_archive = true;
                     job.archive_first = last.archive_first;
                 }
-                last = std::move(job);
+                replaced = std::exchange(last, std::move(job));
                 superseded = true;
             }
         }
