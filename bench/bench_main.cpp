@@ -39,6 +39,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -228,8 +229,10 @@ void add_change(const char *name, int size, ProjectDocument *document, std::func
     benchmark::RegisterBenchmark(name,
                                  [document, prepare, handler](benchmark::State &state) {
                                      for (auto _ : state) {
-                                         while (document->has_unsaved_changes())
-                                             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                                         while (document->has_unsaved_changes()) {
+                                             QCoreApplication::processEvents(QEventLoop::AllEvents);
+                                             QThread::usleep(50);
+                                         }
                                          prepare();
                                          QElapsedTimer timer;
                                          timer.start();
@@ -237,8 +240,12 @@ void add_change(const char *name, int size, ProjectDocument *document, std::func
                                          const qint64 handler_ns = timer.nsecsElapsed();
                                          settle();
                                          const qint64 painted_ns = timer.nsecsElapsed();
-                                         while (document->has_unsaved_changes())
-                                             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                                         // Not WaitForMoreEvents: that call would go on waiting after
+                                         // delivering the outcome, until the next event of any kind.
+                                         while (document->has_unsaved_changes()) {
+                                             QCoreApplication::processEvents(QEventLoop::AllEvents);
+                                             QThread::usleep(50);
+                                         }
                                          state.SetIterationTime(double(painted_ns) / 1e9);
                                          state.counters["handler_ms"] = double(handler_ns) / 1e6;
                                          state.counters["durable_ms"] = double(timer.nsecsElapsed()) / 1e6;
@@ -527,6 +534,12 @@ void child_change(QApplication &app, int size, const QString &fixture, const QSt
     static int turn = 0;
     static TaskCard *target = nullptr;
     static InlineNameEditor *editor = nullptr;
+    // The save alone, of the same list in the same process, to a file beside the projects file (which
+    // it leaves alone, so the document meets no change from outside): what a change's save costs.
+    add_plain("change: the save alone", size, [document, path = work + QStringLiteral("/alone.json")] {
+        if (!save_projects_as(document->projects(), path).ok)
+            qFatal("save failed");
+    });
     add_change(
         "change: tick a task", size, document,
         [page] {
