@@ -51,8 +51,13 @@ public:
             // Bounded: a window that waited for this write would otherwise hang the test.
             if (!_gate.tryAcquire(1, 10000))
                 qWarning("a write was held for ten seconds");
-            if (_during)
-                std::exchange(_during, {})();
+            std::function<void()> during;
+            {
+                const std::lock_guard lock(_mutex);
+                during = std::exchange(_during, {});
+            }
+            if (during)
+                during();
         });
     }
     ~HeldWriter() { SaveQueue::set_before_write({}); }
@@ -63,7 +68,11 @@ public:
     bool wait_for_write() { return _entered.tryAcquire(1, 10000); }
     void let_go(int writes = 1) { _gate.release(writes); }
     // Runs on the saving thread in the next write that is let go, just before it writes.
-    void before_next_write(std::function<void()> action) { _during = std::move(action); }
+    void before_next_write(std::function<void()> action)
+    {
+        const std::lock_guard lock(_mutex);
+        _during = std::move(action);
+    }
     // The first matter's name in each write, and the files each wrote, in order.
     QStringList names()
     {

@@ -98,8 +98,10 @@ public:
     QString data_dir() const { return dir.path() + QStringLiteral("/data"); }
     QString file() const { return DATA_FILE(); }
 
+    // Another program's version, written after the saves under way have ended.
     void write(const QByteArray &bytes) const
     {
+        ProjectDocument::wait_for_every_save();
         QDir().mkpath(data_dir());
         QFile f(file());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
