@@ -18,6 +18,7 @@
 #include "store/codec.h"
 #include "store/json_store.h"
 #include "widgets/due_task_row.h"
+#include "widgets/inline_editor.h"
 #include "widgets/overview_button.h"
 #include "widgets/pill.h"
 #include "widgets/section.h"
@@ -43,6 +44,7 @@
 #include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -102,6 +104,8 @@ public:
             const auto handler = run.counters.find("handler_ms");
             std::printf("ROW\t%s\t%.6f\t%.6f\n", name.c_str(), ms,
                         handler == run.counters.end() ? -1.0 : double(handler->second.value));
+            if (const auto durable = run.counters.find("durable_ms"); durable != run.counters.end())
+                std::printf("ROW\t%s, until the file has it\t%.6f\t-1\n", name.c_str(), double(durable->second.value));
             std::fflush(stdout);
         }
     }
@@ -217,6 +221,43 @@ void add_gui(const char *name, int size, std::function<void()> prepare, std::fun
                                          const qint64 total_ns = timer.nsecsElapsed() - start_ns;
                                          state.SetIterationTime(double(total_ns) / 1e9);
                                          state.counters["handler_ms"] = double(handler_ns) / 1e6;
+                                     }
+                                 })
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Repetitions(repetitions(size));
+}
+
+// A change that the window shows, timed until painted as add_gui does, and also until the file has
+// it: until the save's outcome has reached the window and nothing is left unsaved (the same moment
+// as the paint where the save runs in the handler). The save before each one has ended, untimed.
+void add_change(const char *name, int size, ProjectDocument *document, std::function<void()> prepare,
+                std::function<void()> handler)
+{
+    benchmark::RegisterBenchmark(name,
+                                 [document, prepare, handler](benchmark::State &state) {
+                                     for (auto _ : state) {
+                                         while (document->has_unsaved_changes()) {
+                                             QCoreApplication::processEvents(QEventLoop::AllEvents);
+                                             QThread::usleep(50);
+                                         }
+                                         prepare();
+                                         QElapsedTimer timer;
+                                         timer.start();
+                                         handler();
+                                         const qint64 handler_ns = timer.nsecsElapsed();
+                                         settle();
+                                         const qint64 painted_ns = timer.nsecsElapsed();
+                                         // Not WaitForMoreEvents: that call would go on waiting after
+                                         // delivering the outcome, until the next event of any kind.
+                                         while (document->has_unsaved_changes()) {
+                                             QCoreApplication::processEvents(QEventLoop::AllEvents);
+                                             QThread::usleep(50);
+                                         }
+                                         state.SetIterationTime(double(painted_ns) / 1e9);
+                                         state.counters["handler_ms"] = double(handler_ns) / 1e6;
+                                         state.counters["durable_ms"] = double(timer.nsecsElapsed()) / 1e6;
                                      }
                                  })
         ->Unit(benchmark::kMillisecond)
@@ -552,6 +593,50 @@ void child_detail(QApplication &app, int tasks, const QString &fixture, const QS
     run_benchmarks();
 }
 
+// A change in a file of `size` matters, on the first matter's page: a tick of a task, and a new
+// name for the matter typed into its name editor and taken by Enter.
+void child_change(QApplication &app, int size, const QString &fixture, const QString &work, const QString &app_dir)
+{
+    set_base_dir(work);
+    write_file(DATA_FILE(), read_all(fixture));
+    MainWindow *window = open_window(app, app_dir);
+    ProjectDetailWidget *page = window->detail_page;
+    ProjectDocument *document = window->document;
+    const QString id = document->projects().constFirst().id;
+    window->stack->setCurrentIndex(1);
+    page->load_project(id);
+    settle();
+    static int turn = 0;
+    static TaskCard *target = nullptr;
+    static InlineNameEditor *editor = nullptr;
+    // The save alone, of the same list in the same process, to a file beside the projects file (which
+    // it leaves alone, so the document meets no change from outside): what a change's save costs.
+    add_plain("change: the save alone", size, [document, path = work + QStringLiteral("/alone.json")] {
+        if (!save_projects_as(document->projects(), path).ok)
+            qFatal("save failed");
+    });
+    add_change(
+        "change: tick a task", size, document,
+        [page] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            const QList<TaskCard *> cards = page->findChildren<TaskCard *>();
+            target = cards[turn++ % cards.size()];
+        },
+        [] { target->checkbox->toggle(); });
+    add_change(
+        "change: rename the matter", size, document,
+        [page] {
+            QTest::mouseDClick(page->project_name_label, Qt::LeftButton);
+            settle();
+            editor = page->findChild<InlineNameEditor *>();
+            if (!editor)
+                qFatal("no name editor");
+            editor->setText(QStringLiteral("改名 %1").arg(++turn));
+        },
+        [] { QTest::keyClick(editor, Qt::Key_Return); });
+    run_benchmarks();
+}
+
 // A large matter: opening it (from another one), a tick and a drop on cards in view, and scrolling
 // the whole page from top to bottom, one step at a time, each step until painted.
 void child_large(QApplication &app, const QString &fixture, const QString &work, const QString &app_dir)
@@ -812,6 +897,8 @@ int child_main(int argc, char **argv)
         child_large(app, fixture, work, app_dir);
     else if (kind == u"overview")
         child_overview(app, size, fixture, work, app_dir);
+    else if (kind == u"change")
+        child_change(app, size, fixture, work, app_dir);
     else
         qFatal("unknown measurement");
     print_peak();
@@ -1065,6 +1152,10 @@ int driver_main(int argc, char **argv)
     if (wanted("overview")) {
         for (int size : sizes)
             run_child(self, "overview", size, list_fixtures[size], work, app_dir, label(size));
+    }
+    if (wanted("change")) {
+        for (int size : sizes)
+            run_child(self, "change", size, list_fixtures[size], work, app_dir, label(size));
     }
     if (wanted("detail")) {
         for (int tasks : detail_sizes) {

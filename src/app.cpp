@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,6 +47,15 @@
 #include <algorithm>
 
 namespace {
+
+// A save says nothing unless it runs longer than this; a quit that waits for saves, longer than QUIT_NOTE_MS.
+constexpr int SLOW_SAVE_MS = 1000;
+constexpr int QUIT_NOTE_MS = 300;
+
+QString saving_text()
+{
+    return QStringLiteral("正在保存…");
+}
 
 // Room for the frame that the window manager puts around the window, which is not known before the
 // window is shown: a title bar above it, borders at its sides.
@@ -180,6 +190,19 @@ MainWindow::MainWindow(QWidget *parent)
     connect(document, &ProjectDocument::step_started, notice_bar, &NoticeBar::dismiss);
     connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
     connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
+    // Saves run beside the window: one that ends within a second is not worth a word.
+    auto *slow_save = new QTimer(this);
+    slow_save->setSingleShot(true);
+    slow_save->setInterval(SLOW_SAVE_MS);
+    connect(slow_save, &QTimer::timeout, this, [this] { notice_bar->set_lasting_note(saving_text()); });
+    connect(document, &ProjectDocument::saving_changed, this, [this, slow_save](bool saving) {
+        if (saving) {
+            slow_save->start();
+            return;
+        }
+        slow_save->stop();
+        notice_bar->clear_lasting_note();
+    });
     connect(list_page, &ProjectListWidget::new_project_hidden, this, [this](const QString &name) {
         notice_bar->show_notice_with(QStringLiteral("已新建「%1」，当前搜索未显示").arg(name),
                                      QStringLiteral("清除搜索"), [this] { list_page->clear_search(); });
@@ -272,6 +295,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
         hide();
         return;
     }
+    if (_waiting_for_saves) {
+        event->ignore(); // the close already asked for goes on once the saves have ended
+        return;
+    }
+    _wait_for_saves();
     if (!_may_close()) {
         event->ignore();
         return;
@@ -288,9 +316,25 @@ void MainWindow::_keep_geometry()
                                                 {QStringLiteral("window/maximized"), isMaximized()}});
 }
 
+void MainWindow::_wait_for_saves()
+{
+    if (!document->saving())
+        return;
+    _waiting_for_saves = true;
+    QEventLoop loop;
+    connect(document, &ProjectDocument::saving_changed, &loop, [&loop](bool saving) {
+        if (!saving)
+            loop.quit();
+    });
+    QTimer::singleShot(QUIT_NOTE_MS, &loop, [this] { notice_bar->set_lasting_note(saving_text()); });
+    // The window is painted meanwhile, but takes no more changes: the user asked to quit.
+    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    _waiting_for_saves = false;
+}
+
 bool MainWindow::_may_close()
 {
-    if (!document->has_unsaved_changes() || document->retry_save())
+    if (!document->has_unsaved_changes() || document->save_now())
         return true;
     QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"),
                     QStringLiteral("有修改尚未保存：%1\n\n现在关闭会丢失这些修改。")
@@ -306,7 +350,7 @@ bool MainWindow::_may_close()
     box.setEscapeButton(cancel);
     box.exec();
     if (box.clickedButton() == retry)
-        return document->retry_save(); // a second failure is shown in the strip; the window stays
+        return document->save_now(); // a second failure is shown in the strip; the window stays
     if (box.clickedButton() == save_as)
         return _save_copy_as();
     return false;
@@ -335,7 +379,7 @@ bool MainWindow::_save_copy_as()
 
 void MainWindow::_on_session_ending(QSessionManager &manager)
 {
-    if (!document->has_unsaved_changes() || document->retry_save())
+    if (!document->has_unsaved_changes() || document->save_now())
         return;
     if (manager.allowsInteraction()) {
         const bool may_end = _may_close();

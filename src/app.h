@@ -69,6 +69,8 @@ protected:
 
 private:
     void _restore_geometry();
+    // Until the saves under way have ended; after a moment the notice says why the window stays.
+    void _wait_for_saves();
     // Whether the window may close: nothing unsaved, or saved now, or the user chose so.
     bool _may_close();
     bool _save_copy_as();
@@ -94,6 +96,7 @@ private:
     std::function<QDateTime()> _clock;
     QTimer *_overdue_count = nullptr; // gathers a burst of changes into one count
     bool _quitting = false;
+    bool _waiting_for_saves = false;
 };
 
 // The window's own settings (size, place, maximised): this machine's, never in the data folder.

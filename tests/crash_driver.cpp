@@ -9,6 +9,10 @@
 // With "archive ID" in place of FIRST_VERSION, it puts the matter ID into the archive and takes it
 // back (or the other way round, wherever it is), again and again, as the program does, until it is
 // killed; it prints "archived" or "restored" after each step.
+//
+// With "steps" in place of FIRST_VERSION, it renames the first matter to the version after the one
+// the file holds, and on, through the program's document, whose saves run on a thread of their own
+// and wait there, taken over by newer ones; it prints each version before the step that makes it.
 
 #include "crash_versions.h"
 #include "document/project_document.h"
@@ -30,11 +34,26 @@ namespace {
         document.restore_project(id);
     for (;;) {
         document.archive_project(id);
+        document.wait_for_saves();
         std::printf("archived\n");
         std::fflush(stdout);
         document.restore_project(id);
+        document.wait_for_saves();
         std::printf("restored\n");
         std::fflush(stdout);
+    }
+}
+
+[[noreturn]] void rename_through_the_document()
+{
+    ProjectDocument document;
+    const QString id = document.projects().constFirst().id;
+    for (int n = crash_version_of(document.projects()) + 1;; ++n) {
+        std::printf("%d\n", n);
+        std::fflush(stdout);
+        document.rename_project(id, crash_name(n));
+        // The outcomes of the saves are taken as the window takes them, between the user's events.
+        QCoreApplication::processEvents();
     }
 }
 
@@ -50,6 +69,10 @@ int main(int argc, char *argv[])
     if (argc > 3 && std::strcmp(argv[2], "archive") == 0) {
         QCoreApplication app(argc, argv);
         move_between_the_files(QString::fromLatin1(argv[3]));
+    }
+    if (argc > 2 && std::strcmp(argv[2], "steps") == 0) {
+        QCoreApplication app(argc, argv);
+        rename_through_the_document();
     }
     load_projects(); // as every caller does before saving
     const int step = argc > 3 ? std::atoi(argv[3]) : 1;

@@ -9,11 +9,16 @@
 
 #include <QList>
 
+inline QString crash_name(int version, int matter = 0)
+{
+    return QStringLiteral("版本 %1 · 事情 %2").arg(version).arg(matter);
+}
+
 inline QList<Project> crash_version(int n)
 {
     QList<Project> projects;
     for (int i = 0; i <= n % 40; ++i) {
-        Project p{.name = QStringLiteral("版本 %1 · 事情 %2").arg(n).arg(i),
+        Project p{.name = crash_name(n, i),
                   .id = QStringLiteral("%1").arg(i, 8, 16, QLatin1Char('0')),
                   .created_at = QStringLiteral("2026-12-16T09:30:00.%1").arg(n % 1000000, 6, 10, QLatin1Char('0'))};
         for (int t = 0; t < 5; ++t)

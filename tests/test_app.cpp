@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "document/project_document.h"
+#include "document/save_queue.h"
 #include "pages/archive_page.h"
 #include "pages/overview_page.h"
 #include "pages/project_detail.h"
@@ -31,6 +32,8 @@
 #include <QStackedWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
+#include <QTimer>
 #include <QUndoStack>
 #include <QVBoxLayout>
 
@@ -125,7 +128,7 @@ private slots:
         QTest::keyClick(second_twin, Qt::Key_Delete);
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "留下"}));
         QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已删除「重复乙」"));
-        const QList<Project> left = load_projects();
+        const QList<Project> left = saved_projects();
         QCOMPARE(left.size(), 2);
         QCOMPARE(left[0].name, QStringLiteral("重复甲"));
         QCOMPARE(window.stack->currentIndex(), 0);
@@ -138,6 +141,48 @@ private slots:
     }
 
     // A notice that a step gives stays for its time: the step's own changes do not take it away.
+    // A save says nothing unless it runs longer than a second, then "正在保存…" until it is done;
+    // quitting while a save runs waits for it, with the same note once the wait is more than a moment.
+    void saves_that_take_long_are_told_and_waited_for_at_quit()
+    {
+        TempStore store;
+        store.write(two_sharing_an_id());
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const auto restore = qScopeGuard([] { SaveQueue::set_before_write({}); });
+        const auto slow_disk
+            = [](int ms) { SaveQueue::set_before_write([ms](const SaveJob &) { QThread::msleep(ms); }); };
+        const auto noted = [&] {
+            return window.notice_bar->showing_lasting_note()
+                   && notice_text(window.notice_bar) == QStringLiteral("正在保存…");
+        };
+
+        slow_disk(1500);
+        window.document->rename_project(QStringLiteral("bbbb0002"), QStringLiteral("慢慢保存"));
+        bool noted_early = true;
+        QTimer::singleShot(700, &window, [&] { noted_early = noted(); });
+        QTRY_VERIFY_WITH_TIMEOUT(noted(), 3000);
+        QVERIFY(!noted_early);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.document->saving(), 5000);
+        QVERIFY(!window.notice_bar->isVisible());
+
+        slow_disk(800);
+        window.document->rename_project(QStringLiteral("bbbb0002"), QStringLiteral("最后一次"));
+        bool noted_at_once = true;
+        bool noted_while_waiting = false;
+        QTimer::singleShot(100, &window, [&] { noted_at_once = noted(); });
+        QTimer::singleShot(550, &window, [&] { noted_while_waiting = noted(); });
+        window.close();
+        QVERIFY(!window.isVisible());
+        QVERIFY(!noted_at_once);
+        QVERIFY(noted_while_waiting);
+        QFile file(store.file());
+        QVERIFY(file.open(QIODevice::ReadOnly)); // read as it is, without waiting for anything
+        QCOMPARE(file.readAll(), projects_to_json(window.document->projects()));
+        QCOMPARE(window.document->projects()[1].name, QStringLiteral("最后一次"));
+    }
+
     void the_notice_of_an_outside_edit_stays_until_the_next_step()
     {
         TempStore store;
@@ -145,7 +190,7 @@ private slots:
         MainWindow window;
         window.show();
         window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), true);
-        QList<Project> edited = load_projects();
+        QList<Project> edited = saved_projects();
         edited[0].name = QStringLiteral("外面改的");
         store.write(projects_to_json(edited));
 
@@ -307,13 +352,13 @@ private slots:
 
         // Space ticks the focused task, and the focus stays on it.
         press(Qt::Key_Space);
-        QVERIFY(load_projects()[0].tasks[0].completed);
+        QVERIFY(saved_projects()[0].tasks[0].completed);
         QCOMPARE(focused(), card);
         QVERIFY(card->checkbox->isChecked());
 
         // Delete deletes it; the focus goes to the task that took its place.
         press(Qt::Key_Delete);
-        QCOMPARE(load_projects()[0].tasks.size(), 2);
+        QCOMPARE(saved_projects()[0].tasks.size(), 2);
         auto *next = qobject_cast<TaskCard *>(focused());
         QVERIFY(next);
         QCOMPARE(next->task_id, QStringLiteral("t0000002"));
@@ -322,7 +367,7 @@ private slots:
 
         // Ctrl+Z brings it back; Esc goes back to the list.
         press(Qt::Key_Z, Qt::ControlModifier);
-        QCOMPARE(load_projects()[0].tasks.size(), 3);
+        QCOMPARE(saved_projects()[0].tasks.size(), 3);
         press(Qt::Key_Escape);
         QCOMPARE(window.stack->currentIndex(), 0);
 
@@ -330,7 +375,7 @@ private slots:
         window.list_page->search_edit->setFocus();
         press(Qt::Key_Tab);
         press(Qt::Key_Delete);
-        QCOMPARE(load_projects().size(), 1);
+        QCOMPARE(saved_projects().size(), 1);
         QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已删除「<b>周末露营</b>」"));
         QCOMPARE(qobject_cast<ProjectCard *>(focused())->project_id, QStringLiteral("00000002"));
     }
@@ -575,7 +620,7 @@ private slots:
             dialog->accept();
         });
         QTest::mouseClick(window.list_page->findChild<QPushButton *>(QStringLiteral("newProjectBtn")), Qt::LeftButton);
-        QCOMPARE(load_projects().last().name, QStringLiteral("露营"));
+        QCOMPARE(saved_projects().last().name, QStringLiteral("露营"));
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));
         QVERIFY(window.notice_bar->isVisible());
         QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已新建「露营」，当前搜索未显示"));
@@ -864,7 +909,7 @@ private slots:
         QCOMPARE(window.detail_page->project_name_label->text(), QStringLiteral("留下"));
 
         // A change made elsewhere shows after going back, under the same search text.
-        QList<Project> projects = load_projects();
+        QList<Project> projects = saved_projects();
         projects[1].tasks[0].completed = true;
         QVERIFY(save_projects(projects).ok);
         emit window.detail_page->back_requested();

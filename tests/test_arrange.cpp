@@ -167,7 +167,7 @@ private slots:
         // Both files say so.
         QCOMPARE(read_file(store.data_dir() + QStringLiteral("/archive.json")),
                  projects_to_json(window.document->archived()));
-        QCOMPARE(load_projects().size(), 2);
+        QCOMPARE(saved_projects().size(), 2);
 
         // The closed menu may leave no window active for a moment on a slow machine.
         window.activateWindow();
@@ -343,7 +343,7 @@ private slots:
         TaskCard *second = entries_shown<TaskCard>(page)[1];
         second->setFocus();
         QTest::keyClick(second, Qt::Key_Up, Qt::AltModifier);
-        QCOMPARE(task_ids(load_projects()[0]), (QStringList{"b", "a", "c"}));
+        QCOMPARE(task_ids(saved_projects()[0]), (QStringList{"b", "a", "c"}));
         QCOMPARE(shown_tasks(), (QStringList{"b", "a", "c"}));
         QCOMPARE(QApplication::focusWidget(), second);
         QCOMPARE(notice_text(window.notice_bar), QString());  // the page shows the step itself
@@ -360,7 +360,7 @@ private slots:
         first_pill->setFocus();
         QTest::keyClick(first_pill, Qt::Key_Down, Qt::AltModifier);
         QCOMPARE(entries_shown<PillWidget>(page)[1], first_pill);
-        QCOMPARE(load_projects()[0].personnel[1].id, QStringLiteral("p1"));
+        QCOMPARE(saved_projects()[0].personnel[1].id, QStringLiteral("p1"));
 
         // Each move was one step, back to the very bytes.
         for (int i = 0; i < 4; ++i)
@@ -440,7 +440,7 @@ private slots:
         last->setFocus();
         QTest::keyClick(last, Qt::Key_Up, Qt::AltModifier);
         QCOMPARE(card_names(*window.list_page), (QStringList{"露营", "年货", "搬家"}));
-        QCOMPARE(load_projects()[1].name, QStringLiteral("年货"));
+        QCOMPARE(saved_projects()[1].name, QStringLiteral("年货"));
         QCOMPARE(card_name(qobject_cast<ProjectCard *>(QApplication::focusWidget())), QStringLiteral("年货"));
         QCOMPARE(window.document->undo_stack()->undoText(), QStringLiteral("移动待办事情「年货」"));
 
@@ -448,7 +448,7 @@ private slots:
         ProjectCard *found = card_named(*window.list_page, QStringLiteral("年货"));
         found->setFocus();
         QTest::keyClick(found, Qt::Key_Up, Qt::AltModifier);
-        QCOMPARE(load_projects()[1].name, QStringLiteral("年货"));
+        QCOMPARE(saved_projects()[1].name, QStringLiteral("年货"));
         QVERIFY(QToolTip::text().contains(QStringLiteral("搜索")));
     }
 };

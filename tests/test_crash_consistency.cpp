@@ -105,6 +105,52 @@ private slots:
         QCOMPARE(load_projects(), crash_version(next_version));
     }
 
+    // The program's own saves, on the document's saving thread, newer states taking over waiting
+    // ones, killed at random moments: the file always holds a whole version that a step made.
+    void killed_background_saves_leave_a_whole_version()
+    {
+        const int kills = kills_wanted(100);
+        TempStore store;
+        const QList<Project> start = crash_version(0);
+        QVERIFY(save_projects(start).ok);
+        int newest_on_disk = 0;
+        int newest_started = 0;
+        for (int kill = 0; kill < kills; ++kill) {
+            QProcess process;
+            process.start(driver_path(), {store.base(), QStringLiteral("steps")});
+            QVERIFY(process.waitForStarted());
+            QVERIFY(process.waitForReadyRead(10000));
+            QTest::qSleep(int(QRandomGenerator::global()->bounded(1, 15)));
+            ::kill(pid_t(process.processId()), SIGKILL);
+            QVERIFY(process.waitForFinished(10000));
+            const QByteArray failed = process.readAllStandardError();
+            QVERIFY2(failed.isEmpty(), failed.constData());
+            const QList<int> versions = announced(process);
+            QVERIFY(!versions.isEmpty());
+            QCOMPARE(versions.first(), newest_on_disk + 1); // the driver went on from the file it read
+            newest_started = versions.last();
+
+            const QByteArray bytes = store.read();
+            const std::optional<QList<Project>> loaded = projects_from_json(bytes);
+            QVERIFY2(loaded.has_value(),
+                     qPrintable(QStringLiteral("kill %1 left a file that does not load").arg(kill)));
+            const int version = crash_version_of(*loaded);
+            QVERIFY2(version >= newest_on_disk && version <= newest_started,
+                     qPrintable(QStringLiteral("kill %1: version %2 outside [%3, %4]")
+                                    .arg(kill)
+                                    .arg(version)
+                                    .arg(newest_on_disk)
+                                    .arg(newest_started)));
+            QList<Project> expected = start;
+            expected[0].name = crash_name(version);
+            QCOMPARE(bytes, projects_to_json(expected));
+            newest_on_disk = version;
+        }
+        qInfo("%d kills of background saves survived; newest version %d of %d made", kills, newest_on_disk,
+              newest_started);
+        QVERIFY(newest_on_disk > 0);
+    }
+
     // A matter moved between the projects file and the archive, the mover killed at random moments:
     // both files always load, and the matter is in one of them (in both only when a kill came between
     // the two writes, and then it counts as where the projects file has it), never in neither.

@@ -343,6 +343,7 @@ private slots:
         ProjectDocument document;
         const QString archive = store.data_dir() + QStringLiteral("/archive.json");
         const auto read_archive = [&] {
+            document.wait_for_saves();
             QFile f(archive);
             return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
         };
@@ -400,6 +401,7 @@ private slots:
         QCOMPARE(document.projects().size(), 2);
         QVERIFY(document.archived().isEmpty());
         document.archive_project(TRIP);
+        document.wait_for_saves();
         QFile after(archive);
         QVERIFY(after.open(QIODevice::ReadOnly));
         const QList<Project> kept = *projects_from_json(after.readAll());
@@ -415,6 +417,7 @@ private slots:
         QCOMPARE(archive_file().last_problem().problem, LoadProblem::damaged);
         QSignalSpy reported(&reopened, &ProjectDocument::save_reported);
         reopened.archive_project(OTHER);
+        reopened.wait_for_saves();
         QCOMPARE(reported.size(), 1);
         const QString copy = reported[0][0].value<SaveResult>().kept_damaged;
         QVERIFY2(copy.contains(QStringLiteral("archive.json.damaged-")), qPrintable(copy));
@@ -650,6 +653,7 @@ private slots:
         QSignalSpy notices(&document, &ProjectDocument::notice);
 
         make_step(document, QStringLiteral("tick task")); // t0000001
+        document.wait_for_saves();
         QVERIFY(written);
         QVERIFY(!document.has_unsaved_changes());
         const QList<Project> on_disk = *projects_from_json(store.read());
@@ -760,6 +764,7 @@ private slots:
             AsUnprivileged guard(store.base());
             make_step(document, QStringLiteral("tick task"));
             make_step(document, QStringLiteral("rename matter"));
+            document.wait_for_saves();
         }
         QVERIFY(document.has_unsaved_changes());
         QCOMPARE(reported.size(), 1); // told once, not at every change

@@ -93,7 +93,7 @@ QStringList tie_texts(TaskCard *c)
 
 Project trip_on_disk()
 {
-    for (const Project &p : load_projects())
+    for (const Project &p : saved_projects())
         if (p.id == TRIP)
             return p;
     return Project{.name = QStringLiteral("missing"), .id = QString()};
@@ -103,7 +103,12 @@ Project trip_on_disk()
 // handler that writes is seen even when it writes the same bytes.
 struct WriteWatch {
     FileStamp before = current_file_stamp();
-    bool written() const { return !(current_file_stamp() == before); }
+    // Once the saves under way have ended.
+    bool written() const
+    {
+        ProjectDocument::wait_for_every_save();
+        return !(current_file_stamp() == before);
+    }
 };
 
 void drop_on(TaskCard *target, const QString &item_id, const QByteArray &kind)
@@ -781,7 +786,7 @@ private slots:
         QTest::mouseClick(section(page, kind)->findChild<QPushButton *>(QStringLiteral("sectionAddBtn")),
                           Qt::LeftButton);
         flush_deferred_deletes();
-        const Project saved = load_projects()[0];
+        const Project saved = saved_projects()[0];
         QString id;
         visit_item_list(saved, *kind_from_key(kind), [&](const auto &items) { id = items.last().id; });
         if (kind == u"task")
@@ -864,7 +869,7 @@ private slots:
         }
         if (step.contains(u"twin")) {
             // A second material with the first one's id (a merged file): the ties name the first.
-            QList<Project> projects = load_projects();
+            QList<Project> projects = saved_projects();
             projects[0].materials.append(Material{.name = QStringLiteral("桶装水"),
                                                   .quantity = 1,
                                                   .unit = QStringLiteral("桶"),
@@ -979,6 +984,7 @@ private slots:
         QVERIFY(kept >= before.size() - 1);
 
         // And the page looks exactly like one built afresh from the file (and the same view options).
+        ProjectDocument::wait_for_every_save(); // the file as the steps left it
         ProjectDetailWidget fresh;
         fresh.resize(900, 700);
         fresh.show();
@@ -1219,7 +1225,7 @@ private slots:
         QCOMPARE(bar->value(), 900);
         QTest::qWait(50);
         QCOMPARE(bar->value(), 900);
-        QVERIFY(load_projects()[0].tasks[at].completed);
+        QVERIFY(saved_projects()[0].tasks[at].completed);
     }
 
     void dragging_near_an_edge_scrolls_the_page()
@@ -1271,7 +1277,7 @@ private slots:
         QVERIFY(under);
         drag.drop(view, QPoint(100, view->height() / 2));
         const QString target = qobject_cast<TaskCard *>(under)->task_id;
-        const QList<Project> saved = load_projects(); // held: a loop over a temporary's member outlives it
+        const QList<Project> saved = saved_projects(); // held: a loop over a temporary's member outlives it
         for (const Task &task : saved[0].tasks)
             QCOMPARE(task.material_ids, task.id == target ? QStringList{"m0000001"} : QStringList());
     }
@@ -1621,7 +1627,7 @@ private slots:
 
         // Space ticks the focused entry and the focus stays; Delete hands it to the next one.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(load_projects()[0].tasks[60].completed, !matter.tasks[60].completed);
+        QCOMPARE(saved_projects()[0].tasks[60].completed, !matter.tasks[60].completed);
         flush_deferred_deletes();
         expect_focus(matter.tasks[60].id);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Delete);
@@ -1672,7 +1678,7 @@ private slots:
         QVERIFY(!card(page, "t030"));
         choose_in_menu({QStringLiteral("关联到任务"), QStringLiteral("远处的任务")});
         right_press(pill(page, "personnel", "p0"));
-        QTRY_VERIFY(load_projects()[0].tasks[30].personnel_ids.contains(QStringLiteral("p0")));
+        QTRY_VERIFY(saved_projects()[0].tasks[30].personnel_ids.contains(QStringLiteral("p0")));
         const QString tie = QStringLiteral("  %1  \u2715  ").arg(matter.personnel[0].name);
         // The tie itself brings the task into view, showing it.
         flush_deferred_deletes();
@@ -1774,7 +1780,7 @@ private slots:
         // A tick hides the task; its undo shows it again in file order, focused.
         card(page, "d")->setFocus();
         QTest::keyClick(card(page, "d"), Qt::Key_Space);
-        QVERIFY(load_projects()[0].tasks[3].completed);
+        QVERIFY(saved_projects()[0].tasks[3].completed);
         QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "e", "g"}));
         QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("4/7"));
         QVERIFY(focused_entry()); // the focus went on to a neighbour
@@ -1791,7 +1797,7 @@ private slots:
         QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("5/7"));
         // A new task that is done already changes only the badge.
         document->add_task(QStringLiteral("v1"), QStringLiteral("新"), QString());
-        const QString added = load_projects()[0].tasks.last().id;
+        const QString added = saved_projects()[0].tasks.last().id;
         document->set_task_completed(QStringLiteral("v1"), added, true);
         QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "b", "c", "e", "g"}));
         QCOMPARE(section(page, "task")->badge->text(), QStringLiteral("5/8"));
@@ -1805,6 +1811,7 @@ private slots:
         document->set_task_deadline(QStringLiteral("v1"), QStringLiteral("e"), QStringLiteral("明天"));
         QCOMPARE(shown_ids(page, "task"), (QStringList{"a", "c", "g", "b", "e"}));
         // The page shows what one opened afresh shows.
+        ProjectDocument::wait_for_every_save(); // the file as the steps left it
         ProjectDetailWidget fresh;
         fresh.resize(900, 700);
         fresh.show();
@@ -1823,8 +1830,8 @@ private slots:
         QCOMPARE(shown.size(), 2);
         QCOMPARE(shown[0]->name_label->text(), QStringLiteral("先"));
         QTest::mouseClick(shown[0]->del_btn, Qt::LeftButton);
-        QCOMPARE(load_projects()[0].tasks.size(), 1);
-        QCOMPARE(load_projects()[0].tasks[0].name, QStringLiteral("后"));
+        QCOMPARE(saved_projects()[0].tasks.size(), 1);
+        QCOMPARE(saved_projects()[0].tasks[0].name, QStringLiteral("后"));
         QCOMPARE(cards(page).size(), 1);
     }
 

@@ -57,7 +57,7 @@ void expect_column(const ProjectListWidget &page, const QStringList &names)
 QStringList names_on_disk()
 {
     QStringList names;
-    for (const Project &project : load_projects())
+    for (const Project &project : saved_projects())
         names << project.name;
     return names;
 }
@@ -457,7 +457,7 @@ private slots:
         TempStore store;
         if (!fixture.isEmpty())
             store.write_fixture(fixture);
-        const QList<Project> before = load_projects();
+        const QList<Project> before = saved_projects();
         ProjectListWidget page;
         show_page(page);
         type_text(page.search_edit, filter);
@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(dialog->title, QStringLiteral("新建待办事情"));
         QCOMPARE(dialog->parent, &page);
 
-        const QList<Project> after = load_projects();
+        const QList<Project> after = saved_projects();
         QCOMPARE(names_on_disk(), on_disk);
         for (int i = 0; i < before.size(); ++i)
             QCOMPARE(after[i].id, before[i].id); // the old ones untouched, in their order
@@ -545,7 +545,7 @@ private slots:
         press_new_project(page);
         QVERIFY(dialog->shown);
 
-        QCOMPARE(boxes.boxes.size(), 1);
+        QTRY_COMPARE(boxes.boxes.size(), 1); // told once the save, beside the window, has failed
         QCOMPARE(boxes.boxes[0].title, QStringLiteral("提示"));
         QVERIFY2(boxes.boxes[0].text.startsWith(QStringLiteral("保存失败：")), qPrintable(boxes.boxes[0].text));
         QCOMPARE(boxes.boxes[0].parent, &page);
@@ -690,7 +690,7 @@ private slots:
         // menu handler of the card that is being replaced has returned.
         bool saved = false;
         connect(&page, &ProjectListWidget::project_deleted, &page, [&](const QString &project_id) {
-            QList<Project> projects = load_projects();
+            QList<Project> projects = saved_projects();
             projects.removeIf([&](const Project &project) { return project.id == project_id; });
             saved = save_projects(projects).ok;
             page.refresh();

@@ -5,6 +5,7 @@
 // Shared by the tests of every layer: files, fixtures, a projects file of the test's own, and the
 // faults of a disk. The tests of the window add ui_test_support.h.
 
+#include "document/project_document.h"
 #include "store/json_store.h"
 
 #include <QByteArray>
@@ -29,10 +30,19 @@ inline QByteArray fixture_bytes(const QString &name)
 }
 
 // The bytes of a file; "<unreadable>" when there is none to read, which no file of a test holds.
+// Read once the saves under way have ended: what a step left on disk.
 inline QByteArray read_file(const QString &path)
 {
+    ProjectDocument::wait_for_every_save();
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArrayLiteral("<unreadable>");
+}
+
+// The projects file's list once the saves under way have ended: what the steps left on disk.
+inline QList<Project> saved_projects()
+{
+    ProjectDocument::wait_for_every_save();
+    return load_projects();
 }
 
 inline void write_file(const QString &path, const QByteArray &bytes)
@@ -88,8 +98,10 @@ public:
     QString data_dir() const { return dir.path() + QStringLiteral("/data"); }
     QString file() const { return DATA_FILE(); }
 
+    // Another program's version, written after the saves under way have ended.
     void write(const QByteArray &bytes) const
     {
+        ProjectDocument::wait_for_every_save();
         QDir().mkpath(data_dir());
         QFile f(file());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
@@ -99,8 +111,10 @@ public:
 
     void write_fixture(const QString &name) const { write(fixture_bytes(name)); }
 
+    // Once the saves under way have ended: what a step left on disk.
     QByteArray read() const
     {
+        ProjectDocument::wait_for_every_save();
         QFile f(file());
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }

@@ -3,6 +3,7 @@
 #include "document/project_document.h"
 
 #include "document/document_steps.h"
+#include "document/save_queue.h"
 #include "models/dates.h"
 
 #include <QFile>
@@ -74,6 +75,13 @@ QString quoted(const QString &name)
     return QStringLiteral("「%1」").arg(name);
 }
 
+// Every document alive, for wait_for_every_save; used on the window's thread only.
+QList<ProjectDocument *> &living_documents()
+{
+    static QList<ProjectDocument *> documents;
+    return documents;
+}
+
 // The name of an item of any kind, or nothing when the matter has no such item.
 std::optional<QString> item_name(const Project &project, Kind kind, const QString &item_id)
 {
@@ -97,11 +105,22 @@ ProjectDocument::ProjectDocument(QObject *parent)
     connect(_retry_timer, &QTimer::timeout, this, [this] { retry_save(); });
     connect(_folder_watch, &QFileSystemWatcher::directoryChanged, this, &ProjectDocument::_on_folder_changed);
     reload();
+    _saver = std::make_unique<SaveQueue>(
+        [this] { QMetaObject::invokeMethod(this, &ProjectDocument::_take_outcomes, Qt::QueuedConnection); });
+    living_documents().append(this);
+}
+
+ProjectDocument::~ProjectDocument()
+{
+    living_documents().removeOne(this);
+    _saver.reset();
 }
 
 bool ProjectDocument::reload()
 {
-    if (_read_once && _files_unchanged())
+    // While a save is under way the file is ours to change: the save itself checks for another
+    // program's version, under the folder's lock.
+    if (saving() || (_read_once && _files_unchanged()))
         return false;
     return _replace_from_file();
 }
@@ -115,6 +134,7 @@ bool ProjectDocument::_replace_from_file()
 {
     const bool first_read = !_read_once;
     _read_once = true;
+    _new_round();
     const QList<Project> archive_before = _archive;
     QList<Project> fresh = load_projects();
     _known_file = last_file_stamp();
@@ -161,7 +181,7 @@ void ProjectDocument::_load_archive(bool first_read)
 
 bool ProjectDocument::_catch_up_with_file()
 {
-    if (_files_unchanged())
+    if (saving() || _files_unchanged())
         return false;
     const bool had_history = _undo_stack->count() > 0;
     const qsizetype ours = _pending.size();
@@ -178,18 +198,18 @@ bool ProjectDocument::_catch_up_with_file()
 
 bool ProjectDocument::_take_in_file()
 {
-    const QList<std::function<void()>> ours = std::exchange(_pending, {});
+    const QList<PendingStep> ours = std::exchange(_pending, {});
     if (!_replace_from_file()) {
         _pending = ours;
         return false;
     }
     // The same steps again, on what the file holds now: what they concern may be gone.
     _replaying = true;
-    for (const std::function<void()> &step : ours) {
+    for (const PendingStep &step : ours) {
         _touched = false;
-        step();
+        step.step();
         if (_touched)
-            _pending.append(step);
+            _pending.append({++_steps_made, step.step});
     }
     _replaying = false;
     return true;
@@ -202,7 +222,7 @@ const Project *ProjectDocument::find_project(const QString &project_id) const
 
 std::optional<Project> ProjectDocument::read_project(const QString &project_id) const
 {
-    if (current_file_stamp() == _known_file) {
+    if (saving() || current_file_stamp() == _known_file) {
         if (const Project *project = find_project(project_id))
             return *project;
         return std::nullopt;
@@ -688,7 +708,7 @@ void ProjectDocument::_perform_checked(const std::function<void()> &step)
     if (!_touched)
         return;
     // Kept until the file has it: a save that meets a change from outside does the step again on it.
-    _pending.append(step);
+    _pending.append({++_steps_made, step});
     _write();
 }
 
@@ -701,61 +721,88 @@ void ProjectDocument::_push(DocumentStep *step)
 void ProjectDocument::_write()
 {
     _retry_timer->stop();
-    bool taken_in = false;
-    for (int attempt = 0;; ++attempt) {
-        _last_attempt.start();
-        // Checked again under the store's lock: a change from outside since the check before the step.
-        _last_save = _save_lists();
-        if (!_last_save.changed_outside || attempt == 2)
-            break;
+    _last_attempt.start();
+    const bool archive = _archive_changes != _archive_sent;
+    _archive_sent = _archive_changes;
+    SaveJob job{.projects = _projects,
+                .archive = _archive, // shared, not copied: a newer state may take over its write
+                .write_archive = archive,
+                .archive_first = _archive_gains,
+                .projects_known = _known_file,
+                .archive_known = _known_archive,
+                .round = _round,
+                .last_step = _pending.isEmpty() ? _steps_made : _pending.constLast().number,
+                .archive_mark = _archive_changes,
+                .lock_wait = STEP_LOCK_WAIT};
+    if (!_saver->submit(std::move(job)))
+        ++_saves_under_way; // else in place of one still waiting
+    _tell_saving();
+}
+
+void ProjectDocument::_tell_saving()
+{
+    if (std::exchange(_saving_told, saving()) != saving())
+        emit saving_changed(saving());
+}
+
+void ProjectDocument::_take_outcomes()
+{
+    const std::deque<SaveOutcome> outcomes = _saver->take_outcomes();
+    for (const SaveOutcome &outcome : outcomes) {
+        --_saves_under_way;
+        _on_outcome(outcome);
+    }
+    _tell_saving();
+}
+
+void ProjectDocument::_on_outcome(const SaveOutcome &outcome)
+{
+    if (outcome.status == SaveOutcome::Status::skipped)
+        return; // a failure before it in its round: answered with a newer round
+    _known_file = outcome.projects_known;
+    _known_archive = outcome.archive_known;
+    if (outcome.archive_written)
+        _archive_written = std::max(_archive_written, outcome.archive_mark);
+    _last_save = outcome.result;
+    if (outcome.status == SaveOutcome::Status::written) {
+        // The file has every step up to this state's; later ones are on their way.
+        _pending.removeIf([&outcome](const PendingStep &step) { return step.number <= outcome.last_step; });
+        _outside_takes = 0;
+        if (std::exchange(_tell_taken_in, false))
+            emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取，刚才的修改已重新应用并保存"), false);
+        _on_saved();
+        return;
+    }
+    _new_round();
+    if (_last_save.changed_outside && _outside_takes < 2) {
         // Written by another program at the last moment: its version, with our steps done again.
+        ++_outside_takes;
         _dropped = false;
         _take_in_file();
-        taken_in = true;
+        _tell_taken_in = !_dropped;
         if (_pending.isEmpty()) {
+            _tell_taken_in = false;
+            _outside_takes = 0;
             _set_unsaved(false);
             return;
         }
+        _write();
+        return;
     }
-    if (taken_in && _last_save.ok && !_dropped)
-        emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取，刚才的修改已重新应用并保存"), false);
-    if (_last_save.ok)
-        _on_saved();
-    else
-        _on_save_failed();
+    _outside_takes = 0;
+    _tell_taken_in = false;
+    _on_save_failed();
 }
 
-SaveResult ProjectDocument::_save_lists()
+void ProjectDocument::_new_round()
 {
-    const auto projects_now = [this] {
-        const SaveResult result = save_projects_if_unchanged(_projects, _known_file, STEP_LOCK_WAIT);
-        if (result.ok)
-            _known_file = last_file_stamp();
-        return result;
-    };
-    const auto archive_now = [this] {
-        const SaveResult result = archive_file().save(_archive, &_known_archive, STEP_LOCK_WAIT);
-        if (result.ok) {
-            _known_archive = archive_file().last_stamp();
-            _archive_dirty = false;
-        }
-        return result;
-    };
-    if (!_archive_dirty)
-        return projects_now();
-    // The file that gains a matter first: a write cut short leaves it in both files, never in neither.
-    SaveResult first = _archive_gains ? archive_now() : projects_now();
-    if (!first.ok)
-        return first;
-    SaveResult second = _archive_gains ? projects_now() : archive_now();
-    if (second.ok && !first.kept_damaged.isEmpty())
-        second.kept_damaged = first.kept_damaged;
-    return second;
+    ++_round;
+    // What the queue will skip of the round that ends goes again with the next save.
+    _archive_sent = _archive_written;
 }
 
 void ProjectDocument::_on_saved()
 {
-    _pending.clear();
     _lock_busy_since.invalidate();
     _retry_delay_ms = FIRST_RETRY_MS;
     _set_unsaved(false);
@@ -804,7 +851,7 @@ void ProjectDocument::_set_unsaved(bool unsaved)
 void ProjectDocument::_on_folder_changed()
 {
     // The attempt's own temporary file comes and goes in that folder too.
-    if (!_unsaved || (_last_attempt.isValid() && _last_attempt.elapsed() < OWN_CHANGE_MS))
+    if (!_unsaved || saving() || (_last_attempt.isValid() && _last_attempt.elapsed() < OWN_CHANGE_MS))
         return;
     if (!_retry_timer->isActive() || _retry_timer->remainingTime() > FOLDER_RETRY_MS)
         _retry_timer->start(FOLDER_RETRY_MS);
@@ -814,6 +861,8 @@ bool ProjectDocument::retry_save()
 {
     if (_pending.isEmpty())
         return true;
+    if (saving())
+        return false; // the save under way has every step; its outcome decides
     emit step_started();
     _catch_up_with_file();
     if (_pending.isEmpty()) {
@@ -821,7 +870,30 @@ bool ProjectDocument::retry_save()
         return true;
     }
     _write();
+    return false;
+}
+
+void ProjectDocument::wait_for_saves()
+{
+    // An outcome may start another save (the file changed outside: the steps again, on its version).
+    while (saving()) {
+        _saver->wait_until_idle();
+        _take_outcomes();
+    }
+}
+
+bool ProjectDocument::save_now()
+{
+    wait_for_saves();
+    if (!retry_save())
+        wait_for_saves();
     return _pending.isEmpty();
+}
+
+void ProjectDocument::wait_for_every_save()
+{
+    for (ProjectDocument *document : std::as_const(living_documents()))
+        document->wait_for_saves();
 }
 
 SaveResult ProjectDocument::save_copy_as(const QString &path) const
@@ -942,7 +1014,7 @@ void ProjectDocument::_move_project(int from, int to)
 void ProjectDocument::_put_archived(int index, const Project &project, bool gains)
 {
     _archive.insert(index, project);
-    _archive_dirty = true;
+    ++_archive_changes;
     _archive_gains = gains;
     emit archived_inserted(index);
 }
@@ -950,7 +1022,7 @@ void ProjectDocument::_put_archived(int index, const Project &project, bool gain
 void ProjectDocument::_take_archived(int index, bool gains)
 {
     _archive.removeAt(index);
-    _archive_dirty = true;
+    ++_archive_changes;
     _archive_gains = gains;
     emit archived_removed(index);
 }

@@ -12,9 +12,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QUndoStack;
+class SaveQueue;
+struct SaveOutcome;
 
 bool id_in_use(const QList<Project> &projects, const QString &id);
 // A new id that no matter, task or item of the list has yet, drawn again as often as needed.
@@ -28,14 +31,17 @@ struct ItemFields {
 };
 
 // The one owner of the matters while the program runs. It alone holds the list, alone calls the
-// store, and every change goes through it as one step of its undo stack; after each step it saves
-// the whole list and says precisely what changed, so that the pages touch only those widgets.
+// store, and every change goes through it as one step of its undo stack; after each step it hands
+// the whole list to its save queue, which writes it on a thread of its own, and says precisely what
+// changed, so that the pages touch only those widgets.
 class ProjectDocument : public QObject
 {
     Q_OBJECT
 
 public:
     explicit ProjectDocument(QObject *parent = nullptr);
+    // Writes whatever is still running and waiting first.
+    ~ProjectDocument() override;
 
     // Reads the projects file, unless it is provably the version last read or written here.
     // Returns whether the held list was replaced (the undo history then starts afresh).
@@ -107,11 +113,21 @@ public:
 
     // What the last save said (a failure stays in memory and on screen).
     const SaveResult &last_save() const { return _last_save; }
-    // Whether the list held here has changes that the file does not have yet: a save failed, or
-    // waits for another program's hold on the folder. Such saves are tried again by themselves.
+    // Whether the list held here has changes that the file does not have yet: a save is under way,
+    // failed, or waits for another program's hold on the folder. Failed saves are tried again by
+    // themselves.
     bool has_unsaved_changes() const { return !_pending.isEmpty(); }
-    // Tries the save now; whether the file then has every change.
+    // A save runs or waits.
+    bool saving() const { return _saves_under_way > 0; }
+    // Tries a failed save again, on the queue; whether the file already has every change.
     bool retry_save();
+    // Until every save under way has ended and been answered (a failure stays unsaved and is tried
+    // again later, by its timer).
+    void wait_for_saves();
+    // Tries the save now and waits for it: whether the file then has every change.
+    bool save_now();
+    // wait_for_saves for every document of the process: for tools and tests that read the files.
+    static void wait_for_every_save();
     // The whole list, in the same written form, into a file of the user's choice (the projects file
     // and the unsaved state stay as they are).
     SaveResult save_copy_as(const QString &path) const;
@@ -119,6 +135,8 @@ public:
 signals:
     // A step the user asked for begins (a change, an undo or redo, a retried save).
     void step_started();
+    // Saves began to run, or all of them ended.
+    void saving_changed(bool saving);
     // Changes are held that the file does not have (a failed save, told with last_save()), or no
     // longer. Said again with each failed attempt, so the reason shown stays the latest.
     void unsaved_changed(bool unsaved);
@@ -183,6 +201,11 @@ private:
     void _perform_checked(const std::function<void()> &step);
     void _push(DocumentStep *step);
     void _write();
+    void _take_outcomes();
+    void _tell_saving();
+    void _on_outcome(const SaveOutcome &outcome);
+    // The files were read, or a save failed: the next save expects what this side knows.
+    void _new_round();
     void _on_saved();
     void _on_save_failed();
     void _set_unsaved(bool unsaved);
@@ -207,7 +230,6 @@ private:
     void _take_archived(int index, bool gains);
     void _load_archive(bool first_read);
     bool _files_unchanged() const;
-    SaveResult _save_lists();
     // A matter put away, taken back or deleted from the archive, as one step with its notice.
     void _move_across(ArchiveStep::Move move, const QString &project_id, int place);
 
@@ -218,7 +240,12 @@ private:
     SaveResult _last_save;
 
     // The steps since the last save that reached the file, to be done again on a re-read list.
-    QList<std::function<void()>> _pending;
+    struct PendingStep {
+        quint64 number;
+        std::function<void()> step;
+    };
+    QList<PendingStep> _pending;
+    quint64 _steps_made = 0;
     bool _touched = false;   // the running step changed the list, or writes it all the same
     bool _reread = false;    // the running step found the file changed and read it again
     bool _replaying = false; // steps are being done again on a re-read list
@@ -228,8 +255,17 @@ private:
     class QFileSystemWatcher *_folder_watch;
     QList<Project> _archive;
     FileStamp _known_archive;
-    bool _archive_dirty = false; // the archive changed since it was last written
-    bool _archive_gains = false; // ... by taking a matter from the projects file: written first
+    // Changes of the archive: made, handed to the queue in this round, and known written.
+    quint64 _archive_changes = 0;
+    quint64 _archive_sent = 0;
+    quint64 _archive_written = 0;
+    bool _archive_gains = false; // the last one took a matter from the projects file: written first
+    std::unique_ptr<SaveQueue> _saver;
+    int _saves_under_way = 0; // handed to the queue and not yet answered
+    bool _saving_told = false;
+    int _round = 0;
+    int _outside_takes = 0; // re-reads of a file changed outside for the same steps
+    bool _tell_taken_in = false;
     QElapsedTimer _last_attempt;
     QElapsedTimer _lock_busy_since;
     int _retry_delay_ms = 1000;

@@ -66,6 +66,7 @@ void NoticeBar::show_notice(const QString &text, bool undo_offer)
 void NoticeBar::show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action,
                                  const QString &second_text, const std::function<void()> &second_action)
 {
+    _showing_lasting = false;
     _action = action;
     _second_action = second_action;
     _text_label->setText(text);
@@ -83,7 +84,37 @@ void NoticeBar::show_notice_with(const QString &text, const QString &action_text
 void NoticeBar::dismiss()
 {
     _timer->stop();
+    if (!_lasting.isEmpty()) {
+        set_lasting_note(_lasting);
+        return;
+    }
+    _showing_lasting = false;
     hide();
+}
+
+void NoticeBar::set_lasting_note(const QString &text)
+{
+    _lasting = text;
+    if (isVisible() && !_showing_lasting)
+        return; // after the notice on show
+    _showing_lasting = true;
+    _action = {};
+    _second_action = {};
+    _text_label->setText(text);
+    _undo_btn->hide();
+    _second_btn->hide();
+    _place();
+    raise();
+    show();
+}
+
+void NoticeBar::clear_lasting_note()
+{
+    _lasting.clear();
+    if (_showing_lasting) {
+        _showing_lasting = false;
+        hide();
+    }
 }
 
 bool NoticeBar::eventFilter(QObject *watched, QEvent *event)

@@ -26,6 +26,11 @@ public:
     void show_notice_with(const QString &text, const QString &action_text, const std::function<void()> &action,
                           const QString &second_text = QString(), const std::function<void()> &second_action = {});
     void dismiss();
+    // A note that stays until it is cleared, without buttons (a save that takes long): a notice
+    // shown meanwhile goes before it, and it comes back when that one goes.
+    void set_lasting_note(const QString &text);
+    void clear_lasting_note();
+    bool showing_lasting_note() const { return _showing_lasting && isVisible(); }
 
 signals:
     void undo_requested();
@@ -40,6 +45,8 @@ private:
     QPushButton *_second_btn; // the second action, hidden unless a notice has one
 
     QTimer *_timer;
+    QString _lasting;
+    bool _showing_lasting = false;
     std::function<void()> _action;
     std::function<void()> _second_action;
 };
