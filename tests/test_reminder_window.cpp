@@ -3,6 +3,8 @@
 #include "app.h"
 #include "bus_test_support.h"
 #include "document/project_document.h"
+#include "pages/archive_page.h"
+#include "pages/overview_page.h"
 #include "pages/project_detail.h"
 #include "pages/project_list.h"
 #include "reminders/autostart.h"
