@@ -263,7 +263,7 @@ private slots:
         const Task &ticked = window->document->find_project(QStringLiteral("m2"))->tasks[2];
         QVERIFY(ticked.completed);
         QVERIFY(ticked.completed_at.has_value());
-        QCOMPARE(load_projects(), window->document->projects());
+        QCOMPARE(saved_projects(), window->document->projects());
         QVERIFY(window.store.read() != window.written);
         QCOMPARE(window->document->undo_stack()->count(), 1);
         QCOMPARE(badge_text(*window.window), QStringLiteral("1"));

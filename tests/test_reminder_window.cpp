@@ -126,6 +126,7 @@ private slots:
         service.invoke(service.shown[1].id, QStringLiteral("default"));
         QTRY_VERIFY(window.isVisible());
         QCOMPARE(window.stack->currentWidget(), window.overview_page);
+        emit window.overview_page->back_requested(); // the settings are the list's
 
         // Where the service answers, the settings say nothing against reminders.
         with_settings(window, [](SettingsDialog *dialog) {
