@@ -126,7 +126,11 @@ private slots:
         service.invoke(service.shown[1].id, QStringLiteral("default"));
         QTRY_VERIFY(window.isVisible());
         QCOMPARE(window.stack->currentWidget(), window.overview_page);
-        emit window.overview_page->back_requested(); // the settings are the list's
+        // The settings are the list's: back to the matter the deadlines were opened over, then to the list.
+        emit window.overview_page->back_requested();
+        QCOMPARE(window.stack->currentWidget(), window.detail_page);
+        emit window.detail_page->back_requested();
+        QCOMPARE(window.stack->currentWidget(), window.list_page);
 
         // Where the service answers, the settings say nothing against reminders.
         with_settings(window, [](SettingsDialog *dialog) {

@@ -113,7 +113,7 @@ private slots:
 
         reminding.schedule.start({});
         QTRY_COMPARE(service.shown.size(), 1);
-        const FakeNotificationService::Notification &n = service.shown.constFirst();
+        const FakeNotificationService::Notification n = service.shown.constFirst(); // a copy: more arrive
         QCOMPARE(n.app_name, QStringLiteral("Tarnwick"));
         QCOMPARE(n.replaces_id, 0u);
         QCOMPARE(n.summary, QStringLiteral("今天到期 1 项"));

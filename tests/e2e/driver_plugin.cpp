@@ -465,6 +465,12 @@ private:
             },
             10000, [=] { return QStringLiteral("progress text: '%1'").arg(detail_progress()); });
 
+        // The tick is in the file before the other program reads it: a write of its own made from
+        // what it read earlier would take the tick away, as any outside write wins over what it replaces.
+        _wait(QStringLiteral("tick saved"), [] {
+            const QJsonArray tasks = saved_project(PROJECT)[QStringLiteral("tasks")].toArray();
+            return tasks.size() == 1 && tasks[0][QStringLiteral("completed")].toBool();
+        });
         // Another program adds a matter to the file; the change that follows is made on the file as
         // it is now, so the added matter stays.
         _act(QStringLiteral("another program adds a matter to the file"), [] {
