@@ -5,6 +5,7 @@
 #include "document/project_document.h"
 #include "widgets/archived_card.h"
 #include "widgets/lazy_entry_area.h"
+#include "widgets/page_frame.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -19,41 +20,22 @@ ArchivePage::ArchivePage(ProjectDocument *document, QWidget *parent)
     : QWidget(parent)
     , _document(document)
 {
-    setObjectName(QStringLiteral("archivePage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 16, 24, 16);
-    outer->setSpacing(12);
-
-    auto *nav = new QHBoxLayout;
-    nav->setSpacing(12);
-    _back = new QPushButton(QStringLiteral("← 返回"), this);
-    _back->setObjectName(QStringLiteral("backBtn"));
-    _back->setToolTip(QStringLiteral("返回列表 (Esc, Alt+←)"));
+    const PageFrame frame = build_page_frame(
+        this, {.page_name = QStringLiteral("archivePage"),
+               .title = QStringLiteral("已归档"),
+               .back_tip = QStringLiteral("返回列表 (Esc, Alt+←)"),
+               .count_name = QStringLiteral("archiveCount"),
+               .scroll_name = QStringLiteral("archiveScroll"),
+               .empty_text
+               = QStringLiteral("没有已归档的待办事情。在待办事情的右键菜单或详情页中选择「归档」，它就会来到这里。")});
+    _back = frame.back;
     connect(_back, &QPushButton::clicked, this, &ArchivePage::back_requested);
-    nav->addWidget(_back);
-    auto *title = new QLabel(QStringLiteral("已归档"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    nav->addWidget(title);
-    _count = new QLabel(this);
-    _count->setObjectName(QStringLiteral("archiveCount"));
-    nav->addWidget(_count);
-    nav->addStretch();
-    outer->addLayout(nav);
-
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("archiveScroll"));
-    _scroll->setWidgetResizable(true);
-    auto *content = new QWidget(_scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    _empty = new QLabel(
-        QStringLiteral("没有已归档的待办事情。在待办事情的右键菜单或详情页中选择「归档」，它就会来到这里。"), content);
-    _empty->setObjectName(QStringLiteral("emptyHint"));
-    _empty->setTextFormat(Qt::PlainText);
-    _empty->setWordWrap(true);
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setStyleSheet(QStringLiteral("color: #95A5A6; font-size: 14px;"));
-    column->addWidget(_empty);
+    _count = frame.count;
+    _scroll = frame.scroll;
+    _empty = frame.empty;
+    QWidget *content = frame.content;
+    QVBoxLayout *column = frame.column;
+    QVBoxLayout *outer = frame.outer;
 
     LazyEntryArea::Entries entries;
     entries.size = [this](int, int width) { return QSize(width, _card_size.height()); };

@@ -5,6 +5,7 @@
 #include "document/project_document.h"
 #include "widgets/due_task_row.h"
 #include "widgets/lazy_entry_area.h"
+#include "widgets/page_frame.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -38,41 +39,22 @@ OverviewPage::OverviewPage(ProjectDocument *document, QWidget *parent)
     , _bounds(due_bounds(QDate::currentDate()))
     , _day_timer(new QTimer(this))
 {
-    setObjectName(QStringLiteral("overviewPage"));
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 16, 24, 16);
-    outer->setSpacing(12);
-
-    auto *nav = new QHBoxLayout;
-    nav->setSpacing(12);
-    _back = new QPushButton(QStringLiteral("← 返回"), this);
-    _back->setObjectName(QStringLiteral("backBtn"));
-    _back->setToolTip(QStringLiteral("返回 (Esc, Alt+←)"));
+    const PageFrame frame = build_page_frame(
+        this,
+        {.page_name = QStringLiteral("overviewPage"),
+         .title = QStringLiteral("即将到期"),
+         .back_tip = QStringLiteral("返回 (Esc, Alt+←)"),
+         .count_name = QStringLiteral("overviewCount"),
+         .scroll_name = QStringLiteral("overviewScroll"),
+         .empty_text = QStringLiteral("没有按日期到期的未完成任务。给任务定下截止日期，它就会按日期出现在这里。")});
+    _back = frame.back;
     connect(_back, &QPushButton::clicked, this, &OverviewPage::back_requested);
-    nav->addWidget(_back);
-    auto *title = new QLabel(QStringLiteral("即将到期"), this);
-    title->setObjectName(QStringLiteral("pageTitle"));
-    nav->addWidget(title);
-    _count_label = new QLabel(this);
-    _count_label->setObjectName(QStringLiteral("overviewCount"));
-    nav->addWidget(_count_label);
-    nav->addStretch();
-    outer->addLayout(nav);
-
-    _scroll = new QScrollArea(this);
-    _scroll->setObjectName(QStringLiteral("overviewScroll"));
-    _scroll->setWidgetResizable(true);
-    auto *content = new QWidget(_scroll);
-    auto *column = new QVBoxLayout(content);
-    column->setContentsMargins(0, 0, 0, 0);
-    _empty = new QLabel(QStringLiteral("没有按日期到期的未完成任务。给任务定下截止日期，它就会按日期出现在这里。"),
-                        content);
-    _empty->setObjectName(QStringLiteral("emptyHint"));
-    _empty->setTextFormat(Qt::PlainText);
-    _empty->setWordWrap(true);
-    _empty->setAlignment(Qt::AlignCenter);
-    _empty->setStyleSheet(QStringLiteral("color: #95A5A6; font-size: 14px;"));
-    column->addWidget(_empty);
+    _count_label = frame.count;
+    _scroll = frame.scroll;
+    _empty = frame.empty;
+    QWidget *content = frame.content;
+    QVBoxLayout *column = frame.column;
+    QVBoxLayout *outer = frame.outer;
 
     LazyEntryArea::Entries entries;
     entries.size = [this](int index, int width) {
