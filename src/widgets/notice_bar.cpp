@@ -2,6 +2,8 @@
 
 #include "widgets/notice_bar.h"
 
+#include "widgets/accessible.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +80,7 @@ void NoticeBar::show_notice_with(const QString &text, const QString &action_text
     _place();
     raise();
     show();
+    tell_alert(this);
     _timer->start();
 }
 
@@ -106,6 +109,7 @@ void NoticeBar::set_lasting_note(const QString &text)
     _place();
     raise();
     show();
+    tell_alert(this);
 }
 
 void NoticeBar::clear_lasting_note()
