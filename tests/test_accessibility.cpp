@@ -28,7 +28,9 @@
 #include <QStackedWidget>
 #include <QTest>
 
-#include <QScopeGuard>
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -40,6 +42,7 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -123,7 +126,7 @@ const QList<ExpectedRole> ROLES{
 };
 
 // Every control that Tab reaches from the one that has the focus, once round, in order.
-QList<QWidget *> tab_ring(QWidget *window)
+QList<QWidget *> tab_ring()
 {
     QList<QWidget *> ring;
     for (int step = 0; step < 80; ++step) {
@@ -131,10 +134,12 @@ QList<QWidget *> tab_ring(QWidget *window)
         if (!focus || ring.contains(focus))
             break;
         ring << focus;
-        QTest::keyClick(focus, Qt::Key_Tab);
-        QCoreApplication::processEvents();
+        // A time field takes Tab to its next part first.
+        for (int press = 0; press < 4 && QApplication::focusWidget() == focus; ++press) {
+            QTest::keyClick(focus, Qt::Key_Tab);
+            QCoreApplication::processEvents();
+        }
     }
-    Q_UNUSED(window);
     return ring;
 }
 
@@ -225,12 +230,7 @@ class TestAccessibility : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase()
-    {
-        QAccessible::installUpdateHandler(record);
-        QAccessible::setActive(true); // as when a screen reader listens
-        QVERIFY(QAccessible::isActive());
-    }
+    void initTestCase() { QAccessible::installUpdateHandler(record); }
     void init() { heard().clear(); }
 
     void list_page_controls_are_named()
@@ -238,7 +238,7 @@ private slots:
         Window w;
         ProjectListWidget *list = w.window->list_page;
         list->search_edit->setFocus(Qt::TabFocusReason);
-        const QList<QWidget *> ring = tab_ring(w.window.get());
+        const QList<QWidget *> ring = tab_ring();
         check_ring(ring);
         QVERIFY(ring.contains(list->search_edit));
         QCOMPARE(spoken(list->search_edit), QStringLiteral("搜索待办事情"));
@@ -266,7 +266,7 @@ private slots:
         QWidget *start = page->findChild<QPushButton *>(QStringLiteral("backBtn"));
         QVERIFY(start);
         start->setFocus(Qt::TabFocusReason);
-        const QList<QWidget *> ring = tab_ring(w.window.get());
+        const QList<QWidget *> ring = tab_ring();
         check_ring(ring);
 
         // What the entries are read as, each reached by Tab.
@@ -332,7 +332,7 @@ private slots:
              {QStringLiteral("截止日期:")}},
             {"material",
              [] { return new AddItemDialog(QStringLiteral("material")); },
-             {QStringLiteral("名称:"), QStringLiteral("数量:"), QStringLiteral("单位")}},
+             {QStringLiteral("名称:"), QStringLiteral("数量:"), QStringLiteral("单位:")}},
             {"duplicate",
              [] { return new DuplicateDialog(QStringLiteral("露营")); },
              {QStringLiteral("新事情名称:"), QStringLiteral("保留勾选状态"), QStringLiteral("保持不变")}},
@@ -346,16 +346,20 @@ private slots:
             dialog->show();
             dialog->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(dialog.get()));
-            const QList<QWidget *> ring = tab_ring(dialog.get());
+            const QList<QWidget *> ring = tab_ring();
             check_ring(ring);
             if (QTest::currentTestFailed())
                 QFAIL(d.what);
+            // A field is read with its label: as its name, or (a combo box, whose name is its text
+            // on this platform) through the label relation.
             QStringList fields;
-            for (QWidget *widget : ring)
-                if (!widget->inherits("QPushButton"))
-                    fields << spoken(widget);
-            // The ring starts on the field that has the focus; the names compare as a set in order
-            // from the first field.
+            for (QWidget *widget : ring) {
+                if (widget->inherits("QPushButton"))
+                    continue;
+                fields << spoken(widget);
+                for (const auto &[label, relation] : iface_of(widget)->relations(QAccessible::Label))
+                    fields << label->text(QAccessible::Name);
+            }
             for (const QString &name : d.names)
                 QVERIFY2(fields.contains(name),
                          qPrintable(QStringLiteral("%1: %2 not among %3")
@@ -378,8 +382,6 @@ private slots:
         QCoreApplication::processEvents();
         card = named<TaskCard>(page, QStringLiteral("订营地"));
         QList<Heard> states = heard_from(card, QAccessible::StateChanged);
-        for (const Heard &h : heard())
-            qDebug() << h.object << h.type << h.name << h.visible;
         QVERIFY(!states.isEmpty());
         QVERIFY(states.first().changed.checked);
         QVERIFY(states.first().checked);
@@ -474,7 +476,11 @@ private slots:
              [](MainWindow &m) -> QWidget * { return m.notice_bar; }, QStringLiteral("已删除「露营」")},
             {"unsaved changes", [](MainWindow &m) { m.unsaved_bar->set_unsaved(true, QStringLiteral("磁盘已满")); },
              [](MainWindow &m) -> QWidget * { return m.unsaved_bar; }, QStringLiteral("有修改尚未保存：磁盘已满")},
-            {"saving takes long", [](MainWindow &m) { m.notice_bar->set_lasting_note(QStringLiteral("正在保存…")); },
+            {"saving takes long, told once the notice before it goes",
+             [](MainWindow &m) {
+                 m.notice_bar->set_lasting_note(QStringLiteral("正在保存…"));
+                 m.notice_bar->dismiss();
+             },
              [](MainWindow &m) -> QWidget * { return m.notice_bar; }, QStringLiteral("正在保存…")},
         };
         for (const auto &c : cases) {
@@ -483,8 +489,6 @@ private slots:
             QCoreApplication::processEvents();
             QWidget *bar = c.bar(*w.window);
             const QList<Heard> alerts = heard_from(bar, QAccessible::Alert);
-            for (const Heard &h : heard())
-                qDebug() << h.object << h.type << h.name << h.visible;
             QVERIFY2(alerts.size() == 1, c.what);
             QCOMPARE(alerts.first().name, c.text);
             QVERIFY2(alerts.first().visible, c.what);
@@ -493,44 +497,112 @@ private slots:
     }
 };
 
-// Qt hands accessibility events on only on a platform that has an accessibility bridge, which the
-// offscreen one lacks: the test runs on X, on an Xvfb of its own, with no session bus to reach (so
-// no desktop's screen reader hears it).
+namespace {
+
+// A process of the test's own, stopped when the test ends (and killed with it).
+class Child
+{
+public:
+    // Starts `args`; where an argument holds "{fd}", the number of a pipe whose first line is returned
+    // by first_line().
+    explicit Child(std::vector<std::string> args)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        for (std::string &arg : args)
+            if (const auto at = arg.find("{fd}"); at != std::string::npos)
+                arg.replace(at, 4, std::to_string(fds[1]));
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+            ::close(fds[0]);
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, STDOUT_FILENO);
+            ::dup2(quiet, STDERR_FILENO);
+            std::vector<char *> argv;
+            for (std::string &arg : args)
+                argv.push_back(arg.data());
+            argv.push_back(nullptr);
+            ::execvp(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        _out = fds[0];
+    }
+    ~Child()
+    {
+        if (_out >= 0)
+            ::close(_out);
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+        }
+    }
+    Child(const Child &) = delete;
+    Child &operator=(const Child &) = delete;
+
+    std::string first_line(int timeout_ms = 15000)
+    {
+        std::string line;
+        pollfd wait{_out, POLLIN, 0};
+        char ch = 0;
+        while (_pid > 0 && ::poll(&wait, 1, timeout_ms) > 0 && ::read(_out, &ch, 1) == 1 && ch != '\n')
+            line += ch;
+        return ch == '\n' ? line : std::string();
+    }
+
+private:
+    pid_t _pid = -1;
+    int _out = -1;
+};
+
+} // namespace
+
+// Qt hands accessibility events on only while its bridge to AT-SPI is on, which takes X (the
+// offscreen platform has no bridge) and an accessibility bus: both of the test's own, an Xvfb and a
+// session bus with the bus launcher on it, so that no desktop's screen reader hears the test.
 int main(int argc, char *argv[])
 {
-    int pipe_fds[2];
-    if (::pipe(pipe_fds) != 0)
-        return 1;
-    const pid_t xvfb = ::fork();
-    if (xvfb == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
-        ::close(pipe_fds[0]);
-        const int quiet = ::open("/dev/null", O_WRONLY);
-        ::dup2(quiet, STDERR_FILENO);
-        const std::string fd = std::to_string(pipe_fds[1]);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x800x24", "-nolisten", "tcp",
-                 static_cast<char *>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipe_fds[1]);
-    std::string display;
-    pollfd wait{pipe_fds[0], POLLIN, 0};
-    char ch = 0;
-    while (::poll(&wait, 1, 15000) > 0 && ::read(pipe_fds[0], &ch, 1) == 1 && ch != '\n')
-        display += ch;
-    ::close(pipe_fds[0]);
-    const auto stop_xvfb = qScopeGuard([xvfb] {
-        ::kill(xvfb, SIGTERM);
-        ::waitpid(xvfb, nullptr, 0);
-    });
-    if (xvfb < 0 || display.empty()) {
+    Child xvfb({"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1280x800x24", "-nolisten", "tcp"});
+    const std::string display = xvfb.first_line();
+    if (display.empty()) {
         std::fprintf(stderr, "FAIL: Xvfb did not start (Debian package xvfb)\n");
         return 1;
     }
+    QTemporaryDir bus_dir;
+    QFile config(bus_dir.filePath(QStringLiteral("bus.conf")));
+    if (!bus_dir.isValid() || !config.open(QIODevice::WriteOnly))
+        return 1;
+    config.write(QStringLiteral("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                "<busconfig><type>session</type><listen>unix:path=%1/socket</listen>\n"
+                                "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
+                     .arg(bus_dir.path())
+                     .toUtf8());
+    config.close();
+    Child bus({"dbus-daemon", "--config-file=" + config.fileName().toStdString(), "--nofork", "--print-address={fd}"});
+    const std::string address = bus.first_line();
+    if (address.empty()) {
+        std::fprintf(stderr, "SKIP: no session bus could start (dbus-daemon, Debian package dbus)\n");
+        return 77;
+    }
     qputenv("DISPLAY", QByteArray(":") + QByteArray::fromStdString(display));
+    qputenv("DBUS_SESSION_BUS_ADDRESS", QByteArray::fromStdString(address));
+    qunsetenv("AT_SPI_BUS_ADDRESS");
+    Child launcher({"/usr/libexec/at-spi-bus-launcher", "--launch-immediately"});
     qputenv("QT_QPA_PLATFORM", "xcb");
-    qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/tarnwick-test-bus");
+    qputenv("QT_LINUX_ACCESSIBILITY_ALWAYS_ON", "1");
     QApplication app(argc, argv);
+    QDeadlineTimer bridge(20000);
+    while (!QAccessible::isActive() && !bridge.hasExpired())
+        QTest::qWait(50);
+    if (!QAccessible::isActive()) {
+        std::fprintf(stderr, "SKIP: the accessibility bus did not start (at-spi-bus-launcher, Debian package "
+                             "at-spi2-core), so Qt tells assistive technology nothing\n");
+        return 77;
+    }
     TestAccessibility test;
     return QTest::qExec(&test, argc, argv);
 }
