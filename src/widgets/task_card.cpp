@@ -131,7 +131,9 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
 void TaskCard::update_task(const QString &name, const QString &deadline, bool completed,
                            const std::optional<QString> &completed_at, const AssociationMap &ties)
 {
-    const bool renamed = name != _name || deadline != _deadline || completed != _completed || ties != _associations;
+    // The name says whether the deadline has passed, which a tick changes.
+    const bool renamed = name != _name || deadline != _deadline || (completed != _completed && !deadline.isEmpty())
+                         || ties != _associations;
     const bool ticked = completed != _completed;
     const bool redescribed = completed_at != _completed_at;
     if (name != _name) {

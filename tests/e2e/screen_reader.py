@@ -11,10 +11,12 @@ and as the card's checked state. Exit 0 on success, 1 on failure, 77 when the bu
 cannot start here (the reason is printed). Everything started is stopped at the end.
 """
 
+import ctypes
 import json
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -72,6 +74,11 @@ def first_line(process, timeout):
     return line.decode().strip() if line.endswith(b"\n") else None
 
 
+def die_with_parent():
+    """In the child: killed when the test is, even when CTest ends it on a timeout."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class Session:
     """The processes of one run, stopped in the reverse order of their start."""
 
@@ -83,7 +90,7 @@ class Session:
         log = open(os.path.join(self.folder, name + ".log"), "wb")
         kwargs.setdefault("stdout", log)
         try:
-            process = subprocess.Popen(args, env=env, stderr=log, **kwargs)
+            process = subprocess.Popen(args, env=env, stderr=log, preexec_fn=die_with_parent, **kwargs)
         except OSError as error:
             log.close()
             raise Skip(f"cannot start {args[0]}: {error}")
