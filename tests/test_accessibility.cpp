@@ -10,6 +10,7 @@
 #include "ui_test_support.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
+#include "widgets/due_task_row.h"
 #include "widgets/duplicate_dialog.h"
 #include "widgets/notice_bar.h"
 #include "widgets/pill.h"
@@ -115,6 +116,7 @@ const QList<ExpectedRole> ROLES{
     {"PillWidget", {QAccessible::CheckBox}},
     {"ProjectCard", {QAccessible::ListItem}},
     {"SearchHitRow", {QAccessible::ListItem}},
+    {"DueTaskRow", {QAccessible::CheckBox}},
     {"QLineEdit", {QAccessible::EditableText}},
     {"QCheckBox", {QAccessible::CheckBox}},
     {"QRadioButton", {QAccessible::RadioButton}},
@@ -166,6 +168,8 @@ void check_ring(const QList<QWidget *> &ring)
                 ticked = card->checkbox->isChecked();
             else if (auto *pill = qobject_cast<PillWidget *>(widget))
                 ticked = pill->completed();
+            else if (auto *row = qobject_cast<DueTaskRow *>(widget))
+                ticked = row->checkbox->isChecked();
             else if (auto *box = qobject_cast<QAbstractButton *>(widget))
                 ticked = box->isChecked();
             QVERIFY2(iface->state().checked == ticked, qPrintable(what));
@@ -313,6 +317,48 @@ private slots:
         QCOMPARE(iface_of(page->clock)->role(), QAccessible::StaticText);
         QCOMPARE(spoken(page->clock), page->clock->text());
         QCOMPARE(spoken(page->scroll), QStringLiteral("待办事情的清单"));
+    }
+
+    // The archive's page, the page of deadlines and the rows the search finds inside the matters.
+    void later_pages_are_named()
+    {
+        const struct {
+            const char *what;
+            std::function<void(MainWindow &)> open;
+            QString expected; // the start of a name that the ring must hold
+        } pages[]{
+            {"archive",
+             [](MainWindow &m) {
+                 m.document->archive_project(QStringLiteral("00000002"));
+                 emit m.list_page->archive_requested();
+             },
+             QStringLiteral("恢复「搬家」")},
+            {"deadlines", [](MainWindow &m) { emit m.list_page->overview_requested(); },
+             QStringLiteral("搭帐篷，露营，截止 2020-01-01")},
+            {"search hits",
+             [](MainWindow &m) {
+                 m.list_page->search_edit->setFocus(Qt::TabFocusReason);
+                 type_text(m.list_page->search_edit, QStringLiteral("帐篷"));
+             },
+             QStringLiteral("帐篷 — 露营")},
+        };
+        for (const auto &page : pages) {
+            Window w;
+            page.open(*w.window);
+            for (int turn = 0; turn < 20; ++turn)
+                QCoreApplication::processEvents();
+            QVERIFY2(QApplication::focusWidget(), page.what);
+            const QList<QWidget *> ring = tab_ring();
+            check_ring(ring);
+            if (QTest::currentTestFailed())
+                QFAIL(page.what);
+            QStringList names;
+            for (QWidget *widget : ring)
+                names << spoken(widget);
+            QVERIFY2(std::any_of(names.cbegin(), names.cend(),
+                                 [&](const QString &name) { return name.startsWith(page.expected); }),
+                     qPrintable(QStringLiteral("%1: %2").arg(QLatin1String(page.what), names.join(u'|'))));
+        }
     }
 
     void dialogs_read_their_labels()
