@@ -45,12 +45,19 @@ public:
         state.checked = checked();
         return state;
     }
-    QStringList actionNames() const override { return {toggleAction()}; }
-    QStringList keyBindingsForAction(const QString &) const override { return {QStringLiteral("Space")}; }
+    // The widget's own actions (taking the focus) stay: a reader moves the focus with them.
+    QStringList actionNames() const override { return QStringList{toggleAction()} + QAccessibleWidget::actionNames(); }
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        return name == toggleAction() ? QStringList{QStringLiteral("Space")}
+                                      : QAccessibleWidget::keyBindingsForAction(name);
+    }
     void doAction(const QString &name) override
     {
         if (name == toggleAction())
             toggle();
+        else
+            QAccessibleWidget::doAction(name);
     }
 
 protected:
@@ -142,12 +149,17 @@ public:
             return given_or(widget()->accessibleDescription(), _card()->spoken_description());
         return QAccessibleWidget::text(t);
     }
-    QStringList actionNames() const override { return {pressAction()}; }
-    QStringList keyBindingsForAction(const QString &) const override { return {}; }
+    QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
+    QStringList keyBindingsForAction(const QString &name) const override
+    {
+        return name == pressAction() ? QStringList() : QAccessibleWidget::keyBindingsForAction(name);
+    }
     void doAction(const QString &name) override
     {
         if (name == pressAction())
             emit _card()->clicked(_card()->project_id);
+        else
+            QAccessibleWidget::doAction(name);
     }
 
 private:

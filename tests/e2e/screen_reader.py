@@ -7,7 +7,8 @@ accessibility bus of the test's own, read over AT-SPI with pyatspi.
 
 The list holds the matters' cards as list items, the matter's page its task cards as check boxes,
 each named as it is read; a tick through the card's toggle action reaches the reader as an event
-and as the card's checked state. Exit 0 on success, 1 on failure, 77 when the buses or the reader
+and as the card's checked state, and so does Space pressed on the card once the reader gave it
+the focus. Exit 0 on success, 1 on failure, 77 when the buses or the reader
 cannot start here (the reason is printed). Everything started is stopped at the end.
 """
 
@@ -112,8 +113,9 @@ class Session:
 
 def start_buses(session, base_env):
     """Xvfb, a private session bus and the accessibility bus on it; the environment that reaches them."""
-    if not shutil.which("Xvfb"):
-        raise Failure("Xvfb is not installed (scripts/install-deps installs it)")
+    for tool in ("Xvfb", "openbox", "xdotool"):
+        if not shutil.which(tool):
+            raise Failure(f"{tool} is not installed (scripts/install-deps installs it)")
     if not shutil.which("dbus-daemon"):
         raise Skip("dbus-daemon is not installed, so no session bus can start (Debian package dbus)")
     if not os.access(LAUNCHER, os.X_OK):
@@ -147,6 +149,8 @@ def start_buses(session, base_env):
         raise Skip("the private session bus did not start")
 
     env = dict(base_env, DISPLAY=":" + display, DBUS_SESSION_BUS_ADDRESS=address)
+    # A window manager gives the window the keyboard, as a desktop does.
+    session.start("openbox", ["openbox", "--sm-disable"], env)
     session.start("at-spi-bus-launcher", [LAUNCHER, "--launch-immediately"], env)
     a11y_address = None
     deadline = time.monotonic() + STEP_TIMEOUT
@@ -267,6 +271,13 @@ def run(program, out_dir):
         wait_for("the tick's state-changed event", lambda: any(detail == 1 for _, detail in checked_events), pump)
         wait_for("the task card's checked state", lambda: task.getState().contains(pyatspi.STATE_CHECKED), pump)
         say(f"ticked: {task.name!r} now reads as checked")
+
+        # Then as a reader's user does it: the reader puts the focus on the card, the user presses Space.
+        task.queryComponent().grabFocus()
+        wait_for("the focus on the task card", lambda: task.getState().contains(pyatspi.STATE_FOCUSED), pump)
+        subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=STEP_TIMEOUT)
+        wait_for("the task card unticked by Space", lambda: not task.getState().contains(pyatspi.STATE_CHECKED), pump)
+        say(f"Space on the focused card: {task.name!r} reads as unchecked")
         pyatspi.Registry.deregisterEventListener(on_checked, "object:state-changed:checked")
         return 0
     finally:
