@@ -52,8 +52,10 @@ ProgressFigure progress_figure(const Project &project)
 {
     const auto [done, total] = project.task_progress();
     const int percent = static_cast<int>(project.progress_percent());
-    return {percent, QStringLiteral("任务进度: %1/%2  (%3%)")
-                         .arg(QString::number(done), QString::number(total), QString::number(percent))};
+    return {percent,
+            QStringLiteral("任务进度: %1/%2  (%3%)")
+                .arg(QString::number(done), QString::number(total), QString::number(percent)),
+            done, total};
 }
 
 std::optional<Kind> kind_from_key(QStringView key)

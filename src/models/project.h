@@ -111,6 +111,8 @@ struct Project {
 struct ProgressFigure {
     int percent;
     QString text;
+    int done = 0; // tasks completed, of `total`
+    int total = 0;
 };
 ProgressFigure progress_figure(const Project &project);
 

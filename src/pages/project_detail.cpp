@@ -178,6 +178,7 @@ void ProjectDetailWidget::_build_layout()
     filter_edit->setToolTip(QStringLiteral("按名称筛选本事情的任务和条目；Esc 清除并关闭"));
     filter_edit->setClearButtonEnabled(true);
     filter_edit->setMinimumWidth(180);
+    filter_edit->setAccessibleName(QStringLiteral("筛选任务和条目"));
     filter_edit->hide();
     keep_field_keys(filter_edit);
     filter_edit->installEventFilter(this); // Esc clears and closes it; ↓ and Enter go to the entries
@@ -193,9 +194,11 @@ void ProjectDetailWidget::_build_layout()
     progress_bar = new QProgressBar(this);
     progress_bar->setRange(0, 100);
     progress_bar->setFixedHeight(18);
+    progress_bar->setAccessibleName(QStringLiteral("任务进度"));
     outer->addWidget(progress_bar);
 
     scroll = new QScrollArea(this);
+    scroll->setAccessibleName(QStringLiteral("待办事情的清单"));
     scroll->setWidgetResizable(true);
     auto *content = new QWidget(scroll);
     auto *content_layout = new QVBoxLayout(content);
@@ -719,6 +722,15 @@ PillWidget *ProjectDetailWidget::_build_pill(Kind kind, int index, QWidget *pare
             [this, kind, pill](const QString &item_id) { _delete_item(kind, item_id, pill); });
     pill->circle_btn->setFocusPolicy(Qt::NoFocus);
     pill->del_btn->setFocusPolicy(Qt::NoFocus);
+    // Counted when a screen reader asks, never while the page changes.
+    pill->tied_tasks = [this, kind, pill] {
+        const Project *project = _current();
+        if (!project)
+            return 0;
+        QStringList Task::*ids = kind_row(kind).id_list;
+        return int(std::ranges::count_if(project->tasks,
+                                         [&](const Task &task) { return (task.*ids).contains(pill->item_id); }));
+    };
     EntryKeys::attach(pill,
                       {.activate = [pill] { pill->circle_btn->click(); },
                        .remove = [this, kind, pill] { _delete_item(kind, pill->item_id, pill); },

@@ -164,6 +164,7 @@ void ProjectListWidget::_build_layout()
     search_edit = new QLineEdit(this);
     search_edit->setPlaceholderText(QStringLiteral("搜索待办事情..."));
     search_edit->setClearButtonEnabled(true);
+    search_edit->setAccessibleName(QStringLiteral("搜索待办事情"));
     search_edit->setToolTip(QStringLiteral("按名称搜索待办事情及其中的任务和条目 (Ctrl+F)；↓ 进入结果；Esc 清除"));
     connect(search_edit, &QLineEdit::textChanged, this, &ProjectListWidget::_on_search_text_changed);
     keep_field_keys(search_edit);
@@ -178,6 +179,7 @@ void ProjectListWidget::_build_layout()
     auto *scroll = new QScrollArea(this);
     _scroll = scroll;
     scroll->setObjectName(QStringLiteral("projectScroll"));
+    scroll->setAccessibleName(QStringLiteral("待办事情列表"));
     scroll->setWidgetResizable(true);
     card_container = new QWidget(scroll);
     card_layout = new QVBoxLayout(card_container);

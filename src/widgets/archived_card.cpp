@@ -53,6 +53,12 @@ void ArchivedCard::update_project(const Project &project)
 {
     _project_id = project.id;
     _name->set_parts(QString(), project.name, QString());
-    _figures->set_parts(QString(), archived_figures(project), QString());
+    const QString figures = archived_figures(project);
+    _figures->set_parts(QString(), figures, QString());
     _purge->setToolTip(QStringLiteral("从归档中删除「%1」").arg(project.name));
+    // Read without the cut: the whole name and figures, and which matter each button acts on.
+    setAccessibleName(project.name);
+    setAccessibleDescription(figures);
+    _restore->setAccessibleName(QStringLiteral("恢复「%1」").arg(project.name));
+    _purge->setAccessibleName(QStringLiteral("永久删除「%1」…").arg(project.name));
 }

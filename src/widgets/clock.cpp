@@ -9,6 +9,7 @@ ClockWidget::ClockWidget(QWidget *parent)
     : QLabel(parent)
 {
     setObjectName(QStringLiteral("clock"));
+    setAccessibleDescription(QStringLiteral("当前时间"));
     _update(); // shows the time at once, not after the first tick
     auto *timer = new QTimer(this);
     connect(timer, &QTimer::timeout, this, &ClockWidget::_update);

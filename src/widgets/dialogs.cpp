@@ -64,8 +64,10 @@ DeadlineFields add_deadline_fields(QVBoxLayout *layout, QDialog *dialog)
     deadline_row->addWidget(no_deadline_cb);
     layout->addLayout(deadline_row);
 
-    layout->addWidget(new QLabel(QStringLiteral("截止日期:"), dialog));
+    auto *deadline_label = new QLabel(QStringLiteral("截止日期:"), dialog);
+    layout->addWidget(deadline_label);
     auto *deadline_edit = new DeadlineEdit(dialog);
+    deadline_label->setBuddy(deadline_edit); // read with the field
     deadline_edit->setDate(QDate::currentDate());
     deadline_edit->setMinimumDate(QDate(2000, 1, 1));
     layout->addWidget(deadline_edit);
@@ -89,8 +91,10 @@ NewProjectDialog::NewProjectDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(12);
-    layout->addWidget(new QLabel(QStringLiteral("待办事情名称:"), this));
+    auto *name_label = new QLabel(QStringLiteral("待办事情名称:"), this);
+    layout->addWidget(name_label);
     name_edit = name_field(QStringLiteral("输入待办事情名称..."), this);
+    name_label->setBuddy(name_edit);
     layout->addWidget(name_edit);
     layout->addWidget(ok_cancel_box(this));
     setLayout(layout);
@@ -109,8 +113,10 @@ AddTaskDialog::AddTaskDialog(QWidget *parent)
 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(10);
-    layout->addWidget(new QLabel(QStringLiteral("任务名称:"), this));
+    auto *name_label = new QLabel(QStringLiteral("任务名称:"), this);
+    layout->addWidget(name_label);
     name_edit = name_field(QStringLiteral("输入任务名称..."), this);
+    name_label->setBuddy(name_edit);
     layout->addWidget(name_edit);
 
     const DeadlineFields fields = add_deadline_fields(layout, this);
@@ -168,19 +174,25 @@ AddItemDialog::AddItemDialog(const QString &item_type, QWidget *parent)
 
     auto *layout = new QVBoxLayout;
     layout->setSpacing(10);
-    layout->addWidget(new QLabel(QStringLiteral("名称:"), this));
+    auto *name_label = new QLabel(QStringLiteral("名称:"), this);
+    layout->addWidget(name_label);
     name_edit = name_field(QStringLiteral("输入名称..."), this);
+    name_label->setBuddy(name_edit);
     layout->addWidget(name_edit);
 
     if (kind_has_quantity(item_type)) {
         auto *amount_row = new QHBoxLayout;
-        amount_row->addWidget(new QLabel(QStringLiteral("数量:"), this));
+        auto *qty_label = new QLabel(QStringLiteral("数量:"), this);
+        amount_row->addWidget(qty_label);
         qty_spin = new QSpinBox(this);
+        qty_label->setBuddy(qty_spin);
         qty_spin->setRange(1, 9999);
         qty_spin->setValue(1);
         amount_row->addWidget(qty_spin);
-        amount_row->addWidget(new QLabel(QStringLiteral("单位:"), this));
+        auto *unit_label = new QLabel(QStringLiteral("单位:"), this);
+        amount_row->addWidget(unit_label);
         unit_combo = new QComboBox(this);
+        unit_label->setBuddy(unit_combo);
         unit_combo->setEditable(true);
         unit_combo->addItems(UNITS);
         amount_row->addWidget(unit_combo);

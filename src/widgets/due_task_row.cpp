@@ -2,6 +2,7 @@
 
 #include "widgets/due_task_row.h"
 
+#include "widgets/accessible.h"
 #include "widgets/elided_label.h"
 
 #include <QCheckBox>
@@ -25,6 +26,7 @@ DueTaskRow::DueTaskRow(QWidget *parent)
     checkbox->setFocusPolicy(Qt::NoFocus); // the row holds the focus; Space ticks it
     checkbox->setToolTip(QStringLiteral("标记完成 (空格)"));
     connect(checkbox, &QCheckBox::toggled, this, &DueTaskRow::tick_toggled);
+    connect(checkbox, &QCheckBox::toggled, this, [this] { tell_checked_changed(this); });
     row->addWidget(checkbox);
 
     // The two names share the room in fixed parts, whatever their lengths, so the matters' names
@@ -53,8 +55,10 @@ void DueTaskRow::show_task(const QString &task_name, const QString &matter_name,
         checkbox->setChecked(false);
     }
     _name->set_parts(QString(), task_name, QString());
-    set_matter_name(matter_name);
     _deadline->setText(deadline);
+    _task_name = task_name;
+    _overdue = overdue;
+    set_matter_name(matter_name);
     if (_deadline->property("overdue").toBool() != overdue) {
         _deadline->setProperty("overdue", overdue);
         _deadline->style()->unpolish(_deadline);
@@ -65,6 +69,9 @@ void DueTaskRow::show_task(const QString &task_name, const QString &matter_name,
 void DueTaskRow::set_matter_name(const QString &matter_name)
 {
     _matter->set_parts(QString(), matter_name, QString());
+    // Read as one: "搭帐篷，露营，截止 2027-01-01，已过期".
+    setAccessibleName(_task_name + QStringLiteral("，") + matter_name + QStringLiteral("，截止 ") + _deadline->text()
+                      + (_overdue ? QStringLiteral("，已过期") : QString()));
 }
 
 void DueTaskRow::keyPressEvent(QKeyEvent *event)

@@ -38,4 +38,6 @@ private:
     ElidedLabel *_name;
     ElidedLabel *_matter;
     QLabel *_deadline;
+    QString _task_name; // for the name a screen reader reads
+    bool _overdue = false;
 };

@@ -32,7 +32,8 @@ DuplicateDialog::DuplicateDialog(const QString &old_name, QWidget *parent)
     _keep_ticks_cb = new QCheckBox(QStringLiteral("保留勾选状态"), this);
     layout->addWidget(_keep_ticks_cb);
 
-    layout->addWidget(new QLabel(QStringLiteral("截止日期:"), this));
+    auto *deadlines_label = new QLabel(QStringLiteral("截止日期:"), this);
+    layout->addWidget(deadlines_label);
     const auto add_choice = [&](const QString &text, Deadlines deadlines) {
         auto *button = new QRadioButton(text, this);
         _deadlines->addButton(button, int(deadlines));
@@ -40,6 +41,7 @@ DuplicateDialog::DuplicateDialog(const QString &old_name, QWidget *parent)
     };
     auto *keep = add_choice(QStringLiteral("保持不变"), Deadlines::keep);
     keep->setChecked(true);
+    deadlines_label->setBuddy(keep); // the choices are read after it
     layout->addWidget(keep);
     layout->addWidget(add_choice(QStringLiteral("全部清除"), Deadlines::clear));
     auto *later_row = new QHBoxLayout;

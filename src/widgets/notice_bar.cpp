@@ -2,6 +2,8 @@
 
 #include "widgets/notice_bar.h"
 
+#include "widgets/accessible.h"
+
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -78,6 +80,7 @@ void NoticeBar::show_notice_with(const QString &text, const QString &action_text
     _place();
     raise();
     show();
+    tell_alert(this);
     _timer->start();
 }
 
@@ -85,6 +88,7 @@ void NoticeBar::dismiss()
 {
     _timer->stop();
     if (!_lasting.isEmpty()) {
+        _showing_lasting = true; // the notice it waited behind is over
         set_lasting_note(_lasting);
         return;
     }
@@ -96,7 +100,8 @@ void NoticeBar::set_lasting_note(const QString &text)
 {
     _lasting = text;
     if (isVisible() && !_showing_lasting)
-        return; // after the notice on show
+        return;                                                    // after the notice on show
+    const bool news = !isVisible() || _text_label->text() != text; // not again at each step
     _showing_lasting = true;
     _action = {};
     _second_action = {};
@@ -106,6 +111,8 @@ void NoticeBar::set_lasting_note(const QString &text)
     _place();
     raise();
     show();
+    if (news)
+        tell_alert(this);
 }
 
 void NoticeBar::clear_lasting_note()

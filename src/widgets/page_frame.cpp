@@ -34,6 +34,7 @@ PageFrame build_page_frame(QWidget *page, const PageFrameTexts &texts)
 
     frame.scroll = new QScrollArea(page);
     frame.scroll->setObjectName(texts.scroll_name);
+    frame.scroll->setAccessibleName(texts.title);
     frame.scroll->setWidgetResizable(true);
     frame.content = new QWidget(frame.scroll);
     frame.column = new QVBoxLayout(frame.content);

@@ -3,6 +3,7 @@
 #include "widgets/pill.h"
 
 #include "models/project.h"
+#include "widgets/accessible.h"
 #include "widgets/elided_label.h"
 
 #include <QDrag>
@@ -96,11 +97,26 @@ void PillWidget::update_item(const QString &name, int quantity, const QString &u
         _quantity = quantity;
         _unit = unit;
         _show_name();
+        tell_name_changed(this);
     }
     if (completed != _completed) {
         _completed = completed;
         _apply_style();
+        tell_checked_changed(this);
     }
+}
+
+QString PillWidget::spoken_name() const
+{
+    return _name + amount_text(_quantity, _unit);
+}
+
+QString PillWidget::spoken_description() const
+{
+    if (!tied_tasks)
+        return QString();
+    const int count = tied_tasks();
+    return count == 0 ? QStringLiteral("未关联任务") : QStringLiteral("关联 %1 项任务").arg(count);
 }
 
 void PillWidget::mouseMoveEvent(QMouseEvent *event)
@@ -217,6 +233,7 @@ void PillWidget::_on_toggle()
 {
     _completed = !_completed;
     _apply_style();
+    tell_checked_changed(this);
     emit toggled(item_id, _completed); // last: the page's handler replaces this pill
 }
 

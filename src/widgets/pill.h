@@ -10,6 +10,7 @@
 #include <QPair>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QEnterEvent;
@@ -47,6 +48,11 @@ public:
     static QString amount_text(int quantity, const QString &unit);
     // Shows another state of the item in place, as a pill built from it would.
     void update_item(const QString &name, int quantity, const QString &unit, bool completed);
+    // What a screen reader reads for the pill: its name as it shows ("帐篷 ×3个"), then how many
+    // tasks it is tied to, counted only when asked through `tied_tasks`.
+    QString spoken_name() const;
+    QString spoken_description() const;
+    std::function<int()> tied_tasks;
 
     QString item_id;
     QString item_type;

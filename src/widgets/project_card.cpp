@@ -2,6 +2,7 @@
 
 #include "widgets/project_card.h"
 
+#include "widgets/accessible.h"
 #include "widgets/inline_editor.h"
 #include "widgets/wrapping_label.h"
 
@@ -74,6 +75,8 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
     layout->addWidget(_name_label);
 
     const ProgressFigure progress = progress_figure(project);
+    _done = progress.done;
+    _total = progress.total;
     _bar = new QProgressBar(this);
     _bar->setRange(0, 100);
     _bar->setValue(progress.percent);
@@ -99,15 +102,39 @@ ProjectCard::ProjectCard(const Project &project, QWidget *parent)
 
 void ProjectCard::update_project(const Project &project)
 {
+    const ProgressFigure progress = progress_figure(project);
+    const bool renamed = project.name != _name || progress.done != _done || progress.total != _total;
     if (project.name != _name) {
         _name = project.name;
         _name_label->setText(_name);
     }
-    const ProgressFigure progress = progress_figure(project);
+    _done = progress.done;
+    _total = progress.total;
     _bar->setValue(progress.percent);
     _bar->setFormat(progress.text);
-    for (qsizetype i = 0; i < _stats.size(); ++i)
-        _stats[i]->setText(project_card_stat_text(TIE_KINDS[std::size_t(i)], project));
+    bool redescribed = false;
+    for (qsizetype i = 0; i < _stats.size(); ++i) {
+        const QString text = project_card_stat_text(TIE_KINDS[std::size_t(i)], project);
+        redescribed = redescribed || text != _stats[i]->text();
+        _stats[i]->setText(text);
+    }
+    if (renamed)
+        tell_name_changed(this);
+    if (redescribed)
+        tell_description_changed(this);
+}
+
+QString ProjectCard::spoken_name() const
+{
+    return _name + QStringLiteral("，任务进度 %1/%2").arg(_done).arg(_total);
+}
+
+QString ProjectCard::spoken_description() const
+{
+    QStringList stats;
+    for (const QLabel *stat : _stats)
+        stats << stat->text();
+    return stats.join(QStringLiteral("，"));
 }
 
 void ProjectCard::start_rename()

@@ -49,6 +49,9 @@ public:
     void update_project(const Project &project);
     // Opens the editor on the name (F2 does the same).
     void start_rename();
+    // What a screen reader reads for the card: "露营，任务进度 1/3", then the size of each list.
+    QString spoken_name() const;
+    QString spoken_description() const;
 
     QString project_id;
 
@@ -65,6 +68,8 @@ private:
     friend class ProjectCardSizes;
 
     QString _name;
+    int _done = 0; // tasks ticked, of _total
+    int _total = 0;
     bool _pressed = false; // a left press on the card that has not become a drag or ended
     QLabel *_name_label;
     QProgressBar *_bar;

@@ -4,6 +4,7 @@
 
 #include "models/project.h"
 
+#include "widgets/accessible.h"
 #include "widgets/flow_layout.h"
 
 #include <QHBoxLayout>
@@ -196,6 +197,14 @@ bool SectionWidget::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+QString SectionWidget::spoken_name() const
+{
+    const bool some_hidden = _shown >= 0 && _shown < _count;
+    return some_hidden
+               ? QStringLiteral("%1，显示 %2 项，共 %3 项").arg(title, QString::number(_shown), QString::number(_count))
+               : QStringLiteral("%1，%2 项").arg(title, QString::number(_count));
+}
+
 void SectionWidget::_update_badge()
 {
     const bool some_hidden = _shown >= 0 && _shown < _count;
@@ -214,6 +223,7 @@ void SectionWidget::_update_badge()
     if (badge->text() == text)
         return;
     badge->setText(text);
+    tell_name_changed(this);
     // A round badge for a count; "3/10" takes the room its text needs.
     int width = 24;
     if (some_hidden) {

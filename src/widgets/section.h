@@ -38,6 +38,9 @@ public:
     // does go by deferred deletion, the new ones are added, the others stay as they are.
     void set_widgets(const QList<QWidget *> &widgets);
     QList<QWidget *> widgets() const;
+    // What a screen reader reads for the section: its title and its count ("任务清单，3 项", or
+    // "任务清单，显示 2 项，共 5 项" when some are hidden).
+    QString spoken_name() const;
     // Hands the item area to one widget that places the entries itself, across the section's
     // width, below the header; the item layout's widgets go.
     void set_item_area(QWidget *area);

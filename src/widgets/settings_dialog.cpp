@@ -37,6 +37,7 @@ SettingsDialog::SettingsDialog(const Choice &current, const Means &means, QWidge
     _time_edit = new QTimeEdit(current.reminders.time, this);
     _time_edit->setObjectName(QStringLiteral("remindTime"));
     _time_edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    _time_edit->setAccessibleName(QStringLiteral("提醒时间"));
     _time_edit->setEnabled(current.reminders.enabled);
     connect(_remind_cb, &QCheckBox::toggled, _time_edit, &QWidget::setEnabled);
     remind_row->addWidget(_time_edit);

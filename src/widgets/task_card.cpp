@@ -2,6 +2,7 @@
 
 #include "widgets/task_card.h"
 
+#include "widgets/accessible.h"
 #include "widgets/elided_label.h"
 #include "widgets/flow_layout.h"
 #include "widgets/inline_editor.h"
@@ -57,6 +58,7 @@ public:
         setStyleSheet(_style);
         set_parts(TaskCardTies::before(), name, TaskCardTies::after());
         set_tip(QStringLiteral("点击取消关联"));
+        setAccessibleName(QStringLiteral("取消关联「%1」").arg(name));
     }
 
 signals:
@@ -129,6 +131,11 @@ TaskCard::TaskCard(const QString &task_id, const QString &name, const QString &d
 void TaskCard::update_task(const QString &name, const QString &deadline, bool completed,
                            const std::optional<QString> &completed_at, const AssociationMap &ties)
 {
+    // The name says whether the deadline has passed, which a tick changes.
+    const bool renamed = name != _name || deadline != _deadline || (completed != _completed && !deadline.isEmpty())
+                         || ties != _associations;
+    const bool ticked = completed != _completed;
+    const bool redescribed = completed_at != _completed_at;
     if (name != _name) {
         _name = name;
         name_label->setText(name);
@@ -173,6 +180,35 @@ void TaskCard::update_task(const QString &name, const QString &deadline, bool co
         _associations = ties;
         _rebuild_pill_area();
     }
+    if (ticked)
+        tell_checked_changed(this);
+    if (renamed)
+        tell_name_changed(this);
+    if (redescribed)
+        tell_description_changed(this);
+}
+
+QString TaskCard::spoken_name() const
+{
+    QString text = _name;
+    if (!_deadline.isEmpty()) {
+        text += QStringLiteral("，截止 ") + _deadline;
+        if (deadline_passed(_deadline, _completed, QDate::currentDate()))
+            text += QStringLiteral("，已过期");
+    }
+    QStringList tied;
+    for (const Kind kind : TIE_KINDS)
+        for (const TieEntry &entry : _associations.value(kind_key(kind)))
+            tied << entry.name;
+    if (!tied.isEmpty())
+        text += QStringLiteral("，关联：") + tied.join(u'、');
+    return text;
+}
+
+QString TaskCard::spoken_description() const
+{
+    return _completed_at && !_completed_at->isEmpty() ? QStringLiteral("完成于 ") + format_completed_at(*_completed_at)
+                                                      : QString();
 }
 
 void TaskCard::start_rename()
@@ -362,6 +398,9 @@ void TaskCard::_on_toggle(bool checked)
 {
     _completed = checked;
     _apply_style();
+    tell_checked_changed(this);
+    if (!_deadline.isEmpty())
+        tell_name_changed(this); // a passed deadline is no longer overdue once done
     emit toggled(task_id, checked);
 }
 

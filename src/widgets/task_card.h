@@ -63,6 +63,12 @@ public:
                      const std::optional<QString> &completed_at, const AssociationMap &ties);
     // Opens the editor on the name (a double-click on it does the same).
     void start_rename();
+    bool completed() const { return _completed; }
+    // What a screen reader reads for the card: the name with the deadline, whether it has passed,
+    // and the ties ("搭帐篷，截止 2027-01-01，已过期，关联：小王、帐篷"); then when it was done.
+    // Made when asked, never while the card changes.
+    QString spoken_name() const;
+    QString spoken_description() const;
 
     QString task_id;
     QCheckBox *checkbox;

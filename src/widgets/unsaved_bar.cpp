@@ -2,6 +2,8 @@
 
 #include "widgets/unsaved_bar.h"
 
+#include "widgets/accessible.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -37,7 +39,11 @@ UnsavedBar::UnsavedBar(QWidget *parent)
 
 void UnsavedBar::set_unsaved(bool unsaved, const QString &reason)
 {
-    _text_label->setText(QStringLiteral("有修改尚未保存：") + reason);
+    const QString text = QStringLiteral("有修改尚未保存：") + reason;
+    const bool news = unsaved && (isHidden() || text != _text_label->text());
+    _text_label->setText(text);
     setToolTip(reason);
     setVisible(unsaved);
+    if (news)
+        tell_alert(this);
 }
