@@ -353,11 +353,12 @@ private slots:
             document.add_project(QStringLiteral("新事"));
             document.wait_for_saves();
         }
-        // The other machine, from the version both had, changed a task meanwhile.
-        put_copy(store.data_dir() + u'/' + copy_name(),
-                 projects_to_json(edited([](QList<Project> &l) { l[1].tasks[0].name = QStringLiteral("买车票"); })));
+        // Started again on its own write; then the other machine's version arrives, made from the
+        // version both had.
         ProjectDocument document;
         MergesTold told(document);
+        put_copy(store.data_dir() + u'/' + copy_name(),
+                 projects_to_json(edited([](QList<Project> &l) { l[1].tasks[0].name = QStringLiteral("买车票"); })));
         QTRY_COMPARE_WITH_TIMEOUT(told.texts.size(), 1, 5000);
         // Against this machine's write as the base, the copy would have deleted the new matter.
         const QList<Project> written = saved_projects();
