@@ -389,6 +389,22 @@ private slots:
         QVERIFY(told.texts.isEmpty());
     }
 
+    void a_copy_that_brings_nothing_new_is_put_away_without_a_write()
+    {
+        TempStore store;
+        store.write(projects_to_json(base_list()));
+        ProjectDocument document;
+        MergesTold told(document);
+        const FileStamp before = current_file_stamp();
+        const QString copy = store.data_dir() + u'/' + copy_name();
+        put_copy(copy, projects_to_json(base_list()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copy), 5000);
+        QTest::qWait(400);
+        ProjectDocument::wait_for_every_save();
+        QCOMPARE(current_file_stamp(), before);
+        QVERIFY(told.texts.isEmpty());
+    }
+
     void an_archive_copy_is_merged_like_the_projects_file()
     {
         TempStore store;

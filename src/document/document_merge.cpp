@@ -163,8 +163,15 @@ QList<Project> ProjectDocument::_take_in_versions(ListFile &file, QList<Project>
     for (const QString &path : merged_paths)
         move_merged_copy(path);
     state.set_base(name, result.projects);
+    // A copy that brings nothing new (the other machine merged the same versions first) is put away
+    // without a write, which would only send the same list back and forth; told only where it lost a value.
+    const bool nothing_new = readable && stamp.exists && result.projects == fresh;
+    if (nothing_new && result.notes.isEmpty())
+        return fresh;
     _merge_notes += result.notes;
     _merged_copies += int(copies.size());
+    if (nothing_new)
+        return fresh;
 
     // Written as a step of its own, so that a file that changes again before the write reaches it
     // gets the copies merged into it in turn.

@@ -125,7 +125,13 @@ bool ProjectDocument::reload()
     // program's version, under the folder's lock.
     if (saving() || (_read_once && _files_unchanged()))
         return false;
-    return _replace_from_file();
+    const bool replaced = _replace_from_file();
+    if (_saver && _merged_copies > 0) {
+        // Conflict copies merged on the way: the file gets the merge, the user hears of it.
+        _write();
+        _tell_merged();
+    }
+    return replaced;
 }
 
 bool ProjectDocument::_files_unchanged() const
