@@ -196,8 +196,8 @@ private slots:
 
         window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), false);
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(notice_text(window.notice_bar),
-                 QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
+        // Another matter was edited: the history of this one still holds.
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("数据文件已在程序外被修改，已重新读取"));
         QTest::qWait(50);
         QVERIFY(window.notice_bar->isVisible());
         // The user's next step replaces it.

@@ -243,3 +243,19 @@ void ProjectDocument::_remember_own_write()
     if (_known_archive.exists)
         state.set_own_write(file_name(archive_file()), _known_archive);
 }
+
+void ProjectDocument::_after_own_write()
+{
+    _own_write_timer->start();
+    _watch_data_folder(); // the first save may have made the folder, or put the file there
+
+    // A file that this machine made itself has no base until something comes in from outside. Its first
+    // version stands in: every version another machine can have is made from it, as a base must be.
+    const SyncState state(folder_of(projects_file()));
+    const QString projects_name = file_name(projects_file());
+    const QString archive_name = file_name(archive_file());
+    if (_pending.isEmpty() && _known_file.exists && !state.has_base(projects_name))
+        state.set_base(projects_name, _projects);
+    if (_archive_written == _archive_changes && _known_archive.exists && !state.has_base(archive_name))
+        state.set_base(archive_name, _archive);
+}
