@@ -296,7 +296,23 @@ QList<Record> merge_list(const QList<Record> &base, const std::vector<const QLis
             label(*present.back(), told);
             told.out->append({.type = MergeNote::Type::kept_deleted, .matter = told.matter, .entry = told.entry});
         }
-        merged.insert(key, merge_record(original, present));
+        // Where every version that changed the record changed it alike (most often: one version, or
+        // none), that version's record is the merge, and nothing need be taken apart.
+        const Record *changed = nullptr;
+        bool alike = true;
+        for (const Record *record : present) {
+            if (original && *record == *original)
+                continue;
+            if (changed && !(*record == *changed)) {
+                alike = false;
+                break;
+            }
+            changed = record;
+        }
+        if (alike)
+            merged.insert(key, changed ? *changed : *original);
+        else
+            merged.insert(key, merge_record(original, present));
         keep.insert(key);
     }
     QList<Record> result;
