@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUndoStack>
 
+#include <cstdio>
 #include <functional>
 
 namespace {
@@ -350,6 +351,26 @@ private slots:
         QList<Project> merged = theirs;
         merged[0].tasks[0].name = QStringLiteral("装大箱");
         QCOMPARE(store.read(), projects_to_json(merged));
+    }
+
+    void a_version_from_outside_is_taken_in_while_idle_and_becomes_the_base()
+    {
+        TempStore store;
+        store.write(projects_to_json(base_list()));
+        ProjectDocument document;
+        document.add_project(QStringLiteral("新事"));
+        document.wait_for_saves();
+        const SyncState state(store.data_dir());
+        // This machine's own write is not what the machines share.
+        QCOMPARE(state.base(QStringLiteral("projects.json")).value(), base_list());
+        // The other machine's newer version, made after it had ours, replaces the file.
+        QList<Project> theirs = saved_projects();
+        theirs[0].name = QStringLiteral("搬去北京");
+        const QString incoming = store.data_dir() + QStringLiteral("/.syncthing.projects.json.tmp");
+        write_file(incoming, projects_to_json(theirs));
+        QCOMPARE(std::rename(QFile::encodeName(incoming).constData(), QFile::encodeName(store.file()).constData()), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(document.projects(), theirs, 5000);
+        QCOMPARE(state.base(QStringLiteral("projects.json")).value(), theirs);
     }
 
     void a_restart_does_not_take_its_own_write_for_the_shared_version()
