@@ -1,15 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
-// A generic plugin that `tarnwick -plugin tarnwick-sync-driver:<control folder>` loads, for the
-// run of two programs on two synced folders: it takes one step at a time from the control folder
-// (N.cmd, written by the runner), does it as a user would, and answers in N.done. Every notice the
-// window shows goes into notices.txt there as it appears. It knows the program only through Qt's
-// public API (object names, class names, widget types and texts), never through its code.
+// A generic plugin that the program loads with QT_QPA_GENERIC_PLUGINS=tarnwick-sync-driver:<control
+// folder>, for the run of two programs on two synced folders: it takes one step at a time from the
+// control folder (N.cmd, written by the runner), does it as a user would, and answers in N.done.
+// Every notice the window shows goes into notices.txt there as it appears, and the process's id into
+// pid, so that a program started again on another data folder (which loads the plugin again, from
+// its environment) goes on with the next step. It knows the program only through Qt's public API
+// (object names, class names, widget types and texts), never through its code.
 //
 // Steps, one line each, fields split by a tab:
 //   add <name>             "+ 新建待办事情", the name typed, OK
 //   rename <old> <new>     F2 on the matter's card, the new name typed, Enter
 //   names                  the names of the matters the list shows, one a line
+//   open <folder>          "设置…", "数据文件夹…", the folder typed, "打开该文件夹"
+//   move <folder>          the same with "把数据移过去", its message closed
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,6 +27,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
@@ -71,6 +76,9 @@ public:
     explicit SyncDriver(const QString &control)
         : _control(control)
     {
+        while (QFile::exists(_path(QStringLiteral("%1.done").arg(_next))))
+            ++_next;
+        _write(QStringLiteral("pid"), QString::number(QCoreApplication::applicationPid()));
         auto *poll = new QTimer(this);
         connect(poll, &QTimer::timeout, this, &SyncDriver::_tick);
         poll->start(POLL_MS);
@@ -107,6 +115,8 @@ private:
             return _add(fields[1]);
         if (step == u"rename" && fields.size() == 3)
             return _rename(fields[1], fields[2]);
+        if ((step == u"open" || step == u"move") && fields.size() == 2)
+            return _choose_folder(fields[1], step == u"move");
         return QStringLiteral("FAIL unknown step: ") + fields.join(u' ');
     }
 
@@ -151,6 +161,67 @@ private:
         return QStringLiteral("ok");
     }
 
+    QString _choose_folder(const QString &folder, bool move)
+    {
+        const QList<QWidget *> buttons = visible("QAbstractButton", QStringLiteral("settingsBtn"));
+        if (buttons.size() != 1)
+            return QStringLiteral("FAIL no single \"设置…\"");
+        // Each dialog runs its own loop inside the click that opened it: answered from there.
+        auto outcome = std::make_shared<QString>(QStringLiteral("FAIL \"设置\" did not open"));
+        QTimer::singleShot(DIALOG_WAIT_MS, this, [this, outcome, folder, move] {
+            auto *settings = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            auto *data_button
+                = settings ? settings->findChild<QAbstractButton *>(QStringLiteral("dataFolderBtn")) : nullptr;
+            if (!data_button) {
+                *outcome = QStringLiteral("FAIL no \"数据文件夹…\" in the settings");
+                if (settings)
+                    settings->reject();
+                return;
+            }
+            *outcome = QStringLiteral("FAIL \"数据文件夹\" did not open");
+            QTimer::singleShot(DIALOG_WAIT_MS, this, [this, outcome, folder, move] {
+                auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+                auto *edit = dialog ? dialog->findChild<QLineEdit *>(QStringLiteral("dataFolderEdit")) : nullptr;
+                auto *chosen = dialog ? dialog->findChild<QAbstractButton *>(move ? QStringLiteral("moveDataBtn")
+                                                                                  : QStringLiteral("openDataBtn"))
+                                      : nullptr;
+                if (!edit || !chosen) {
+                    if (dialog)
+                        dialog->reject();
+                    return;
+                }
+                edit->setText(folder);
+                if (!chosen->isEnabled()) {
+                    *outcome = QStringLiteral("FAIL the button is off for %1").arg(folder);
+                    dialog->reject();
+                    return;
+                }
+                *outcome = QStringLiteral("ok");
+                // The message that names the old folder, once the data is copied.
+                if (move)
+                    _close_next_message(outcome);
+                chosen->click();
+            });
+            data_button->click();
+        });
+        static_cast<QAbstractButton *>(buttons.first())->click();
+        return *outcome;
+    }
+
+    void _close_next_message(const std::shared_ptr<QString> &outcome)
+    {
+        QTimer::singleShot(DIALOG_WAIT_MS, this, [this, outcome] {
+            auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            if (!box || box->inherits("QMessageBox") == false) {
+                _close_next_message(outcome);
+                return;
+            }
+            auto *text = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+            _write(QStringLiteral("message.txt"), text ? text->text() : QString());
+            box->accept();
+        });
+    }
+
     void _note_notice()
     {
         for (QWidget *bar : visible("QWidget", QStringLiteral("noticeBar"))) {
@@ -173,7 +244,8 @@ private:
         QFile file(_path(name + QStringLiteral(".part")));
         if (file.open(QIODevice::WriteOnly) && file.write(text.toUtf8() + '\n') >= 0) {
             file.close();
-            QFile::rename(file.fileName(), _path(name));
+            // Over what is there (QFile::rename never replaces a file).
+            std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(_path(name)).constData());
         }
     }
 

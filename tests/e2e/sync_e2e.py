@@ -273,29 +273,44 @@ def check_loopback_only(engines):
 
 
 class Tarnwick:
-    """One program on one data folder, with XDG folders of its own, driven through its control folder."""
+    """One program with XDG folders of its own, first on a data folder of its own (TARNWICK_DATA_DIR),
+    driven through its control folder. "数据文件夹…" starts it again on another folder: the new
+    process loads the driver again (from its environment) and goes on with the next step."""
 
-    def __init__(self, name, root, data, program, plugins):
+    def __init__(self, name, root, program, plugins):
         self.name = name
-        self.data = data
+        self.program = program
+        self.home = root / f"home-{name}"
+        self.data = self.home / "own"
         self.control = root / f"control-{name}"
         self.control.mkdir()
         self.log = root / f"tarnwick-{name}.log"
         self.steps = 0
-        home = root / f"home-{name}"
+        self.pids = set()
         # Short: the socket's whole path must fit in a socket address.
-        runtime = Path(tempfile.mkdtemp(prefix=f"tarnwick-sync-{name}-"))
-        self.runtime = runtime
+        self.runtime = Path(tempfile.mkdtemp(prefix=f"tarnwick-sync-{name}-"))
         environment = {key: value for key, value in os.environ.items()
-                       if key not in ("TARNWICK_DATA_DIR", "DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY")}
-        environment.update(HOME=str(home), XDG_CONFIG_HOME=str(home / "config"), XDG_DATA_HOME=str(home / "data"),
-                           XDG_STATE_HOME=str(home / "state"), XDG_RUNTIME_DIR=str(runtime),
-                           QT_QPA_PLATFORM="offscreen", QT_PLUGIN_PATH=str(plugins))
+                       if key not in ("DBUS_SESSION_BUS_ADDRESS", "DISPLAY", "WAYLAND_DISPLAY")}
+        environment.update(HOME=str(self.home), XDG_CONFIG_HOME=str(self.home / "config"),
+                           XDG_DATA_HOME=str(self.home / "data"), XDG_STATE_HOME=str(self.home / "state"),
+                           XDG_RUNTIME_DIR=str(self.runtime), TARNWICK_DATA_DIR=str(self.data),
+                           QT_QPA_PLATFORM="offscreen", QT_PLUGIN_PATH=str(plugins),
+                           QT_QPA_GENERIC_PLUGINS=f"tarnwick-sync-driver:{self.control}")
         with open(self.log, "wb") as log:
             self.process = subprocess.Popen(
-                [program, "--data", str(data), "-plugin", f"tarnwick-sync-driver:{self.control}"],
-                stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=environment,
+                [program], stdout=log, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, env=environment,
                 start_new_session=True, preexec_fn=die_with_parent)
+        self.pids.add(self.process.pid)
+
+    def pid(self):
+        text = read(self.control / "pid")
+        return int(text) if text and text.strip().isdigit() else None
+
+    def running(self):
+        pid = self.pid()
+        if pid is None or pid == self.process.pid:
+            return self.process.poll() is None
+        return alive(pid, self.program)
 
     def step(self, *fields):
         self.steps += 1
@@ -306,8 +321,8 @@ class Tarnwick:
         done = self.control / f"{self.steps}.done"
 
         def answered():
-            if self.process.poll() is not None:
-                raise Failure(f"Tarnwick {self.name} ended ({self.process.returncode}):\n{tail(self.log)}")
+            if not done.exists() and not self.running():
+                raise Failure(f"Tarnwick {self.name} ended:\n{tail(self.log)}")
             return done.exists()
 
         wait_until(answered, 30, f"Tarnwick {self.name} to do: {' '.join(fields)}")
@@ -316,11 +331,42 @@ class Tarnwick:
             raise Failure(f"Tarnwick {self.name}, {' '.join(fields)}: {answer}")
         return answer
 
+    def choose_folder(self, how, folder):
+        """"打开该文件夹" or "把数据移过去": the program ends and starts again on the folder."""
+        before = self.pid()
+        self.step(how, str(folder))
+
+        def started_again():
+            pid = self.pid()
+            return pid is not None and pid != before and alive(pid, self.program)
+
+        wait_until(started_again, 30, f"Tarnwick {self.name} to start again on {folder} (told: "
+                                      f"{(read(self.control / 'message.txt') or b'').decode()})")
+        self.pids.add(self.pid())
+        self.data = folder
+        self.names()  # up, with its window
+
     def names(self):
         return [name for name in self.step("names").split("\n") if name]
 
+    def wait_for_names(self, *expected):
+        """The list shows these matters, once the cards that a re-read replaced are gone."""
+        shown = []
+
+        def listed():
+            shown[:] = self.names()
+            return shown == sorted(expected)
+
+        try:
+            wait_until(listed, 20, f"Tarnwick {self.name} to show {sorted(expected)}")
+        except Failure:
+            raise Failure(f"Tarnwick {self.name} shows {shown}, not {sorted(expected)}")
+
     def file(self):
         return read(self.data / "projects.json")
+
+    def remembered(self):
+        return (read(self.home / "config" / "tarnwick" / "settings.ini") or b"").decode("utf-8")
 
     def check_folder_is_shared_only(self):
         """The data folder holds the data files and the engine's own entries; this machine's state
@@ -333,6 +379,29 @@ class Tarnwick:
 
     def notices(self):
         return (read(self.control / "notices.txt") or b"").decode("utf-8")
+
+    def stop(self):
+        stop(self.process)
+        for pid in self.pids:
+            if alive(pid, self.program):
+                for signal_number in (signal.SIGTERM, signal.SIGKILL):
+                    os.kill(pid, signal_number)
+                    deadline = time.monotonic() + 5
+                    while alive(pid, self.program) and time.monotonic() < deadline:
+                        time.sleep(0.1)
+                    if not alive(pid, self.program):
+                        break
+        shutil.rmtree(self.runtime, ignore_errors=True)
+
+
+def alive(pid, program):
+    """The process runs (no zombie), and is that program: a number can be another's by now."""
+    try:
+        stat = Path(f"/proc/{pid}/stat").read_text()
+        executable = os.readlink(f"/proc/{pid}/exe")
+    except OSError:
+        return False
+    return stat.rsplit(")", 1)[1].split()[0] != "Z" and Path(executable) == Path(program).resolve()
 
 
 def holds(data, *names):
@@ -388,12 +457,29 @@ def run(program, plugins, root):
         check_loopback_only(engines)
         say("the engines are connected")
 
-        a = Tarnwick("a", root, data_a, program, plugins)
-        b = Tarnwick("b", root, data_b, program, plugins)
+        a = Tarnwick("a", root, program, plugins)
+        b = Tarnwick("b", root, program, plugins)
         programs = [a, b]
         for tarnwick in programs:
             tarnwick.names()  # up, with its window
-        say("both programs run, each on its own folder")
+        say("both programs run, each on a folder of its own")
+
+        # The first machine's matters go into the synced folder ("把数据移过去"); the second opens
+        # its copy ("打开该文件夹"). Each program starts again there, remembering the choice.
+        a.step("add", "甲原有的事")
+        wait_until(lambda: holds(a.file(), "甲原有的事"), 20, "the first program to save")
+        own = a.file()
+        a.choose_folder("move", data_a)
+        if a.file() != own or read(a.home / "own" / "projects.json") != own:
+            raise Failure("the moved file differs from the old one, or the old one changed")
+        say("the first program moved its data into the synced folder and started again there")
+        wait_until(lambda: read(data_b / "projects.json") == own, 60, "the moved data to reach the second folder")
+        b.choose_folder("open", data_b)
+        b.wait_for_names("甲原有的事")
+        for tarnwick in programs:
+            if str(tarnwick.data) not in tarnwick.remembered():
+                raise Failure(f"{tarnwick.name} did not remember {tarnwick.data}:\n{tarnwick.remembered()}")
+        say("the second program opened the synced folder and started again there")
 
         # A plain change travels: the first's new matter reaches the second's folder, and the
         # second's own change is made on it, keeping it.
@@ -403,10 +489,8 @@ def run(program, plugins, root):
         say("the first's change reached the second folder")
         b.step("add", "乙加的事")
         wait_until(lambda: holds(b.file(), "甲加的事", "乙加的事"), 20, "the second to save on the first's list")
-        wait_until(synced(a, b, "甲加的事", "乙加的事"), 60, "the second's change to reach the first folder")
-        shown = b.names()
-        if shown != sorted(["甲加的事", "乙加的事"]):
-            raise Failure(f"the second program shows {shown}")
+        wait_until(synced(a, b, "甲原有的事", "甲加的事", "乙加的事"), 60, "the second's change to reach the first folder")
+        b.wait_for_names("甲原有的事", "甲加的事", "乙加的事")
         say("the second picked the first's change up; both folders hold the same file")
 
         for tarnwick in programs:
@@ -416,8 +500,7 @@ def run(program, plugins, root):
         return 0
     finally:
         for tarnwick in programs:
-            stop(tarnwick.process)
-            shutil.rmtree(tarnwick.runtime, ignore_errors=True)
+            tarnwick.stop()
         for engine in engines:
             stop(engine.process)
 
