@@ -5,7 +5,7 @@
 #
 #   cmake -DSOURCE_DIR=<src> [-DSTAMP=<file>] -P check_layers.cmake
 
-set(LAYERS models store document reminders print widgets pages app)
+set(LAYERS models store sync document reminders print widgets pages app)
 
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "check_layers: SOURCE_DIR is not set")

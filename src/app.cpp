@@ -14,6 +14,7 @@
 #include "store/settings_file.h"
 #include "tray_icon.h"
 #include "widgets/keys_dialog.h"
+#include "widgets/merge_notes_dialog.h"
 #include "widgets/message_text.h"
 #include "widgets/notice_bar.h"
 #include "widgets/overview_button.h"
@@ -189,6 +190,18 @@ MainWindow::MainWindow(QWidget *parent)
     // A notice lasts its time, or until the user's next step (whose own notices then follow).
     connect(document, &ProjectDocument::step_started, notice_bar, &NoticeBar::dismiss);
     connect(document, &ProjectDocument::notice, notice_bar, &NoticeBar::show_notice);
+    // Another machine's changes merged in: what was overwritten or kept is a click away.
+    connect(document, &ProjectDocument::merged, this, [this](const QString &text, const QList<MergeNote> &notes) {
+        if (notes.isEmpty()) {
+            notice_bar->show_notice(text, false);
+            return;
+        }
+        notice_bar->show_notice_with(text, QStringLiteral("查看"), [this, notes] {
+            auto *dialog = new MergeNotesDialog(notes, this);
+            dialog->setAttribute(Qt::WA_DeleteOnClose);
+            dialog->open();
+        });
+    });
     connect(document, &ProjectDocument::step_applied, this, &MainWindow::_on_step_applied);
     // Saves run beside the window: one that ends within a second is not worth a word.
     auto *slow_save = new QTimer(this);

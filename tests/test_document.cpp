@@ -588,9 +588,7 @@ private slots:
         make_step(document, QStringLiteral("tick task"));
         QCOMPARE(reset.size(), 1);
         QCOMPARE(notices.size(), 1);
-        // The history was forgotten, and the notice says so.
-        QCOMPARE(notices[0][0].toString(),
-                 QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
+        QCOMPARE(notices[0][0].toString(), QStringLiteral("数据文件已在程序外被修改，已重新读取"));
 
         const QList<Project> on_disk = *projects_from_json(store.read());
         QCOMPARE(on_disk.size(), 3);
@@ -598,10 +596,26 @@ private slots:
         QCOMPARE(on_disk[2].name, QStringLiteral("外面加的"));
         QVERIFY(on_disk[0].tasks[0].completed);
         QVERIFY(on_disk[0].tools[0].completed);
-        // The history starts afresh: it would undo into a state the file no longer has.
-        QCOMPARE(document.undo_stack()->count(), 1);
+        // The other program left the matter of the first step alone: its history still holds.
+        QCOMPARE(document.undo_stack()->count(), 2);
         document.undo();
         QCOMPARE(store.read(), projects_to_json(edited));
+        document.undo();
+        QVERIFY(!projects_from_json(store.read())->at(0).tools[0].completed);
+
+        // An outside edit of that matter makes the history undo into a state the file no longer has:
+        // it starts afresh, and the notice says so.
+        make_step(document, QStringLiteral("tick item"));
+        QList<Project> again = *projects_from_json(store.read());
+        again[0].name = QStringLiteral("也改过");
+        store.write(projects_to_json(again));
+        make_step(document, QStringLiteral("tick task"));
+        QCOMPARE(notices.size(), 2);
+        QCOMPARE(notices[1][0].toString(),
+                 QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
+        QCOMPARE(document.undo_stack()->count(), 1);
+        document.undo();
+        QCOMPARE(store.read(), projects_to_json(again));
     }
 
     void change_to_what_an_outside_edit_removed_is_not_saved()

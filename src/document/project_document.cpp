@@ -108,11 +108,14 @@ ProjectDocument::ProjectDocument(QObject *parent)
     _saver = std::make_unique<SaveQueue>(
         [this] { QMetaObject::invokeMethod(this, &ProjectDocument::_take_outcomes, Qt::QueuedConnection); });
     living_documents().append(this);
+    _start_sync_watch();
 }
 
 ProjectDocument::~ProjectDocument()
 {
     living_documents().removeOne(this);
+    if (_own_write_timer->isActive())
+        _remember_own_write();
     _saver.reset();
 }
 
@@ -136,6 +139,8 @@ bool ProjectDocument::_replace_from_file()
     _read_once = true;
     _new_round();
     const QList<Project> archive_before = _archive;
+    const QList<Project> projects_before = _projects;
+    const FileStamp known_before = _known_file;
     QList<Project> fresh = load_projects();
     _known_file = last_file_stamp();
     if (!first_read && (!_known_file.exists || last_load_problem().problem != LoadProblem::none)) {
@@ -144,14 +149,20 @@ bool ProjectDocument::_replace_from_file()
         _known_file = current_file_stamp();
         return false;
     }
-    const bool same = fresh == _projects;
+    const int merged_before = _merged_copies;
+    fresh = _take_in_versions(projects_file(), std::move(fresh), first_read, known_before,
+                              last_load_problem().problem == LoadProblem::none);
+    // A merge is written even where it gave what is held here: the copies are no longer beside the file.
+    const bool same = fresh == _projects && _merged_copies == merged_before;
     if (!same)
         _projects = std::move(fresh);
     _load_archive(first_read);
-    if (same && _archive == archive_before)
+    if (same && _archive == archive_before && _merged_copies == merged_before)
         return false; // the same content: nothing to redo, nothing to forget
-    // The history would undo into a state that the file no longer has.
-    _undo_stack->clear();
+    // The history would undo into a state that the file no longer has, unless nothing it touches changed.
+    _history_cleared = _undo_stack->count() > 0 && !_history_survives(projects_before, archive_before);
+    if (_history_cleared)
+        _undo_stack->clear();
     if (!same)
         emit projects_reset();
     if (_archive != archive_before)
@@ -169,7 +180,10 @@ void ProjectDocument::_load_archive(bool first_read)
         _known_archive = archive_file().current_stamp();
         return;
     }
+    const FileStamp known_before = _known_archive;
     _known_archive = stamp;
+    fresh = _take_in_versions(archive_file(), std::move(fresh), first_read, known_before,
+                              archive_file().last_problem().problem == LoadProblem::none);
     // A matter in both files (a write of the two cut short) counts as where the projects file has it;
     // the archive's copy goes with its next save.
     QSet<QString> listed;
@@ -181,16 +195,19 @@ void ProjectDocument::_load_archive(bool first_read)
 
 bool ProjectDocument::_catch_up_with_file()
 {
-    if (saving() || _files_unchanged())
+    if (saving() || (_files_unchanged() && !_copies_waiting()))
         return false;
     const bool had_history = _undo_stack->count() > 0;
     const qsizetype ours = _pending.size();
+    const int merges_told = _merges_told;
     if (!_take_in_file())
         return false;
+    if (_merges_told != merges_told)
+        return true; // told as a merge
     QString text = QStringLiteral("数据文件已在程序外被修改，已重新读取");
     if (ours > 0)
         text += QStringLiteral("，尚未保存的修改已重新应用");
-    if (had_history)
+    if (had_history && _history_cleared)
         text += QStringLiteral("；之前的修改无法再撤销");
     emit notice(text, false);
     return true;
@@ -199,7 +216,10 @@ bool ProjectDocument::_catch_up_with_file()
 bool ProjectDocument::_take_in_file()
 {
     const QList<PendingStep> ours = std::exchange(_pending, {});
-    if (!_replace_from_file()) {
+    _redo_count = ours.size();
+    const bool replaced = _replace_from_file();
+    _redo_count = 0;
+    if (!replaced) {
         _pending = ours;
         return false;
     }
@@ -212,6 +232,7 @@ bool ProjectDocument::_take_in_file()
             _pending.append({++_steps_made, step.step});
     }
     _replaying = false;
+    _tell_merged();
     return true;
 }
 
@@ -768,6 +789,7 @@ void ProjectDocument::_on_outcome(const SaveOutcome &outcome)
         // The file has every step up to this state's; later ones are on their way.
         _pending.removeIf([&outcome](const PendingStep &step) { return step.number <= outcome.last_step; });
         _outside_takes = 0;
+        _own_write_timer->start();
         if (std::exchange(_tell_taken_in, false))
             emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取，刚才的修改已重新应用并保存"), false);
         _on_saved();
@@ -778,8 +800,9 @@ void ProjectDocument::_on_outcome(const SaveOutcome &outcome)
         // Written by another program at the last moment: its version, with our steps done again.
         ++_outside_takes;
         _dropped = false;
+        const int merges_told = _merges_told;
         _take_in_file();
-        _tell_taken_in = !_dropped;
+        _tell_taken_in = !_dropped && _merges_told == merges_told;
         if (_pending.isEmpty()) {
             _tell_taken_in = false;
             _outside_takes = 0;

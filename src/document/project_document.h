@@ -5,6 +5,7 @@
 #include "document/document_steps.h"
 #include "models/project.h"
 #include "store/json_store.h"
+#include "sync/merge.h"
 
 #include <QElapsedTimer>
 #include <QList>
@@ -167,6 +168,10 @@ signals:
     void archived_removed(int index);
     // The archive's list was read again and may differ anywhere.
     void archive_changed();
+    // Versions changed apart on another machine (conflict copies a sync engine left in the data folder)
+    // were merged into the lists and written; `notes` lists what the user should look at: the values
+    // overwritten, the entries kept although deleted elsewhere.
+    void merged(const QString &text, const QList<MergeNote> &notes);
 
 private:
     // The steps change the held list through the operations below, each of which says what changed.
@@ -233,6 +238,22 @@ private:
     // A matter put away, taken back or deleted from the archive, as one step with its notice.
     void _move_across(ArchiveStep::Move move, const QString &project_id, int place);
 
+    // The data folder shared with other machines (document_merge.cpp).
+    void _start_sync_watch();
+    void _on_sync_folder_changed();
+    void _sync_with_folder();
+    void _watch_data_folder();
+    // A sync engine left conflict copies of the projects file or the archive beside them.
+    bool _copies_waiting() const;
+    // The list just read from a list file, merged with the file's conflict copies against this machine's
+    // base, which it then becomes when it came from outside; `readable`: the file itself gave the list.
+    QList<Project> _take_in_versions(ListFile &file, QList<Project> fresh, bool first_read, const FileStamp &known,
+                                     bool readable);
+    // Whether the undo history still applies after the lists were replaced: no step's matter changed.
+    bool _history_survives(const QList<Project> &projects_before, const QList<Project> &archive_before) const;
+    void _tell_merged();
+    void _remember_own_write();
+
     QList<Project> _projects;
     QUndoStack *_undo_stack;
     FileStamp _known_file; // the version last read or written by this program
@@ -266,6 +287,15 @@ private:
     int _round = 0;
     int _outside_takes = 0; // re-reads of a file changed outside for the same steps
     bool _tell_taken_in = false;
+    // Merges of versions from another machine.
+    class QFileSystemWatcher *_sync_watch = nullptr;
+    class QTimer *_sync_timer = nullptr;
+    class QTimer *_own_write_timer = nullptr;
+    QList<MergeNote> _merge_notes; // what the merges since the last notice have to tell
+    int _merged_copies = 0;        // conflict copies merged since the last notice
+    int _merges_told = 0;
+    bool _history_cleared = false; // the last re-read cleared the undo history
+    qsizetype _redo_count = 0;     // steps to be done again after the re-read under way
     QElapsedTimer _last_attempt;
     QElapsedTimer _lock_busy_since;
     int _retry_delay_ms = 1000;
