@@ -150,9 +150,10 @@ private:
             return QStringLiteral("FAIL no matter named %1").arg(old_name);
         card->setFocus(Qt::OtherFocusReason);
         press(card, Qt::Key_F2);
+        // In place of the name on the card (an offscreen window is never active: no focus to follow).
         QLineEdit *editor = nullptr;
-        for (QLineEdit *edit : card->window()->findChildren<QLineEdit *>())
-            if (edit->isVisible() && edit->hasFocus())
+        for (QLineEdit *edit : card->findChildren<QLineEdit *>())
+            if (edit->isVisible())
                 editor = edit;
         if (!editor)
             return QStringLiteral("FAIL F2 opened no editor");

@@ -11,6 +11,7 @@ is off in their configuration before they start; the run checks that every socke
 loopback one. Everything started goes at the end, whatever happens. Exit 0 on success, 1 on
 failure, 77 (skipped) only where syncthing cannot start, saying why."""
 
+import copy
 import ctypes
 import os
 import shutil
@@ -134,14 +135,18 @@ class Engine:
         ET.SubElement(device, "paused").text = "false"
         ET.SubElement(device, "autoAcceptFolders").text = "false"
 
-        folder = ET.SubElement(config, "folder", id=FOLDER_ID, label="Tarnwick", path=str(self.data),
-                               type="sendreceive", rescanIntervalS="60", fsWatcherEnabled="true",
-                               fsWatcherDelayS="1", ignorePerms="false", autoNormalize="true")
-        ET.SubElement(folder, "filesystemType").text = "basic"
+        # From the engine's own defaults for a new folder: a setting left out of the file would be
+        # zero, and no conflict copy is kept with maxConflicts 0.
+        folder = copy.deepcopy(config.find("defaults/folder"))
+        folder.attrib.update(id=FOLDER_ID, label="Tarnwick", path=str(self.data), type="sendreceive",
+                             rescanIntervalS="60", fsWatcherEnabled="true", fsWatcherDelayS="1")
+        for member in folder.findall("device"):
+            folder.remove(member)
         for member in (self.device_id, peer.device_id):
             ET.SubElement(folder, "device", id=member, introducedBy="")
-        ET.SubElement(folder, "markerName").text = ".stfolder"
-        ET.SubElement(folder, "paused").text = "false"
+        if folder.findtext("maxConflicts") in (None, "0"):
+            raise Failure("the engine's defaults keep no conflict copies")
+        config.append(folder)
         tree.write(path, encoding="unicode")
         (self.data / ".stfolder").mkdir(parents=True, exist_ok=True)
 
@@ -202,9 +207,10 @@ class Engine:
     def pause(self, paused):
         self.rest("PATCH", f"/rest/config/folders/{FOLDER_ID}", {"paused": paused})
 
-    def idle(self):
-        status = self.rest("GET", f"/rest/db/status?folder={FOLDER_ID}")
-        return status.get("state") == "idle" and status.get("needTotalItems", 0) == 0
+    def paused(self):
+        """The folder is paused and its runner gone (a paused folder has no state)."""
+        return self.rest("GET", f"/rest/config/folders/{FOLDER_ID}")["paused"] and \
+            self.rest("GET", f"/rest/db/status?folder={FOLDER_ID}").get("state") == ""
 
 
 LOOPBACK_V4 = "0100007F"
@@ -492,6 +498,50 @@ def run(program, plugins, root):
         wait_until(synced(a, b, "甲原有的事", "甲加的事", "乙加的事"), 60, "the second's change to reach the first folder")
         b.wait_for_names("甲原有的事", "甲加的事", "乙加的事")
         say("the second picked the first's change up; both folders hold the same file")
+
+        # Both change while the folder is paused: each adds a matter, and both rename the same one.
+        # Resumed, the engine keeps the newer file and parks the other as a conflict copy; the
+        # programs merge it: both additions stay, the newer rename wins and the conflict is told.
+        for engine in engines:
+            engine.pause(True)
+        wait_until(lambda: all(engine.paused() for engine in engines), 30, "the folder to pause")
+        say("the folder is paused on both engines")
+        a.step("rename", "甲原有的事", "甲原有的事（甲改）")
+        a.step("add", "甲离线加的")
+        wait_until(lambda: holds(a.file(), "甲原有的事（甲改）", "甲离线加的"), 20, "the first to save offline")
+        time.sleep(1.5)  # the second's file is the newer one
+        b.step("rename", "甲原有的事", "甲原有的事（乙改）")
+        b.step("add", "乙离线加的")
+        wait_until(lambda: holds(b.file(), "甲原有的事（乙改）", "乙离线加的"), 20, "the second to save offline")
+        if holds(b.file(), "甲离线加的") or holds(a.file(), "乙离线加的"):
+            raise Failure("a change travelled while the folder was paused")
+        say("both programs changed their folder while it was paused")
+        for engine in engines:
+            engine.pause(False)
+        every = ("甲原有的事（乙改）", "甲加的事", "乙加的事", "甲离线加的", "乙离线加的")
+
+        def converged():
+            copies = [entry for tarnwick in programs for entry in os.listdir(tarnwick.data)
+                      if ".sync-conflict-" in entry]
+            return not copies and synced(a, b, *every)() and not holds(a.file(), "甲原有的事（甲改）")
+
+        try:
+            wait_until(converged, 90, "both folders to hold the same merged file, with no conflict copy left")
+        except Failure:
+            for tarnwick in programs:
+                say(f"{tarnwick.name}: {sorted(os.listdir(tarnwick.data))}\n{(tarnwick.file() or b'').decode()}")
+            raise
+        merged = [entry for tarnwick in programs
+                  for entry in (os.listdir(tarnwick.data / ".tarnwick-merged")
+                                if (tarnwick.data / ".tarnwick-merged").is_dir() else [])]
+        if not any(".sync-conflict-" in entry for entry in merged):
+            raise Failure("no conflict copy was moved into .tarnwick-merged/")
+        for tarnwick in programs:
+            tarnwick.wait_for_names(*every)
+        told = [tarnwick.name for tarnwick in programs if "已合并另一台电脑上的更改，有 1 处冲突" in tarnwick.notices()]
+        if not told:
+            raise Failure(f"no program told the conflict; notices: {a.notices()!r} {b.notices()!r}")
+        say(f"both folders converged on one file with every change; the conflict was told by {', '.join(told)}")
 
         for tarnwick in programs:
             tarnwick.check_folder_is_shared_only()
