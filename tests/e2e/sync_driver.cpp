@@ -3,7 +3,8 @@
 // A generic plugin that the program loads with QT_QPA_GENERIC_PLUGINS=tarnwick-sync-driver:<control
 // folder>, for the run of two programs on two synced folders: it takes one step at a time from the
 // control folder (N.cmd, written by the runner), does it as a user would, and answers in N.done.
-// Every notice the window shows goes into notices.txt there as it appears, and the process's id into
+// Every notice the window shows goes into notices.txt there as it appears; one that tells of a
+// conflict gets its "查看" pressed, and the lines it shows go into notes.txt. The process's id goes into
 // pid, so that a program started again on another data folder (which loads the plugin again, from
 // its environment) goes on with the next step. It knows the program only through Qt's public API
 // (object names, class names, widget types and texts), never through its code.
@@ -88,6 +89,7 @@ private:
     void _tick()
     {
         _note_notice();
+        _note_merge_notes();
         if (_busy)
             return;
         QFile command(_path(QStringLiteral("%1.cmd").arg(_next)));
@@ -231,10 +233,35 @@ private:
             if (text.isEmpty() || text == _last_notice)
                 continue;
             _last_notice = text;
-            QFile notices(_path(QStringLiteral("notices.txt")));
-            if (notices.open(QIODevice::WriteOnly | QIODevice::Append))
-                notices.write(text.toUtf8() + '\n');
+            _append(QStringLiteral("notices.txt"), text);
+            if (!text.contains(QStringLiteral("冲突")))
+                continue;
+            for (auto *button : bar->findChildren<QAbstractButton *>())
+                if (button->isVisible() && button->text() == QStringLiteral("查看"))
+                    button->click();
         }
+    }
+
+    void _note_merge_notes()
+    {
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            auto *dialog = qobject_cast<QDialog *>(top);
+            if (!dialog || !dialog->isVisible())
+                continue;
+            const QList<QLabel *> lines = dialog->findChildren<QLabel *>(QStringLiteral("merge_note"));
+            if (lines.isEmpty())
+                continue;
+            for (QLabel *line : lines)
+                _append(QStringLiteral("notes.txt"), line->text());
+            dialog->reject();
+        }
+    }
+
+    void _append(const QString &name, const QString &text) const
+    {
+        QFile file(_path(name));
+        if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+            file.write(text.toUtf8() + '\n');
     }
 
     QString _path(const QString &name) const { return _control + u'/' + name; }

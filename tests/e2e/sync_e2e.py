@@ -386,6 +386,9 @@ class Tarnwick:
     def notices(self):
         return (read(self.control / "notices.txt") or b"").decode("utf-8")
 
+    def notes(self):
+        return (read(self.control / "notes.txt") or b"").decode("utf-8")
+
     def stop(self):
         stop(self.process)
         for pid in self.pids:
@@ -541,7 +544,12 @@ def run(program, plugins, root):
         told = [tarnwick.name for tarnwick in programs if "已合并另一台电脑上的更改，有 1 处冲突" in tarnwick.notices()]
         if not told:
             raise Failure(f"no program told the conflict; notices: {a.notices()!r} {b.notices()!r}")
-        say(f"both folders converged on one file with every change; the conflict was told by {', '.join(told)}")
+        wait_until(lambda: any("→" in tarnwick.notes() for tarnwick in programs), 20, "\"查看\" to list the conflict")
+        listed = "".join(tarnwick.notes() for tarnwick in programs)
+        if "甲原有的事（甲改）" not in listed or "甲原有的事（乙改）" not in listed:
+            raise Failure(f"\"查看\" lists {listed!r}")
+        say(f"both folders converged on one file with every change; the conflict was told by {', '.join(told)}: "
+            f"{listed.splitlines()[0]}")
 
         for tarnwick in programs:
             tarnwick.check_folder_is_shared_only()
