@@ -17,6 +17,7 @@
 #include "pages/project_list.h"
 #include "store/codec.h"
 #include "store/json_store.h"
+#include "sync/merge.h"
 #include "widgets/due_task_row.h"
 #include "widgets/inline_editor.h"
 #include "widgets/overview_button.h"
@@ -323,6 +324,30 @@ void child_store(const QString &kind, int size, const QString &fixture, const QS
             if (!save_projects(held).ok)
                 qFatal("save failed");
         });
+    } else if (kind == u"merge") {
+        // Two machines' versions of the file, changed apart: one renamed every tenth matter and ticked
+        // a task in each, the other added a matter, moved one, deleted one and renamed every tenth too.
+        static QList<Project> base;
+        static QList<MergeVersion> versions;
+        base = load_projects();
+        QList<Project> ours = base;
+        QList<Project> theirs = base;
+        for (int i = 0; i < ours.size(); ++i) {
+            if (i % 10 == 0) {
+                ours[i].name += QStringLiteral("（这里）");
+                theirs[i].name += QStringLiteral("（那里）");
+            }
+            if (!ours[i].tasks.isEmpty())
+                ours[i].tasks[0].completed = !ours[i].tasks[0].completed;
+        }
+        theirs.append(Project{.name = QStringLiteral("新事情"), .id = QStringLiteral("fffffff0")});
+        if (theirs.size() > 3) {
+            theirs.move(1, theirs.size() - 1);
+            theirs.removeAt(2);
+        }
+        versions = {{ours, 2000, QStringLiteral("projects.json")},
+                    {theirs, 1000, QStringLiteral("projects.sync-conflict-20261218-093000-ABCDEF1.json")}};
+        add_plain("merge_versions", size, [] { benchmark::DoNotOptimize(merge_versions(base, versions)); });
     } else if (kind == u"parse") {
         add_plain("floor: json parse", size,
                   [bytes] { benchmark::DoNotOptimize(nlohmann::json::parse(bytes.cbegin(), bytes.cend())); });
@@ -880,7 +905,8 @@ int child_main(int argc, char **argv)
     char *bench_argv[] = {argv[0], nullptr};
     benchmark::Initialize(&bench_argc, bench_argv);
 
-    if (kind == u"load" || kind == u"save" || kind == u"parse" || kind == u"dump" || kind == u"fsync") {
+    if (kind == u"load" || kind == u"save" || kind == u"parse" || kind == u"dump" || kind == u"fsync"
+        || kind == u"merge") {
         QCoreApplication app(argc, argv);
         child_store(kind, size, fixture, work);
         print_peak();
@@ -1141,7 +1167,7 @@ int driver_main(int argc, char **argv)
 
     if (wanted("store")) {
         for (int size : sizes)
-            for (const char *kind : {"load", "parse", "save", "dump", "fsync"})
+            for (const char *kind : {"load", "parse", "save", "dump", "fsync", "merge"})
                 run_child(self, kind, size, list_fixtures[size], work, app_dir, label(size));
     }
     if (wanted("list")) {

@@ -11,6 +11,7 @@
 #include "store/codec.h"
 #include "ui_test_support.h"
 #include "widgets/dialogs.h"
+#include "widgets/merge_notes_dialog.h"
 #include "widgets/notice_bar.h"
 #include "widgets/pill.h"
 #include "widgets/project_card.h"
@@ -18,6 +19,7 @@
 #include "widgets/unsaved_bar.h"
 
 #include <QCheckBox>
+#include <QDateTime>
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -196,13 +198,51 @@ private slots:
 
         window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), false);
         QVERIFY(window.notice_bar->isVisible());
-        QCOMPARE(notice_text(window.notice_bar),
-                 QStringLiteral("数据文件已在程序外被修改，已重新读取；之前的修改无法再撤销"));
+        // Another matter was edited: the history of this one still holds.
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("数据文件已在程序外被修改，已重新读取"));
         QTest::qWait(50);
         QVERIFY(window.notice_bar->isVisible());
         // The user's next step replaces it.
         window.document->set_task_completed(QStringLiteral("bbbb0002"), QStringLiteral("t1"), true);
         QVERIFY(!window.notice_bar->isVisible());
+    }
+
+    void a_merge_that_overwrote_a_value_shows_it_on_request()
+    {
+        TempStore store;
+        store.write(two_sharing_an_id());
+        MainWindow window;
+        window.show();
+        const QList<Project> shared = saved_projects();
+        window.document->rename_project(QStringLiteral("bbbb0002"), QStringLiteral("这里改的"));
+        window.document->wait_for_saves();
+        // The other machine renamed the same matter a minute earlier; its version arrives as a copy.
+        QList<Project> theirs = shared;
+        theirs[1].name = QStringLiteral("那里改的");
+        const QString copy = store.data_dir() + QStringLiteral("/projects.sync-conflict-20261218-093000-ABCDEF1.json");
+        write_file(copy, projects_to_json(theirs));
+        QFile dated(copy);
+        QVERIFY(dated.open(QIODevice::ReadWrite));
+        QVERIFY(dated.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime));
+        dated.close();
+
+        QTRY_VERIFY_WITH_TIMEOUT(window.notice_bar->isVisible(), 5000);
+        QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已合并另一台电脑上的更改，有 1 处冲突"));
+        QPushButton *show = nullptr;
+        for (QPushButton *button : window.notice_bar->findChildren<QPushButton *>())
+            if (button->isVisible() && button->text() == QStringLiteral("查看"))
+                show = button;
+        QVERIFY(show);
+        show->click();
+        auto *dialog = window.findChild<MergeNotesDialog *>();
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->isVisible());
+        const QList<QLabel *> lines = dialog->findChildren<QLabel *>(QStringLiteral("merge_note"));
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(lines[0]->text(), QStringLiteral("「这里改的」的名称：那里改的 → 这里改的"));
+        QCOMPARE(lines[0]->textFormat(), Qt::PlainText);
+        dialog->close();
+        QCOMPARE(saved_projects()[1].name, QStringLiteral("这里改的"));
     }
 
     void failed_delete_is_reported_once_and_kept_in_memory()

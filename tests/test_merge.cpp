@@ -248,6 +248,14 @@ private slots:
              },
              {QStringLiteral("「搬家啦」的名称：搬去北京 → 搬家啦"),
               QStringLiteral("「搬家啦」的名称：搬新家 → 搬家啦")}},
+            {"a version begun apart, holding none of the base's matters, deletes nothing",
+             {[](QList<Project> &l) { l = {new_matter("c0000001", "旅行")}; },
+              [](QList<Project> &l) { l[1].name = QStringLiteral("去露营"); }},
+             [](QList<Project> &l) {
+                 l.prepend(new_matter("c0000001", "旅行"));
+                 l[2].name = QStringLiteral("去露营");
+             },
+             {}},
             {"twins sharing an id are told apart by their place",
              {[](QList<Project> &l) { l[0].others[1].name = QStringLiteral("乙二"); },
               [](QList<Project> &l) { l[0].others[0].completed = true; }},
@@ -368,6 +376,30 @@ private slots:
         QCOMPARE(document.projects(), written);
     }
 
+    void a_file_made_here_has_its_first_version_as_the_base()
+    {
+        TempStore store;
+        ProjectDocument document;
+        MergesTold told(document);
+        const QString first_id = document.add_project(QStringLiteral("甲"));
+        document.wait_for_saves();
+        const QList<Project> first = document.projects();
+        document.add_project(QStringLiteral("乙"));
+        document.wait_for_saves();
+        QCOMPARE(SyncState(store.data_dir()).base(QStringLiteral("projects.json")).value(), first);
+        // The other machine had the first version and renamed its matter: no conflict, nothing lost.
+        QList<Project> theirs = first;
+        theirs[0].name = QStringLiteral("甲甲");
+        put_copy(store.data_dir() + u'/' + copy_name(), projects_to_json(theirs));
+        QTRY_COMPARE_WITH_TIMEOUT(told.texts.size(), 1, 5000);
+        QVERIFY(told.notes.isEmpty());
+        const QList<Project> written = saved_projects();
+        QCOMPARE(written.size(), 2);
+        QCOMPARE(written[0].id, first_id);
+        QCOMPARE(written[0].name, QStringLiteral("甲甲"));
+        QCOMPARE(written[1].name, QStringLiteral("乙"));
+    }
+
     void a_damaged_copy_is_set_aside_and_never_merged()
     {
         TempStore store;
@@ -386,6 +418,22 @@ private slots:
         QCOMPARE(aside.size(), 1);
         QCOMPARE(read_file(store.data_dir() + u'/' + aside[0]), QByteArrayLiteral("[{\"id\": "));
         QCOMPARE(store.read(), projects_to_json(base_list()));
+        QVERIFY(told.texts.isEmpty());
+    }
+
+    void a_copy_that_brings_nothing_new_is_put_away_without_a_write()
+    {
+        TempStore store;
+        store.write(projects_to_json(base_list()));
+        ProjectDocument document;
+        MergesTold told(document);
+        const FileStamp before = current_file_stamp();
+        const QString copy = store.data_dir() + u'/' + copy_name();
+        put_copy(copy, projects_to_json(base_list()));
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(copy), 5000);
+        QTest::qWait(400);
+        ProjectDocument::wait_for_every_save();
+        QCOMPARE(current_file_stamp(), before);
         QVERIFY(told.texts.isEmpty());
     }
 

@@ -163,8 +163,15 @@ QList<Project> ProjectDocument::_take_in_versions(ListFile &file, QList<Project>
     for (const QString &path : merged_paths)
         move_merged_copy(path);
     state.set_base(name, result.projects);
+    // A copy that brings nothing new (the other machine merged the same versions first) is put away
+    // without a write, which would only send the same list back and forth; told only where it lost a value.
+    const bool nothing_new = readable && stamp.exists && result.projects == fresh;
+    if (nothing_new && result.notes.isEmpty())
+        return fresh;
     _merge_notes += result.notes;
     _merged_copies += int(copies.size());
+    if (nothing_new)
+        return fresh;
 
     // Written as a step of its own, so that a file that changes again before the write reaches it
     // gets the copies merged into it in turn.
@@ -235,4 +242,20 @@ void ProjectDocument::_remember_own_write()
         state.set_own_write(file_name(projects_file()), _known_file);
     if (_known_archive.exists)
         state.set_own_write(file_name(archive_file()), _known_archive);
+}
+
+void ProjectDocument::_after_own_write()
+{
+    _own_write_timer->start();
+    _watch_data_folder(); // the first save may have made the folder, or put the file there
+
+    // A file that this machine made itself has no base until something comes in from outside. Its first
+    // version stands in: every version another machine can have is made from it, as a base must be.
+    const SyncState state(folder_of(projects_file()));
+    const QString projects_name = file_name(projects_file());
+    const QString archive_name = file_name(archive_file());
+    if (_pending.isEmpty() && _known_file.exists && !state.has_base(projects_name))
+        state.set_base(projects_name, _projects);
+    if (_archive_written == _archive_changes && _known_archive.exists && !state.has_base(archive_name))
+        state.set_base(archive_name, _archive);
 }

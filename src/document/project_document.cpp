@@ -125,7 +125,13 @@ bool ProjectDocument::reload()
     // program's version, under the folder's lock.
     if (saving() || (_read_once && _files_unchanged()))
         return false;
-    return _replace_from_file();
+    const bool replaced = _replace_from_file();
+    if (_saver && _merged_copies > 0) {
+        // Conflict copies merged on the way: the file gets the merge, the user hears of it.
+        _write();
+        _tell_merged();
+    }
+    return replaced;
 }
 
 bool ProjectDocument::_files_unchanged() const
@@ -789,7 +795,7 @@ void ProjectDocument::_on_outcome(const SaveOutcome &outcome)
         // The file has every step up to this state's; later ones are on their way.
         _pending.removeIf([&outcome](const PendingStep &step) { return step.number <= outcome.last_step; });
         _outside_takes = 0;
-        _own_write_timer->start();
+        _after_own_write();
         if (std::exchange(_tell_taken_in, false))
             emit notice(QStringLiteral("数据文件已在程序外被修改，已重新读取，刚才的修改已重新应用并保存"), false);
         _on_saved();

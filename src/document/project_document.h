@@ -253,6 +253,7 @@ private:
     bool _history_survives(const QList<Project> &projects_before, const QList<Project> &archive_before) const;
     void _tell_merged();
     void _remember_own_write();
+    void _after_own_write();
 
     QList<Project> _projects;
     QUndoStack *_undo_stack;

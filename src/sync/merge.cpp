@@ -251,7 +251,8 @@ QStringList merge_ids(const QStringList &base, const std::vector<const QStringLi
 // one record, and `label` names one for a note.
 template <typename Record, typename MergeRecord, typename Label>
 QList<Record> merge_list(const QList<Record> &base, const std::vector<const QList<Record> *> &versions,
-                         MergeRecord merge_record, Label label, const Notes &notes)
+                         MergeRecord merge_record, Label label, const Notes &notes,
+                         const std::vector<bool> &made_apart = {})
 {
     const QStringList base_keys = keys_of(base);
     QHash<QString, const Record *> in_base;
@@ -278,10 +279,10 @@ QList<Record> merge_list(const QList<Record> &base, const std::vector<const QLis
         const Record *original = in_base.value(key);
         std::vector<const Record *> present;
         bool missing = false;
-        for (const auto &records : in_version) {
-            if (const Record *record = records.value(key))
+        for (std::size_t v = 0; v < in_version.size(); ++v) {
+            if (const Record *record = in_version[v].value(key))
                 present.push_back(record);
-            else
+            else if (v >= made_apart.size() || !made_apart[v])
                 missing = true;
         }
         if (present.empty())
@@ -447,9 +448,20 @@ MergeResult merge_versions(const QList<Project> &base, QList<MergeVersion> versi
         result.projects = base;
         return result;
     }
+    // A version that holds none of the base's matters was not made from it (a file begun apart on
+    // another machine): what it lacks was never there rather than deleted.
+    QSet<QString> base_ids;
+    for (const Project &project : base)
+        base_ids.insert(project.id);
     std::vector<const QList<Project> *> lists;
-    for (const MergeVersion &version : versions)
+    std::vector<bool> made_apart;
+    for (const MergeVersion &version : versions) {
         lists.push_back(&version.projects);
+        made_apart.push_back(
+            !base_ids.isEmpty()
+            && std::none_of(version.projects.begin(), version.projects.end(),
+                            [&base_ids](const Project &project) { return base_ids.contains(project.id); }));
+    }
     const Notes notes{&result.notes, {}, {}};
     result.projects = merge_list(
         base, lists,
@@ -460,7 +472,7 @@ MergeResult merge_versions(const QList<Project> &base, QList<MergeVersion> versi
             told.matter = project.name;
             told.entry.clear();
         },
-        notes);
+        notes, made_apart);
     return result;
 }
 

@@ -52,6 +52,11 @@ bool SyncState::set_base(const QString &file_name, const QList<Project> &project
     return save_projects_as(projects, _folder + u'/' + file_name).ok;
 }
 
+bool SyncState::has_base(const QString &file_name) const
+{
+    return QFileInfo::exists(_folder + u'/' + file_name);
+}
+
 std::optional<FileStamp> SyncState::own_write(const QString &file_name) const
 {
     QFile file(stamp_path(_folder, file_name));

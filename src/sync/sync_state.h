@@ -26,6 +26,7 @@ public:
     // The base of a list file ("projects.json"); nothing when none is kept yet or it cannot be read.
     std::optional<QList<Project>> base(const QString &file_name) const;
     bool set_base(const QString &file_name, const QList<Project> &projects) const;
+    bool has_base(const QString &file_name) const;
 
     // The file as this machine last wrote it; nothing when not known.
     std::optional<FileStamp> own_write(const QString &file_name) const;
