@@ -24,6 +24,7 @@ class ProjectListWidget;
 class QSessionManager;
 class QStackedWidget;
 class UnsavedBar;
+struct DataFolderRequest;
 
 class MainWindow : public QMainWindow
 {
@@ -49,8 +50,16 @@ public:
     void start_reminders(const QDBusConnection &bus, std::function<QDateTime()> clock = {});
     // The window forward on what a reminder told: the matter it named, else the tasks due.
     void open_from_reminder(const QString &project_id);
-    // "设置…": reminders, the tray, starting at login.
+    // "设置…": reminders, the tray, starting at login, the data folder.
     void open_settings();
+    // Another data folder, opened or with the data moved there: after the unsaved-change guard, the
+    // choice is remembered on this machine and the window closes for the program to start again
+    // on it (next_data_dir). Told and left as it was when anything fails.
+    void change_data_folder(const DataFolderRequest &request);
+    // Where the program is to start again once it ended; empty for no new start.
+    const QString &next_data_dir() const { return _next_data_dir; }
+    // --data or TARNWICK_DATA_DIR when one chose this start's folder: shown beside the choice.
+    QString data_fixed_by;
     // Ctrl+Q and the tray's "退出": the window closes for good, after the unsaved-change guard.
     void quit_program();
     // The window shown, minimised or not, raised and active.
@@ -97,6 +106,7 @@ private:
     QTimer *_overdue_count = nullptr; // gathers a burst of changes into one count
     bool _quitting = false;
     bool _waiting_for_saves = false;
+    QString _next_data_dir;
 };
 
 // The window's own settings (size, place, maximised): this machine's, never in the data folder.
@@ -109,6 +119,10 @@ void report_unreadable_file_at_start(QWidget *parent);
 
 // Names, in one "提示" box, the files that lists went to when a session ended with changes unsaved.
 void report_refuges_at_start(QWidget *parent);
+
+// Starts this program again, detached, on the data folder remembered in the settings (neither
+// --data nor TARNWICK_DATA_DIR passed on); whether it started.
+bool start_again();
 
 // Applies resources/style.qss from the resource folder when it exists; returns whether it did.
 bool apply_style_sheet(QApplication &app, const QString &resource_dir);

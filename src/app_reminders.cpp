@@ -106,7 +106,11 @@ void MainWindow::open_settings()
     const bool notifications_shown
         = notifications && notifications->presence() != DesktopNotifications::Presence::absent;
     SettingsDialog dialog({.reminders = _reminder_settings, .start_at_login = autostart_enabled()},
-                          {.notifications = notifications_shown, .tray = tray->shown()}, this);
+                          {.notifications = notifications_shown,
+                           .tray = tray->shown(),
+                           .data_dir = QFileInfo(DATA_FILE()).path(),
+                           .data_fixed_by = data_fixed_by},
+                          this);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const SettingsDialog::Choice choice = dialog.choice();
@@ -124,4 +128,6 @@ void MainWindow::open_settings()
         failures << QStringLiteral("无法更改登录时启动：%1").arg(autostart_file());
     if (!failures.isEmpty())
         show_warning(this, failures.join(QLatin1Char('\n')));
+    if (choice.data_folder.action != DataFolderRequest::Action::none)
+        change_data_folder(choice.data_folder);
 }

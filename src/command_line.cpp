@@ -69,6 +69,7 @@ QString help_text()
     text += QStringLiteral("\n"
                            "数据文件夹，取第一个适用的：\n"
                            "  --data 或 TARNWICK_DATA_DIR 所指的文件夹；\n"
+                           "  在「设置」的「数据文件夹…」中选定的文件夹（记在本机的设置里）；\n"
                            "  程序旁的 data 文件夹（已存在，或程序所在文件夹可写时）；\n"
                            "  $XDG_DATA_HOME/tarnwick（默认 ~/.local/share/tarnwick）。\n"
                            "窗口与提醒的设置：$XDG_CONFIG_HOME/tarnwick（默认 ~/.config/tarnwick）。\n");

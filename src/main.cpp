@@ -73,6 +73,9 @@ int main(int argc, char *argv[])
     // the window sits there does not.
     QApplication::setQuitOnLastWindowClosed(false);
     MainWindow window;
+    if (chosen)
+        window.data_fixed_by
+            = data.rule == DataDirRule::option ? QStringLiteral("--data") : QStringLiteral("TARNWICK_DATA_DIR");
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     instance.set_window(&window);
     // Without a session bus or a notification service this says nothing and reminds of nothing.
@@ -81,10 +84,23 @@ int main(int argc, char *argv[])
         window.show();
     // Over the shown window: why the list is empty although there is a projects file, what the
     // start found about the data folder and later starts, and where an ended session left changes.
-    QTimer::singleShot(0, &window, [&window, &instance] {
+    QStringList warnings = instance.warnings();
+    if (!data.passed_over.isEmpty())
+        warnings.prepend(
+            QStringLiteral("找不到所选的数据文件夹「%1」，本次使用 %2。可以在「设置」的「数据文件夹…」中重新选择。")
+                .arg(data.passed_over, data.dir));
+    QTimer::singleShot(0, &window, [&window, warnings] {
         report_unreadable_file_at_start(&window);
-        show_start_warnings(&window, instance.warnings());
+        show_start_warnings(&window, warnings);
         report_refuges_at_start(&window);
     });
-    return app.exec();
+    const int code = app.exec();
+    // "数据文件夹…" chose another folder: this start lets go of its own before the next one starts.
+    if (!window.next_data_dir().isEmpty()) {
+        instance.release();
+        if (!start_again())
+            return refuse(
+                QStringLiteral("无法在数据文件夹「%1」上重新启动，请手动启动 Tarnwick").arg(window.next_data_dir()));
+    }
+    return code;
 }

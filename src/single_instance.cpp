@@ -3,6 +3,7 @@
 #include "single_instance.h"
 
 #include "pages/save_feedback.h"
+#include "store/machine_state.h"
 #include "store/system_error.h"
 
 #include <QCoreApplication>
@@ -54,8 +55,8 @@ bool still_named(int fd, const QByteArray &path)
            && same_file(held, named);
 }
 
-// What an older build (QLockFile) reads to judge the lock: process, program, host, machine, boot.
-// Nothing here reads it: whether the holder lives is the kernel's flock, dropped when it dies.
+// Who holds the lock, for a person who looks (in QLockFile's form): process, program, host, machine,
+// boot. Nothing here reads it: whether the holder lives is the kernel's flock, dropped when it dies.
 QByteArray lock_content()
 {
     const qint64 pid = QCoreApplication::applicationPid();
@@ -74,6 +75,15 @@ QString socket_folder()
         && folder.st_uid == ::geteuid() && (folder.st_mode & 077) == 0)
         return QFile::decodeName(runtime);
     return QDir::tempPath();
+}
+
+// The same for every path of the same folder, another for every other folder.
+QString folder_key(const QString &data_dir)
+{
+    const QFileInfo folder(data_dir);
+    const QString path = folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(folder.absoluteFilePath());
+    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    return QStringLiteral("tarnwick-") + QString::fromLatin1(digest.left(16));
 }
 
 enum class Owner { nobody, this_user, other_user };
@@ -124,15 +134,21 @@ QString listen_error_text(const QLocalServer &server)
 SingleInstance::SingleInstance(const QString &data_dir, QObject *parent)
     : QObject(parent)
     , _data_dir(data_dir)
-    , _lock_path(data_dir + QStringLiteral("/tarnwick.lock"))
 {
     QDir().mkpath(data_dir);
+    _lock_path = lock_path(data_dir);
 }
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     // The socket goes first: once the lock file is gone, the next program listens at that name.
     delete _server;
+    _server = nullptr;
     if (_lock_fd < 0)
         return;
     // Removed while still held: a start that opened it meanwhile finds it gone once it has its
@@ -141,6 +157,7 @@ SingleInstance::~SingleInstance()
     if (still_named(_lock_fd, path))
         ::unlink(path.constData());
     ::close(_lock_fd);
+    _lock_fd = -1;
 }
 
 SingleInstance::Claim SingleInstance::claim()
@@ -196,14 +213,18 @@ bool SingleInstance::raise_running() const
 
 QString SingleInstance::server_name(const QString &data_dir)
 {
-    const QFileInfo folder(data_dir);
-    const QString path = folder.exists() ? folder.canonicalFilePath() : folder.absoluteFilePath();
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
-    return socket_folder() + QStringLiteral("/tarnwick-") + QString::fromLatin1(digest.left(16));
+    return socket_folder() + u'/' + folder_key(data_dir);
+}
+
+QString SingleInstance::lock_path(const QString &data_dir)
+{
+    // Not the runtime folder, which a start from another session may lack: both starts must meet here.
+    return machine_state_dir() + u'/' + folder_key(data_dir) + QStringLiteral(".lock");
 }
 
 SingleInstance::Claim SingleInstance::_take_lock()
 {
+    machine_state_dir(true);
     const QByteArray path = QFile::encodeName(_lock_path);
     for (int attempt = 0; attempt < LOCK_ATTEMPTS; ++attempt) {
         struct stat entry {};
@@ -217,7 +238,7 @@ SingleInstance::Claim SingleInstance::_take_lock()
         int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0644);
         const int open_error = errno;
         if (fd < 0 && open_error == EACCES) {
-            // Another user's lock file in a shared folder still tells whether its holder lives.
+            // A lock file this user may not write still tells whether its holder lives.
             fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
             writable = false;
         }
@@ -248,7 +269,6 @@ SingleInstance::Claim SingleInstance::_take_lock()
         }
         _lock_fd = fd;
         if (writable) {
-            // Only older builds read it, and they too try the flock before they remove a lock file.
             const QByteArray content = lock_content();
             static_cast<void>(::ftruncate(fd, 0) == 0
                               && ::pwrite(fd, content.constData(), content.size(), 0) == content.size());
@@ -261,9 +281,9 @@ SingleInstance::Claim SingleInstance::_take_lock()
 
 bool SingleInstance::_remove_planted_lock()
 {
-    // Starts that find it at once take turns (under the folder lock saves take turns under), so
-    // none removes the lock file that another has made in its place meanwhile.
-    const QByteArray folder_path = QFile::encodeName(_data_dir);
+    // Starts that find it at once take turns (under the lock of the folder it lies in), so none
+    // removes the lock file that another has made in its place meanwhile.
+    const QByteArray folder_path = QFile::encodeName(QFileInfo(_lock_path).path());
     const int folder = ::open(folder_path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) {
         _lock_error = errno;

@@ -10,9 +10,11 @@
 class QLocalServer;
 class QWidget;
 
-// One program per data folder. Two programs on the same projects file would each save their own
-// whole list over the other's changes, so the first start holds a lock file in the data folder and
-// listens for later starts, which only bring its window to the front.
+// One program per data folder on this machine. Two programs on the same projects file would each
+// save their own whole list over the other's changes, so the first start holds a lock and listens
+// for later starts, which only bring its window to the front. Lock and socket are this machine's,
+// named after the data folder: a folder that a sync engine shares with another machine carries
+// neither, and a tarnwick.lock that an older build left in it is never read, written or waited for.
 class SingleInstance : public QObject
 {
     Q_OBJECT
@@ -20,11 +22,11 @@ class SingleInstance : public QObject
 public:
     enum class Claim {
         Held,      // this program is the one for the folder and listens for later starts
-        Unguarded, // no lock can be made there (a read-only folder): run without one
+        Unguarded, // no lock can be made (no state folder): run without one
         Taken,     // a running program holds the folder
     };
 
-    // Makes the data folder if missing: the lock lives in it.
+    // Makes the data folder if missing: the names of lock and socket come from its real path.
     explicit SingleInstance(const QString &data_dir, QObject *parent = nullptr);
     ~SingleInstance() override;
 
@@ -44,9 +46,15 @@ public:
 
     const QString &data_dir() const { return _data_dir; }
 
+    // Gives the folder up before the program ends: lock and socket are gone once it returns.
+    void release();
+
     // The local socket of the program holding the folder: the same for every path of the same
     // folder, another for every other folder, and in the user's own runtime folder where there is one.
     static QString server_name(const QString &data_dir);
+    // The lock file of the program holding the folder: in this machine's state folder, under the
+    // socket's name.
+    static QString lock_path(const QString &data_dir);
 
 private:
     Claim _take_lock();

@@ -115,19 +115,33 @@ private slots:
         QCOMPARE(read_file(base.filePath(QStringLiteral("file"))), QByteArray("kept"));
     }
 
-    // The folder that --data or TARNWICK_DATA_DIR names is the one the program holds.
+    // The folder that --data, TARNWICK_DATA_DIR or the settings name is the one the program holds.
     void the_chosen_data_folder_is_used_data()
     {
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("environment");
         QTest::addColumn<QString>("used");
+        QTest::addColumn<QString>("remembered"); // chosen in the settings of this machine
         QTest::newRow("--data") << QStringList{QStringLiteral("--data"), QStringLiteral("<base>/chosen")} << ""
-                                << "<base>/chosen";
+                                << "<base>/chosen"
+                                << "";
         QTest::newRow("--data=, over the environment")
             << QStringList{QStringLiteral("--data=<base>/chosen")} << "<base>/env"
-            << "<base>/chosen";
+            << "<base>/chosen"
+            << "";
         QTest::newRow("TARNWICK_DATA_DIR") << QStringList{} << "<base>/env"
-                                           << "<base>/env";
+                                           << "<base>/env"
+                                           << "";
+        QTest::newRow("remembered") << QStringList{} << ""
+                                    << "<base>/chosen"
+                                    << "<base>/chosen";
+        QTest::newRow("TARNWICK_DATA_DIR over the remembered") << QStringList{} << "<base>/env"
+                                                               << "<base>/env"
+                                                               << "<base>/chosen";
+        QTest::newRow("--data over the remembered")
+            << QStringList{QStringLiteral("--data"), QStringLiteral("<base>/chosen")} << ""
+            << "<base>/chosen"
+            << "<base>/other";
     }
 
     void the_chosen_data_folder_is_used()
@@ -135,13 +149,23 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, environment);
         QFETCH(QString, used);
+        QFETCH(QString, remembered);
         QTemporaryDir base;
+        QTemporaryDir config;
         arguments.replaceInStrings(QStringLiteral("<base>"), base.path());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.remove(QStringLiteral("TARNWICK_DATA_DIR"));
         if (!environment.isEmpty())
             env.insert(QStringLiteral("TARNWICK_DATA_DIR"), environment.replace(QStringLiteral("<base>"), base.path()));
         used.replace(QStringLiteral("<base>"), base.path());
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), config.path());
+        if (!remembered.isEmpty()) {
+            remembered.replace(QStringLiteral("<base>"), base.path());
+            QVERIFY(QDir().mkpath(remembered));
+            QVERIFY(QDir().mkpath(config.path() + QStringLiteral("/tarnwick")));
+            write_file(config.path() + QStringLiteral("/tarnwick/settings.ini"),
+                       "[data]\nfolder=" + remembered.toUtf8() + '\n');
+        }
 
         QProcess program;
         program.setProcessEnvironment(env);
@@ -153,13 +177,17 @@ private slots:
             // A killed program leaves its socket behind.
             QLocalServer::removeServer(SingleInstance::server_name(used));
         });
-        const QString lock = used + QStringLiteral("/tarnwick.lock");
+        const QString lock = SingleInstance::lock_path(used);
         QVERIFY2(QTest::qWaitFor([&] { return QFileInfo::exists(lock) || program.state() != QProcess::Running; },
                                  START_TIMEOUT_MS),
                  program.readAllStandardError().constData());
         QVERIFY2(QFileInfo::exists(lock), program.readAllStandardError().constData());
-        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{QFileInfo(used).fileName()});
+        QStringList made{QFileInfo(used).fileName()};
+        if (!remembered.isEmpty() && remembered != used)
+            made << QFileInfo(remembered).fileName();
+        made.sort();
+        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), made);
+        QVERIFY(QDir(used).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 };
 

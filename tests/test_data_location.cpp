@@ -26,6 +26,8 @@ private slots:
         QTest::addColumn<QString>("xdg_data_home");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<DataDirRule>("rule");
+        QTest::addColumn<QString>("remembered");  // chosen in the settings earlier
+        QTest::addColumn<QString>("passed_over"); // the remembered folder, not used
 
         const auto beside = DataDirRule::beside_program;
         const auto user = DataDirRule::user_data;
@@ -33,60 +35,117 @@ private slots:
                                                  << ""
                                                  << "<base>/rw"
                                                  << "/x/share"
-                                                 << "<base>/rw/data" << beside;
+                                                 << "<base>/rw/data" << beside << ""
+                                                 << "";
         QTest::newRow("read-only program folder") << ""
                                                   << ""
                                                   << "<base>/ro"
                                                   << "/x/share"
-                                                  << "/x/share/tarnwick" << user;
+                                                  << "/x/share/tarnwick" << user << ""
+                                                  << "";
         QTest::newRow("XDG_DATA_HOME unset") << ""
                                              << ""
                                              << "<base>/ro"
                                              << ""
-                                             << "/home/u/.local/share/tarnwick" << user;
+                                             << "/home/u/.local/share/tarnwick" << user << ""
+                                             << "";
         QTest::newRow("XDG_DATA_HOME relative") << ""
                                                 << ""
                                                 << "<base>/ro"
                                                 << "x/share"
-                                                << "/home/u/.local/share/tarnwick" << user;
+                                                << "/home/u/.local/share/tarnwick" << user << ""
+                                                << "";
         QTest::newRow("XDG_DATA_HOME with dots") << ""
                                                  << ""
                                                  << "<base>/ro"
                                                  << "/x/../y//share/"
-                                                 << "/y/share/tarnwick" << user;
+                                                 << "/y/share/tarnwick" << user << ""
+                                                 << "";
         // An earlier start's data stays where it is, although the folder is read-only now.
         QTest::newRow("data kept beside a read-only program") << ""
                                                               << ""
                                                               << "<base>/kept"
                                                               << "/x/share"
-                                                              << "<base>/kept/data" << beside;
+                                                              << "<base>/kept/data" << beside << ""
+                                                              << "";
         // Root may write there, but an installed program's folder is never written.
         QTest::newRow("installed in /usr/bin") << ""
                                                << ""
                                                << "/usr/bin"
                                                << "/x/share"
-                                               << "/x/share/tarnwick" << user;
+                                               << "/x/share/tarnwick" << user << ""
+                                               << "";
         QTest::newRow("environment over a writable program folder") << ""
                                                                     << "/srv/matters"
                                                                     << "<base>/rw"
                                                                     << "/x/share"
-                                                                    << "/srv/matters" << DataDirRule::environment;
-        QTest::newRow("environment relative to the working folder") << ""
-                                                                    << "sync/../matters"
-                                                                    << "<base>/ro"
-                                                                    << ""
-                                                                    << "/work/dir/matters" << DataDirRule::environment;
+                                                                    << "/srv/matters" << DataDirRule::environment << ""
+                                                                    << "";
+        QTest::newRow("environment relative to the working folder")
+            << ""
+            << "sync/../matters"
+            << "<base>/ro"
+            << ""
+            << "/work/dir/matters" << DataDirRule::environment << ""
+            << "";
         QTest::newRow("option over the environment") << "/a/b/"
                                                      << "/srv/matters"
                                                      << "<base>/rw"
                                                      << ""
-                                                     << "/a/b" << DataDirRule::option;
+                                                     << "/a/b" << DataDirRule::option << ""
+                                                     << "";
+        const auto remembered = DataDirRule::remembered;
+        QTest::newRow("remembered over a writable program folder") << ""
+                                                                   << ""
+                                                                   << "<base>/rw"
+                                                                   << ""
+                                                                   << "<base>/chosen" << remembered << "<base>/chosen"
+                                                                   << "";
+        QTest::newRow("remembered, written with dots") << ""
+                                                       << ""
+                                                       << "<base>/ro"
+                                                       << ""
+                                                       << "<base>/chosen" << remembered << "<base>/rw/..//chosen/"
+                                                       << "";
+        QTest::newRow("environment over the remembered")
+            << ""
+            << "/srv/matters"
+            << "<base>/rw"
+            << ""
+            << "/srv/matters" << DataDirRule::environment << "<base>/chosen"
+            << "";
+        QTest::newRow("option over the remembered") << "/a/b"
+                                                    << ""
+                                                    << "<base>/rw"
+                                                    << ""
+                                                    << "/a/b" << DataDirRule::option << "<base>/chosen"
+                                                    << "";
+        // Never made anew: a medium not mounted would seem to have lost every matter.
+        QTest::newRow("remembered folder gone") << ""
+                                                << ""
+                                                << "<base>/rw"
+                                                << ""
+                                                << "<base>/rw/data" << beside << "<base>/gone"
+                                                << "<base>/gone";
+        QTest::newRow("remembered names a file") << ""
+                                                 << ""
+                                                 << "<base>/ro"
+                                                 << "/x/share"
+                                                 << "/x/share/tarnwick" << user << "<base>/file"
+                                                 << "<base>/file";
+        QTest::newRow("remembered relative") << ""
+                                             << ""
+                                             << "<base>/ro"
+                                             << "/x/share"
+                                             << "/x/share/tarnwick" << user << "chosen"
+                                             << "chosen";
         // A name as it is: nothing in it is expanded.
         QTest::newRow("option relative to the working folder") << "$(touch x); *"
                                                                << ""
                                                                << "<base>/rw"
                                                                << ""
-                                                               << "/work/dir/$(touch x); *" << DataDirRule::option;
+                                                               << "/work/dir/$(touch x); *" << DataDirRule::option << ""
+                                                               << "";
     }
 
     void the_data_folder_is_chosen()
@@ -97,14 +156,18 @@ private slots:
         QFETCH(QString, xdg_data_home);
         QFETCH(QString, expected);
         QFETCH(DataDirRule, rule);
+        QFETCH(QString, remembered);
+        QFETCH(QString, passed_over);
 
         QTemporaryDir base;
         const auto in_base = [&base](QString path) { return path.replace(QStringLiteral("<base>"), base.path()); };
         using P = QFile::Permission;
         const QFile::Permissions read_only
             = P::ReadOwner | P::ExeOwner | P::ReadGroup | P::ExeGroup | P::ReadOther | P::ExeOther;
-        for (const QString &folder : {QStringLiteral("rw"), QStringLiteral("ro"), QStringLiteral("kept/data")})
+        for (const QString &folder :
+             {QStringLiteral("rw"), QStringLiteral("ro"), QStringLiteral("kept/data"), QStringLiteral("chosen")})
             QVERIFY(QDir(base.path()).mkpath(folder));
+        write_file(base.filePath(QStringLiteral("file")), "not a folder\n");
         QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("rw")),
                                       read_only | P::WriteOwner | P::WriteGroup | P::WriteOther));
         QVERIFY(QFile::setPermissions(base.filePath(QStringLiteral("ro")), read_only));
@@ -117,6 +180,7 @@ private slots:
         const DataDirInputs inputs{
             .option = option,
             .environment = environment,
+            .remembered = in_base(remembered),
             .program_dir = in_base(program),
             .xdg_data_home = xdg_data_home,
             .home = QStringLiteral("/home/u"),
@@ -132,8 +196,27 @@ private slots:
         }
         QCOMPARE(chosen.dir, in_base(expected));
         QCOMPARE(chosen.rule, rule);
+        QCOMPARE(chosen.passed_over, in_base(passed_over));
         // Choosing makes nothing.
         QVERIFY(!QFileInfo::exists(base.filePath(QStringLiteral("rw/data"))));
+    }
+
+    // This machine's settings keep the choice, beside the settings already there; the data folder
+    // holds none of it.
+    void the_chosen_folder_is_remembered_on_this_machine()
+    {
+        QTemporaryDir base;
+        const ScopedEnvironment config("XDG_CONFIG_HOME", QFile::encodeName(base.filePath(QStringLiteral("config"))));
+        QCOMPARE(remembered_data_dir(), QString());
+        const QString settings = base.filePath(QStringLiteral("config/tarnwick/settings.ini"));
+        QVERIFY(QDir().mkpath(QFileInfo(settings).path()));
+        write_file(settings, "[window]\nmaximized=true\n");
+        const QString chosen = base.filePath(QStringLiteral("同步/数据"));
+        QVERIFY(remember_data_dir(chosen + u'/'));
+        QCOMPARE(remembered_data_dir(), chosen);
+        QCOMPARE(data_dir_inputs(QString()).remembered, chosen);
+        QVERIFY(read_file(settings).contains("maximized=true"));
+        QCOMPARE(QDir(base.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"config"});
     }
 
     void the_base_folders_follow_the_xdg_rules()

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 
 #include "single_instance.h"
+#include "store/system_error.h"
 #include "test_support.h"
 
 #include <QDateTime>
@@ -26,7 +27,7 @@ constexpr uid_t NOBODY = 65534;
 // What was left at the lock's name before a start.
 enum class LockLeft {
     file,             // with the row's content, held by no one
-    held_by_older,    // a live QLockFile, as an older build holds it
+    older_in_data,    // a live QLockFile at tarnwick.lock in the data folder, as an older build held it
     held_while_empty, // flocked and not yet written, as by a start that has just made it
     link_to_file,     // a symbolic link to a file elsewhere
     link_to_nothing,  // a symbolic link to a name elsewhere where nothing is
@@ -103,7 +104,7 @@ public:
     QString program() const { return dir.path() + QStringLiteral("/tarnwick"); }
     QString data_dir() const { return dir.path() + QStringLiteral("/data"); }
     QString projects_file() const { return data_dir() + QStringLiteral("/projects.json"); }
-    QString lock_file() const { return data_dir() + QStringLiteral("/tarnwick.lock"); }
+    QString lock_file() const { return SingleInstance::lock_path(data_dir()); }
 
     // Unprivileged: as "nobody" when the test runs as root, who reads and writes through any
     // permission; to that user the data folder is another's unless handed over.
@@ -114,6 +115,16 @@ public:
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         process.setProcessEnvironment(env);
         if (unprivileged && ::geteuid() == 0) {
+            // That user's own state and settings, as in a home of its own.
+            for (const char *name : {"XDG_STATE_HOME", "XDG_CONFIG_HOME"}) {
+                const QString home = dir.path() + QStringLiteral("/nobody/") + QLatin1String(name);
+                QDir().mkpath(home);
+                for (const QString &path : {QFileInfo(home).path(), home})
+                    if (::chown(QFile::encodeName(path).constData(), NOBODY, NOBODY) != 0)
+                        qFatal("cannot hand %s over", qPrintable(path));
+                env.insert(QLatin1String(name), home);
+            }
+            process.setProcessEnvironment(env);
             QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther
                                                   | QFile::ExeOther);
             process.start(QStringLiteral("setpriv"),
@@ -179,14 +190,21 @@ class TestSingleInstance : public QObject
 private slots:
     // Two copies of the program on one data folder: the second brings the first forward and
     // goes, having read and written nothing.
+    // An older build's lock and settings in the data folder (a folder synced from another machine
+    // brings them along) are neither waited for nor touched.
     void second_start_raises_the_first()
     {
         AppFolder app;
+        QLockFile older(app.data_dir() + QStringLiteral("/tarnwick.lock"));
+        QVERIFY(older.tryLock(0));
+        write_file(app.data_dir() + QStringLiteral("/settings.ini"), "[window]\nmaximized=true\n");
+        const QStringList data_at_start = app.data_snapshot();
         ProgramProcess first;
         QVERIFY(app.start(first));
         QVERIFY(app.answers(first));
         QCOMPARE(lock_holder(app.lock_file()), first.processId());
         const QStringList data_before = app.data_snapshot();
+        QCOMPARE(data_before, data_at_start);
 
         ProgramProcess second;
         QElapsedTimer clock;
@@ -274,7 +292,8 @@ private slots:
         const QString data_dir = base.path() + QStringLiteral("/data");
         SingleInstance instance(data_dir);
         QCOMPARE(instance.claim(), SingleInstance::Claim::Held);
-        QVERIFY(QFile::exists(data_dir + QStringLiteral("/tarnwick.lock")));
+        QVERIFY(QFile::exists(SingleInstance::lock_path(data_dir)));
+        QVERIFY(!QFile::exists(data_dir + QStringLiteral("/tarnwick.lock")));
 
         QWidget window;
         QWidget other;
@@ -319,35 +338,60 @@ private slots:
         QVERIFY(!window_b.isMinimized());
     }
 
-    void folder_without_write_access_runs_unguarded_data()
+    void folder_without_write_access_data()
     {
-        QTest::addColumn<QString>("read_only"); // below the test's folder
+        QTest::addColumn<QString>("read_only"); // below the test's folder, or empty
         QTest::addColumn<bool>("data_exists");
-        QTest::newRow("data folder read-only") << QStringLiteral("app/data") << true;
-        QTest::newRow("app folder read-only, no data folder") << QStringLiteral("app") << false;
+        QTest::addColumn<bool>("state_blocked"); // a file where the state folder would be
+        QTest::addColumn<SingleInstance::Claim>("claim");
+        const auto held = SingleInstance::Claim::Held;
+        QTest::newRow("data folder read-only") << QStringLiteral("app/data") << true << false << held;
+        QTest::newRow("app folder read-only, no data folder") << QStringLiteral("app") << false << false << held;
+        QTest::newRow("no state folder") << QString() << true << true << SingleInstance::Claim::Unguarded;
     }
 
-    // Where no lock can be made the program runs as it always did; a refusal would keep the
-    // user from matters on a read-only medium.
-    void folder_without_write_access_runs_unguarded()
+    // A read-only data folder (a medium, a folder shared read-only) is still held, and nothing is
+    // written into it. Where no lock can be made the program runs as it always did, and says so.
+    void folder_without_write_access()
     {
         QFETCH(QString, read_only);
         QFETCH(bool, data_exists);
+        QFETCH(bool, state_blocked);
+        QFETCH(SingleInstance::Claim, claim);
         QTemporaryDir base;
         const QString data_dir = base.path() + QStringLiteral("/app/data");
         QDir().mkpath(base.path() + (data_exists ? QStringLiteral("/app/data") : QStringLiteral("/app")));
+        QDir().mkpath(base.path() + QStringLiteral("/state"));
+        const QString state_home
+            = base.path() + (state_blocked ? QStringLiteral("/in-the-way") : QStringLiteral("/state"));
+        if (state_blocked)
+            write_file(state_home, "a file\n");
+        if (::geteuid() == 0)
+            QCOMPARE(::chown(QFile::encodeName(base.path() + QStringLiteral("/state")).constData(), NOBODY, NOBODY), 0);
+        ScopedEnvironment state("XDG_STATE_HOME", QFile::encodeName(state_home));
         const auto open = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther;
         QFile::setPermissions(base.path() + QStringLiteral("/app"), open | QFile::WriteOwner);
-        QFile::setPermissions(base.path() + u'/' + read_only, open);
+        if (!read_only.isEmpty())
+            QFile::setPermissions(base.path() + u'/' + read_only, open);
         {
-            AsUnprivileged unprivileged(base.path());
+            // Root writes through any permission.
+            std::optional<AsUnprivileged> unprivileged;
+            if (!read_only.isEmpty())
+                unprivileged.emplace(base.path());
             SingleInstance instance(data_dir);
-            QCOMPARE(instance.claim(), SingleInstance::Claim::Unguarded);
-            QCOMPARE(instance.warnings(),
-                     QStringList(QStringLiteral("数据文件夹只读，修改将无法保存：%1").arg(data_dir)));
+            QCOMPARE(instance.claim(), claim);
+            const QString told = claim == SingleInstance::Claim::Held
+                                     ? QStringLiteral("数据文件夹只读，修改将无法保存：%1").arg(data_dir)
+                                     : QStringLiteral("无法锁定数据文件夹 %1（%2）：同时运行的另一个 Tarnwick "
+                                                      "可能覆盖这里保存的修改")
+                                           .arg(data_dir, system_error_text(ENOTDIR));
+            QCOMPARE(instance.warnings(), QStringList(told));
+            if (claim == SingleInstance::Claim::Held)
+                QCOMPARE(SingleInstance(data_dir).claim(), SingleInstance::Claim::Taken);
         }
         QCOMPARE(QDir(data_dir).exists(), data_exists);
-        QVERIFY(!QFile::exists(data_dir + QStringLiteral("/tarnwick.lock")));
+        if (data_exists)
+            QCOMPARE(QDir(data_dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
     }
 
     // A lock whose holder is gone is taken over, whatever it says: a start killed right after it
@@ -377,7 +421,7 @@ private slots:
         QTest::newRow("names a process that has ended")
             << LockLeft::file << QByteArray::number(ended_pid) + "\ntarnwick\n" + host + '\n'
             << held;
-        QTest::newRow("held by an older build") << LockLeft::held_by_older << QByteArray() << taken;
+        QTest::newRow("an older build's, held, in the data folder") << LockLeft::older_in_data << QByteArray() << held;
         QTest::newRow("held and still empty") << LockLeft::held_while_empty << QByteArray() << taken;
         QTest::newRow("symbolic link to a file") << LockLeft::link_to_file << QByteArray() << held;
         QTest::newRow("symbolic link to nothing") << LockLeft::link_to_nothing << QByteArray() << held;
@@ -391,9 +435,12 @@ private slots:
         QFETCH(SingleInstance::Claim, claim);
         QTemporaryDir base;
         const QString data_dir = base.path() + QStringLiteral("/data");
-        const QString lock_file = data_dir + QStringLiteral("/tarnwick.lock");
+        const QString lock_file = SingleInstance::lock_path(data_dir);
+        const QString older_lock = data_dir + QStringLiteral("/tarnwick.lock");
         const QString elsewhere = base.path() + QStringLiteral("/elsewhere");
         QVERIFY(QDir().mkpath(data_dir));
+        QVERIFY(QDir().mkpath(QFileInfo(lock_file).path()));
+        QFile::remove(lock_file);
         std::optional<QLockFile> older;
         QFile still_empty(lock_file);
         switch (left) {
@@ -402,8 +449,8 @@ private slots:
             QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
             break;
         }
-        case LockLeft::held_by_older:
-            older.emplace(lock_file);
+        case LockLeft::older_in_data:
+            older.emplace(older_lock);
             QVERIFY(older->tryLock(0));
             break;
         case LockLeft::held_while_empty:
@@ -421,6 +468,7 @@ private slots:
         case LockLeft::folder: QVERIFY(QDir().mkdir(lock_file)); break;
         }
         const QByteArray lock_before = read_file(lock_file);
+        const QByteArray older_before = read_file(older_lock);
         const QByteArray elsewhere_before = read_file(elsewhere);
         const bool elsewhere_existed = QFile::exists(elsewhere);
 
@@ -428,6 +476,8 @@ private slots:
         QCOMPARE(instance.claim(), claim);
         QCOMPARE(QFile::exists(elsewhere), elsewhere_existed);
         QCOMPARE(read_file(elsewhere), elsewhere_before);
+        QCOMPARE(read_file(older_lock), older_before);
+        QVERIFY(older ? older->isLocked() : !QFile::exists(older_lock));
         switch (claim) {
         case SingleInstance::Claim::Held: {
             QVERIFY(instance.warnings().isEmpty());
@@ -444,6 +494,7 @@ private slots:
                      QStringList(QStringLiteral("无法锁定数据文件夹 %1（这是一个文件夹）：同时运行的另一个 Tarnwick "
                                                 "可能覆盖这里保存的修改")
                                      .arg(data_dir)));
+            QVERIFY(QDir().rmdir(lock_file));
             break;
         }
     }

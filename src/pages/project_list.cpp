@@ -209,7 +209,7 @@ void ProjectListWidget::_build_layout()
     settings_button->setObjectName(QStringLiteral("settingsBtn"));
     settings_button->setFlat(true);
     settings_button->setCursor(Qt::PointingHandCursor);
-    settings_button->setToolTip(QStringLiteral("提醒、托盘与登录时启动 (Ctrl+,)"));
+    settings_button->setToolTip(QStringLiteral("提醒、托盘、登录时启动与数据文件夹 (Ctrl+,)"));
     connect(settings_button, &QPushButton::clicked, this, &ProjectListWidget::settings_requested);
     foot->addWidget(settings_button);
     foot->addStretch();

@@ -2,9 +2,12 @@
 
 #include "store/data_location.h"
 
+#include "store/settings_file.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -27,6 +30,8 @@ bool writable(const QString &dir)
     return ::faccessat(AT_FDCWD, QFile::encodeName(dir).constData(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
+const QString DATA_FOLDER_KEY = QStringLiteral("data/folder");
+
 } // namespace
 
 DataDirChoice choose_data_dir(const DataDirInputs &inputs)
@@ -36,15 +41,24 @@ DataDirChoice choose_data_dir(const DataDirInputs &inputs)
     if (!inputs.environment.isEmpty())
         return {absolute_clean(inputs.environment, inputs.working_dir), DataDirRule::environment};
 
+    QString passed_over;
+    // Written absolute; anything else was not written by the program and is no folder it chose.
+    if (!inputs.remembered.isEmpty()) {
+        const QString remembered = QDir::cleanPath(inputs.remembered);
+        if (QDir::isAbsolutePath(remembered) && QFileInfo(remembered).isDir())
+            return {remembered, DataDirRule::remembered};
+        passed_over = inputs.remembered;
+    }
+
     const QString program_dir = QDir::cleanPath(inputs.program_dir);
     const QString beside = program_dir + QStringLiteral("/data");
     // A data folder that is there already stays the user's data, read-only or not (then told at
     // start); moving on to another would seem to lose every matter.
     if (!system_folder(program_dir) && (QFileInfo(beside).isDir() || writable(program_dir)))
-        return {beside, DataDirRule::beside_program};
+        return {beside, DataDirRule::beside_program, passed_over};
 
     const QString base = xdg_base_dir(inputs.xdg_data_home, inputs.home, QStringLiteral(".local/share"));
-    return {base + QStringLiteral("/tarnwick"), DataDirRule::user_data};
+    return {base + QStringLiteral("/tarnwick"), DataDirRule::user_data, passed_over};
 }
 
 DataDirInputs data_dir_inputs(const QString &option)
@@ -54,6 +68,7 @@ DataDirInputs data_dir_inputs(const QString &option)
     return {
         .option = option,
         .environment = qEnvironmentVariable("TARNWICK_DATA_DIR"),
+        .remembered = remembered_data_dir(),
         .program_dir = executable.isEmpty() ? QDir::currentPath() : QFileInfo(executable).absolutePath(),
         .xdg_data_home = qEnvironmentVariable("XDG_DATA_HOME"),
         .home = QDir::homePath(),
@@ -66,4 +81,14 @@ QString xdg_base_dir(const QString &set, const QString &home, const QString &fal
     if (!set.isEmpty() && QDir::isAbsolutePath(set))
         return QDir::cleanPath(set);
     return QDir::cleanPath(home + u'/' + fallback);
+}
+
+QString remembered_data_dir()
+{
+    return QSettings(machine_settings_file(), QSettings::IniFormat).value(DATA_FOLDER_KEY).toString();
+}
+
+bool remember_data_dir(const QString &dir)
+{
+    return write_settings_file(machine_settings_file(), {{DATA_FOLDER_KEY, QDir::cleanPath(dir)}});
 }

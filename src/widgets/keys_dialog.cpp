@@ -26,7 +26,7 @@ const KeyHelp KEY_HELP[] = {
     {u"Ctrl+P / Ctrl+Shift+E", u"打印清单 / 导出 PDF"},
     {u"Ctrl+Shift+D", u"在详情页把待办事情复制为新事情"},
     {u"Ctrl+Shift+A", u"在详情页归档待办事情（列表页：右键菜单中的「归档」）"},
-    {u"Ctrl+,", u"在列表页打开设置（提醒、托盘、登录时启动）"},
+    {u"Ctrl+,", u"在列表页打开设置（提醒、托盘、登录时启动、数据文件夹）"},
     {u"F1 / Ctrl+/", u"显示本列表"},
     {u"Ctrl+Q", u"退出"},
 };

@@ -4,8 +4,10 @@
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -61,6 +63,26 @@ SettingsDialog::SettingsDialog(const Choice &current, const Means &means, QWidge
     _login_cb->setChecked(current.start_at_login);
     layout->addWidget(_login_cb);
 
+    if (!means.data_dir.isEmpty()) {
+        auto *data_row = new QHBoxLayout;
+        QLabel *folder = note(QStringLiteral("数据文件夹：%1").arg(QDir::toNativeSeparators(means.data_dir)),
+                              "dataFolderLabel", this);
+        folder->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        data_row->addWidget(folder, 1);
+        auto *data_button = new QPushButton(QStringLiteral("数据文件夹…"), this);
+        data_button->setObjectName(QStringLiteral("dataFolderBtn"));
+        data_button->setAutoDefault(false);
+        data_row->addWidget(data_button);
+        layout->addLayout(data_row);
+        connect(data_button, &QPushButton::clicked, this, [this, means] {
+            DataFolderDialog dialog(means.data_dir, means.data_fixed_by, this);
+            if (dialog.exec() != QDialog::Accepted)
+                return;
+            _data_folder = dialog.request();
+            accept();
+        });
+    }
+
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -71,5 +93,6 @@ SettingsDialog::Choice SettingsDialog::choice() const
 {
     return {.reminders
             = {.enabled = _remind_cb->isChecked(), .time = _time_edit->time(), .keep_in_tray = _tray_cb->isChecked()},
-            .start_at_login = _login_cb->isChecked()};
+            .start_at_login = _login_cb->isChecked(),
+            .data_folder = _data_folder};
 }
