@@ -86,7 +86,7 @@ void show_exported_notice(NoticeBar *notice_bar, const QString &file)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, FirstRead first_read)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick"));
@@ -104,7 +104,7 @@ MainWindow::MainWindow(QWidget *parent)
     move(window.topLeft());
 
     // The one owner of the matters, read here for the first time.
-    document = new ProjectDocument(this);
+    document = new ProjectDocument(this, first_read);
     connect(document, &ProjectDocument::save_reported, this, [this](const SaveResult &result) {
         // Told once the handler has unwound: it may be running inside a drag or a widget's signal.
         QTimer::singleShot(0, this, [this, result] { report_save_result(this, result); });

@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "command_line.h"
+#include "document/project_document.h"
 #include "reminders/autostart.h"
 #include "single_instance.h"
 #include "store/data_location.h"
@@ -72,19 +73,30 @@ int main(int argc, char *argv[])
     // The window's close ends the program, unless it went into the tray; a message box closed while
     // the window sits there does not.
     QApplication::setQuitOnLastWindowClosed(false);
-    MainWindow window;
+    // A large projects file: the window shows its first matters while the rest is read.
+    MainWindow window(nullptr, FirstRead::first_screen);
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     instance.set_window(&window);
-    // Without a session bus or a notification service this says nothing and reminds of nothing.
-    window.start_reminders(QDBusConnection::sessionBus());
+    // Reminders and the start's reports concern the whole list: a file still being read is
+    // reminded of and told about once it is in.
+    const auto once_read = [&window, &instance] {
+        // Without a session bus or a notification service this says nothing and reminds of nothing.
+        window.start_reminders(QDBusConnection::sessionBus());
+        // Over the shown window: why the list is empty although there is a projects file, what the
+        // start found about the data folder and later starts, and where an ended session left changes.
+        QTimer::singleShot(0, &window, [&window, &instance] {
+            report_unreadable_file_at_start(&window);
+            show_start_warnings(&window, instance.warnings());
+            report_refuges_at_start(&window);
+        });
+    };
+    const bool reading = window.document->reading();
+    if (!reading)
+        once_read();
     if (!options.hidden || !window.tray->shown())
         window.show();
-    // Over the shown window: why the list is empty although there is a projects file, what the
-    // start found about the data folder and later starts, and where an ended session left changes.
-    QTimer::singleShot(0, &window, [&window, &instance] {
-        report_unreadable_file_at_start(&window);
-        show_start_warnings(&window, instance.warnings());
-        report_refuges_at_start(&window);
-    });
+    if (reading)
+        QObject::connect(window.document, &ProjectDocument::reading_ended, &window, once_read,
+                         Qt::SingleShotConnection);
     return app.exec();
 }

@@ -1,0 +1,136 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+
+#include "document/initial_read.h"
+
+#include "document/project_document.h"
+#include "store/codec.h"
+#include "store/json_store.h"
+
+#include <utility>
+
+namespace {
+
+std::function<void(int)> &before_piece_hook()
+{
+    static std::function<void(int)> hook;
+    return hook;
+}
+
+} // namespace
+
+InitialRead::InitialRead(const QString &path, int head_size, std::function<void()> wake)
+    : _head_size(head_size)
+    , _wake(std::move(wake))
+    , _before_piece(before_piece_hook())
+{
+    _thread = std::thread([this, path] { _run(path); });
+}
+
+InitialRead::~InitialRead()
+{
+    _stop = true;
+    if (_thread.joinable())
+        _thread.join();
+}
+
+void InitialRead::set_before_piece(std::function<void(int matters)> hook)
+{
+    before_piece_hook() = std::move(hook);
+}
+
+void InitialRead::_run(const QString &path)
+{
+    FileReader reader(path);
+    int matters = 0;
+    QList<Project> rest;
+    bool sound = false;
+    if (reader.state() == FileReader::State::readable)
+        sound = projects_from_chunks_each(
+            [&](char *buffer, qsizetype capacity) -> qsizetype {
+                if (_before_piece)
+                    _before_piece(matters);
+                return _stop ? -1 : reader.read(buffer, capacity);
+            },
+            [&](Project &&project) {
+                if (_stop)
+                    return false;
+                if (++matters > _head_size) {
+                    rest.append(std::move(project));
+                    return true;
+                }
+                const std::lock_guard lock(_mutex);
+                _head.append(std::move(project));
+                if (matters == _head_size) {
+                    _head_full = true;
+                    _progress.notify_all();
+                }
+                return true;
+            });
+    {
+        const std::lock_guard lock(_mutex);
+        _rest = {.projects = std::move(rest), .stamp = reader.stamp(), .state = reader.state(), .sound = sound};
+        _ended = true;
+    }
+    _progress.notify_all();
+    if (!_stop)
+        _wake();
+}
+
+QList<Project> InitialRead::take_head()
+{
+    std::unique_lock lock(_mutex);
+    _progress.wait(lock, [this] { return _head_full || _ended; });
+    return std::exchange(_head, {});
+}
+
+bool InitialRead::ended()
+{
+    const std::lock_guard lock(_mutex);
+    return _ended;
+}
+
+InitialRead::Rest InitialRead::take_rest()
+{
+    {
+        std::unique_lock lock(_mutex);
+        _progress.wait(lock, [this] { return _ended; });
+    }
+    _thread.join();
+    return std::exchange(_rest, {});
+}
+
+// ---- the document's side ----------------------------------------------------------------
+
+void ProjectDocument::_start_initial_read()
+{
+    _read_once = true;
+    _new_round();
+    // Queued: the read ends on its own thread, and the list is taken in on the window's.
+    _initial_read = std::make_unique<InitialRead>(DATA_FILE(), FIRST_SCREEN_MATTERS, [this] {
+        QMetaObject::invokeMethod(this, &ProjectDocument::finish_reading, Qt::QueuedConnection);
+    });
+    _projects = _initial_read->take_head();
+    // A file of a screen's matters or fewer is read whole before anything is shown.
+    if (_initial_read->ended())
+        finish_reading();
+}
+
+void ProjectDocument::finish_reading()
+{
+    if (!_initial_read)
+        return;
+    InitialRead::Rest rest = _initial_read->take_rest();
+    _initial_read.reset();
+    projects_file().take_read(rest.stamp, rest.state, rest.sound);
+    _known_file = last_file_stamp();
+    // A file found unsound at its end counts for nothing, as when it is read whole: the first
+    // matters shown go, and the start tells why the list is empty.
+    if (rest.sound)
+        _projects.append(std::move(rest.projects));
+    else
+        _projects.clear();
+    _load_archive(true);
+    emit projects_reset();
+    emit archive_changed();
+    emit reading_ended();
+}
