@@ -42,7 +42,7 @@ void InitialRead::_run(const QString &path)
 {
     FileReader reader(path);
     int matters = 0;
-    QList<Project> rest;
+    QList<Project> all;
     bool sound = false;
     if (reader.state() == FileReader::State::readable)
         sound = projects_from_chunks_each(
@@ -54,12 +54,11 @@ void InitialRead::_run(const QString &path)
             [&](Project &&project) {
                 if (_stop)
                     return false;
-                if (++matters > _head_size) {
-                    rest.append(std::move(project));
+                all.append(std::move(project));
+                if (++matters > _head_size)
                     return true;
-                }
                 const std::lock_guard lock(_mutex);
-                _head.append(std::move(project));
+                _head.append(all.constLast());
                 if (matters == _head_size) {
                     _head_full = true;
                     _progress.notify_all();
@@ -68,7 +67,7 @@ void InitialRead::_run(const QString &path)
             });
     {
         const std::lock_guard lock(_mutex);
-        _rest = {.projects = std::move(rest), .stamp = reader.stamp(), .state = reader.state(), .sound = sound};
+        _whole = {.projects = std::move(all), .stamp = reader.stamp(), .state = reader.state(), .sound = sound};
         _ended = true;
     }
     _progress.notify_all();
@@ -89,14 +88,14 @@ bool InitialRead::ended()
     return _ended;
 }
 
-InitialRead::Rest InitialRead::take_rest()
+InitialRead::Whole InitialRead::take_whole()
 {
     {
         std::unique_lock lock(_mutex);
         _progress.wait(lock, [this] { return _ended; });
     }
     _thread.join();
-    return std::exchange(_rest, {});
+    return std::exchange(_whole, {});
 }
 
 // ---- the document's side ----------------------------------------------------------------
@@ -119,16 +118,13 @@ void ProjectDocument::finish_reading()
 {
     if (!_initial_read)
         return;
-    InitialRead::Rest rest = _initial_read->take_rest();
+    InitialRead::Whole whole = _initial_read->take_whole();
     _initial_read.reset();
-    projects_file().take_read(rest.stamp, rest.state, rest.sound);
+    projects_file().take_read(whole.stamp, whole.state, whole.sound);
     _known_file = last_file_stamp();
     // A file found unsound at its end counts for nothing, as when it is read whole: the first
     // matters shown go, and the start tells why the list is empty.
-    if (rest.sound)
-        _projects.append(std::move(rest.projects));
-    else
-        _projects.clear();
+    _projects = whole.sound ? std::move(whole.projects) : QList<Project>();
     _load_archive(true);
     emit projects_reset();
     emit archive_changed();

@@ -25,7 +25,7 @@ enum class FirstRead {
 inline constexpr int FIRST_SCREEN_MATTERS = 100;
 
 // Reads the projects file on a thread of its own, the first matters handed over as soon as they
-// are read, the others once the whole file is.
+// are read, the whole list once the file is.
 class InitialRead
 {
 public:
@@ -37,19 +37,19 @@ public:
     InitialRead &operator=(const InitialRead &) = delete;
 
     // Waits for the first `head_size` matters, or for the end of a file that holds fewer (or is
-    // unsound), and hands them over. Once.
+    // unsound), and hands over copies of them (sharing their text with the whole list). Once.
     QList<Project> take_head();
     // The read has ended.
     bool ended();
 
-    struct Rest {
-        QList<Project> projects; // those after the head
+    struct Whole {
+        QList<Project> projects; // the head among them: one list, as a read of the whole file makes it
         FileStamp stamp;
         FileReader::State state = FileReader::State::missing;
         bool sound = false; // the whole text was a sound list: only then do the matters count
     };
-    // Waits for the end of the read and hands over what came after the head. Once, after take_head.
-    Rest take_rest();
+    // Waits for the end of the read and hands over the whole list. Once.
+    Whole take_whole();
 
     // Runs on the reading thread before each piece of the file is read, with the number of matters
     // read so far: a test makes the disk slow with it, or holds the read. Set while no read starts.
@@ -64,10 +64,10 @@ private:
     std::atomic<bool> _stop{false};
     std::mutex _mutex;
     std::condition_variable _progress;
-    // Under the mutex until handed over; the rest is the thread's alone until the read has ended.
+    // Under the mutex until handed over; the whole list is the thread's alone until the read has ended.
     QList<Project> _head;
     bool _head_full = false;
     bool _ended = false;
-    Rest _rest;
+    Whole _whole;
     std::thread _thread;
 };
