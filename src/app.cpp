@@ -430,6 +430,8 @@ void MainWindow::_open_overview()
     QWidget *from = stack->currentWidget();
     if (from != list_page && from != detail_page)
         return;
+    // Every deadline of the file, not those of the first matters that a start holds while it reads on.
+    document->finish_reading();
     _overview_from = from;
     stack->setCurrentWidget(overview_page);
     overview_page->enter();

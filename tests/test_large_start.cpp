@@ -7,6 +7,7 @@
 #include "document/initial_read.h"
 #include "document/project_document.h"
 #include "document/save_queue.h"
+#include "pages/overview_page.h"
 #include "pages/project_list.h"
 #include "store/codec.h"
 #include "store/machine_state.h"
@@ -19,6 +20,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScopeGuard>
+#include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 
@@ -120,8 +122,16 @@ private slots:
         QVERIFY(!reading_line(window)->isVisible());
     }
 
-    void the_lists_end_is_the_whole_files()
+    void the_lists_end_and_the_deadlines_wait_for_the_whole_file_data()
     {
+        QTest::addColumn<bool>("deadlines");
+        QTest::newRow("End on a card") << false;
+        QTest::newRow("the deadlines' page") << true;
+    }
+
+    void the_lists_end_and_the_deadlines_wait_for_the_whole_file()
+    {
+        QFETCH(bool, deadlines);
         TempStore store;
         store.write(projects_to_json(many_matters()));
         ReadGate gate;
@@ -136,6 +146,12 @@ private slots:
 
         // The read goes on while the key waits for it; its end is taken in with the key.
         gate.release();
+        if (deadlines) {
+            QTest::keyClick(top, Qt::Key_D, Qt::ControlModifier);
+            QVERIFY(!window.document->reading());
+            QCOMPARE(window.stack->currentWidget(), window.overview_page);
+            return;
+        }
         QTest::keyClick(top, Qt::Key_End);
         QVERIFY(!window.document->reading());
         auto *focused = qobject_cast<ProjectCard *>(QApplication::focusWidget());
