@@ -51,7 +51,7 @@ QList<Project> many_matters()
     return projects;
 }
 
-// Holds the start's read once the first screen's matters are in, until released.
+// Holds the start's read once more than the first screen's matters are in, until released.
 class ReadGate
 {
 public:
@@ -59,7 +59,7 @@ public:
     {
         InitialRead::set_before_piece([this](int matters) {
             std::unique_lock lock(_mutex);
-            _released_cv.wait(lock, [&] { return _released || matters < FIRST_SCREEN_MATTERS; });
+            _released_cv.wait(lock, [&] { return _released || matters <= FIRST_SCREEN_MATTERS; });
         });
     }
     ~ReadGate()

@@ -10,6 +10,10 @@
 
 namespace {
 
+// A file this small is read whole on the window's thread, as any read of the file is: no thread is
+// worth starting for a few milliseconds of reading.
+constexpr qint64 WHOLE_READ_BYTES = 256 * 1024;
+
 std::function<void(int)> &before_piece_hook()
 {
     static std::function<void(int)> hook;
@@ -55,11 +59,13 @@ void InitialRead::_run(const QString &path)
                 if (_stop)
                     return false;
                 all.append(std::move(project));
-                if (++matters > _head_size)
+                if (++matters > _head_size + 1)
                     return true;
                 const std::lock_guard lock(_mutex);
-                _head.append(all.constLast());
-                if (matters == _head_size) {
+                if (matters <= _head_size) {
+                    _head.append(all.constLast());
+                } else {
+                    // Only now is there more than the head: a file of just as many is read whole.
                     _head_full = true;
                     _progress.notify_all();
                 }
@@ -102,6 +108,10 @@ InitialRead::Whole InitialRead::take_whole()
 
 void ProjectDocument::_start_initial_read()
 {
+    if (current_file_stamp().size <= WHOLE_READ_BYTES) {
+        reload();
+        return;
+    }
     _read_once = true;
     _new_round();
     // Queued: the read ends on its own thread, and the list is taken in on the window's.

@@ -36,7 +36,7 @@ public:
     InitialRead(const InitialRead &) = delete;
     InitialRead &operator=(const InitialRead &) = delete;
 
-    // Waits for the first `head_size` matters, or for the end of a file that holds fewer (or is
+    // Waits until more than `head_size` matters are read, or for the end of a file that holds no more (or is
     // unsound), and hands over copies of them (sharing their text with the whole list). Once.
     QList<Project> take_head();
     // The read has ended.
