@@ -34,8 +34,9 @@ namespace {
 constexpr int MATTERS = 400;
 const QString LAST_NAME = QStringLiteral("末尾的事情");
 
-// Matters of about a kilobyte each, so that those after the first screen take several of the
-// reader's pieces; the last one has a name of its own.
+// Matters of about three kilobytes each: a file of more than a megabyte, which the start reads on
+// after the first screen, and whose matters after that take several of the reader's pieces; the last
+// one has a name of its own.
 QList<Project> many_matters()
 {
     QList<Project> projects;
@@ -43,9 +44,10 @@ QList<Project> many_matters()
         Project project{.name = i == MATTERS - 1 ? LAST_NAME : QStringLiteral("事情%1").arg(i, 4, 10, QLatin1Char('0')),
                         .id = QStringLiteral("m%1").arg(i, 7, 10, QLatin1Char('0')),
                         .created_at = QStringLiteral("2026-01-01T08:00:00")};
-        for (int t = 0; t < 4; ++t)
-            project.tasks.append(Task{
-                .name = QStringLiteral("任务%1").arg(t), .deadline = QString(), .id = project.id + QString::number(t)});
+        for (int t = 0; t < 10; ++t)
+            project.tasks.append(Task{.name = QStringLiteral("任务%1：写得长一些的名称，像人们常写的那样").arg(t),
+                                      .deadline = QString(),
+                                      .id = project.id + QString::number(t)});
         projects.append(project);
     }
     return projects;

@@ -12,7 +12,7 @@ namespace {
 
 // A file this small is read whole on the window's thread, as any read of the file is: no thread is
 // worth starting for a few milliseconds of reading.
-constexpr qint64 WHOLE_READ_BYTES = 256 * 1024;
+constexpr qint64 WHOLE_READ_BYTES = 1024 * 1024;
 
 std::function<void(int)> &before_piece_hook()
 {
