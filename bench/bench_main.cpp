@@ -1041,27 +1041,40 @@ void run_child(const std::string &self, const std::string &kind, int size, const
     QDir(work).removeRecursively();
 }
 
-// Start-up: exec to the first painted window, measured from outside with a preloaded probe.
-Row startup(const std::string &action, const std::string &size_label, const std::string &program,
-            const std::string &probe, int runs)
+// Start-up: exec to the first painted window, measured from outside with a preloaded probe. Several
+// programs (this build and another one's) run in turns, one run of each per round, so that a
+// change of the machine's load weighs on all alike. `settle_ms` > 0: the probe waits that long after
+// the first paint before it takes the peak memory (a file read on after the paint is in by then);
+// the time is then not a figure.
+void startup(const std::vector<std::pair<std::string, std::string>> &programs, const std::string &size_label,
+             const std::string &probe, int runs, int settle_ms = 0)
 {
-    const std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + probe};
-    spawn({program}, env); // warms the page cache and font caches
-    std::vector<double> times;
-    long peak = 0;
+    std::vector<std::string> env{"QT_QPA_PLATFORM=offscreen", "LD_PRELOAD=" + probe};
+    if (settle_ms > 0)
+        env.push_back("FIRST_PAINT_PROBE_SETTLE_MS=" + std::to_string(settle_ms));
+    for (const auto &[action, program] : programs)
+        spawn({program}, env); // warms the page cache and font caches
+    std::vector<std::vector<double>> times(programs.size());
+    std::vector<long> peaks(programs.size(), 0);
     for (int i = 0; i < runs; ++i) {
-        const ChildResult r = spawn({program}, env);
-        if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
-            std::fprintf(stderr, "%s did not reach its first paint (status %d)\n", program.c_str(), r.status);
-        times.push_back(r.wall_ms);
-        peak = std::max(peak, r.peak_kib);
+        for (size_t p = 0; p < programs.size(); ++p) {
+            const ChildResult r = spawn({programs[p].second}, env);
+            if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0)
+                std::fprintf(stderr, "%s did not reach its first paint (status %d)\n", programs[p].second.c_str(),
+                             r.status);
+            times[p].push_back(r.wall_ms);
+            peaks[p] = std::max(peaks[p], r.peak_kib);
+        }
     }
-    std::sort(times.begin(), times.end());
-    Row row{
-        .action = action, .size = size_label, .median_ms = times[times.size() / 2], .peak_mib = double(peak) / 1024};
-    rows.push_back(row);
-    print_row(row);
-    return row;
+    for (size_t p = 0; p < programs.size(); ++p) {
+        std::sort(times[p].begin(), times[p].end());
+        Row row{.action = programs[p].first,
+                .size = size_label,
+                .median_ms = settle_ms > 0 ? -1 : times[p][times[p].size() / 2],
+                .peak_mib = double(peaks[p]) / 1024};
+        rows.push_back(row);
+        print_row(row);
+    }
 }
 
 std::string machine_line()
@@ -1088,6 +1101,7 @@ int driver_main(int argc, char **argv)
     QString app_dir;
     QString only;
     QString fixtures_only; // for profiling one measurement: tarnwick_bench --child KIND SIZE FILE WORKDIR APPDIR
+    QString before_dir;    // another build's app folder, started in turns with this one's
     std::vector<int> sizes{10, 20, 100, 1000, 10000};
     std::vector<int> detail_sizes{10, 100, 500};
     std::vector<int> large_items; // empty: all
@@ -1098,6 +1112,8 @@ int driver_main(int argc, char **argv)
             app_dir = QDir(args[++i]).absolutePath();
         else if (args[i] == u"--quick")
             quick = true;
+        else if (args[i] == u"--before" && i + 1 < args.size())
+            before_dir = QDir(args[++i]).absolutePath();
         else if (args[i] == u"--large-items" && i + 1 < args.size()) {
             for (const QString &s : args[++i].split(u','))
                 large_items.push_back(s.toInt());
@@ -1111,7 +1127,7 @@ int driver_main(int argc, char **argv)
                 sizes.push_back(s.toInt());
         } else {
             std::fprintf(stderr,
-                         "usage: %s --app DIR [--quick] [--sizes 10,20,...] [--only PREFIX]\n"
+                         "usage: %s --app DIR [--before DIR] [--quick] [--sizes 10,20,...] [--only PREFIX]\n"
                          "       %s --write-fixtures DIR [--sizes 10,20,...]\n",
                          argv[0], argv[0]);
             return 2;
@@ -1212,20 +1228,32 @@ int driver_main(int argc, char **argv)
     }
     if (wanted("startup")) {
         const int runs = quick ? 3 : 11;
-        startup("start-up: empty QMainWindow (floor)", "-", empty_window, probe, runs);
-        for (int size : {100, 10000}) {
+        startup({{"start-up: empty QMainWindow (floor)", empty_window}}, "-", probe, runs);
+        // A copy of an app folder: the program keeps its data beside itself.
+        const auto app_copy = [&](const QString &from, const QString &name, int size) {
+            const QString folder = work + QStringLiteral("/%1-%2").arg(name).arg(size);
+            QDir().mkpath(folder + QStringLiteral("/resources"));
+            QFile::copy(from + QStringLiteral("/tarnwick"), folder + QStringLiteral("/tarnwick"));
+            QFile::copy(from + QStringLiteral("/resources/style.qss"), folder + QStringLiteral("/resources/style.qss"));
+            write_file(folder + QStringLiteral("/data/projects.json"), read_all(list_fixtures[size]));
+            return (folder + QStringLiteral("/tarnwick")).toStdString();
+        };
+        for (int size : {20, 100, 10000}) {
             if (!list_fixtures.count(size))
                 continue;
-            // A copy of the app folder: the program keeps its data beside itself.
-            const QString folder = work + QStringLiteral("/app-%1").arg(size);
-            QDir().mkpath(folder + QStringLiteral("/resources"));
-            QFile::copy(app_dir + QStringLiteral("/tarnwick"), folder + QStringLiteral("/tarnwick"));
-            QFile::copy(app_dir + QStringLiteral("/resources/style.qss"),
-                        folder + QStringLiteral("/resources/style.qss"));
-            write_file(folder + QStringLiteral("/data/projects.json"), read_all(list_fixtures[size]));
-            startup("start-up: tarnwick to first paint", label(size),
-                    (folder + QStringLiteral("/tarnwick")).toStdString(), probe,
-                    size >= 10000 ? (quick ? 1 : 5) : runs);
+            std::vector<std::pair<std::string, std::string>> programs{
+                {"start-up: tarnwick to first paint", app_copy(app_dir, QStringLiteral("app"), size)}};
+            if (!before_dir.isEmpty())
+                programs.push_back(
+                    {"start-up: --before, to first paint", app_copy(before_dir, QStringLiteral("before"), size)});
+            startup(programs, label(size), probe, size >= 10000 ? (quick ? 1 : 5) : runs);
+            // The peak once a file read on after the first paint is in: 3 s are well past its end.
+            if (size >= 10000) {
+                programs[0].first = "start-up: tarnwick, peak at 3 s";
+                if (programs.size() > 1)
+                    programs[1].first = "start-up: --before, peak at 3 s";
+                startup(programs, label(size), probe, quick ? 1 : 3, 3000);
+            }
         }
     }
     std::printf("\nmedian ms: the action and the event loop until the page is laid out and painted "

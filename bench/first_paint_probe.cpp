@@ -6,8 +6,10 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QMetaObject>
+#include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -39,14 +41,13 @@ public:
         if (!_seen && event->type() == QEvent::Paint && watched->isWidgetType()
             && static_cast<QWidget *>(watched)->isWindow()) {
             _seen = true;
-            // Queued: runs once the whole window has been painted and flushed.
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    report_peak();
-                    ::_exit(0);
-                },
-                Qt::QueuedConnection);
+            // Queued: runs once the whole window has been painted and flushed; with a settling time,
+            // that much later (for the peak memory of what the program does after its first paint).
+            const int settle_ms = std::atoi(qgetenv("FIRST_PAINT_PROBE_SETTLE_MS").constData());
+            QTimer::singleShot(std::max(settle_ms, 0), qApp, [] {
+                report_peak();
+                ::_exit(0);
+            });
         }
         return false;
     }

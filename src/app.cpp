@@ -87,7 +87,7 @@ void show_exported_notice(NoticeBar *notice_bar, const QString &file)
 
 } // namespace
 
-MainWindow::MainWindow(QWidget *parent)
+MainWindow::MainWindow(QWidget *parent, FirstRead first_read)
     : QMainWindow(parent)
 {
     setWindowTitle(QStringLiteral("Tarnwick"));
@@ -105,7 +105,7 @@ MainWindow::MainWindow(QWidget *parent)
     move(window.topLeft());
 
     // The one owner of the matters, read here for the first time.
-    document = new ProjectDocument(this);
+    document = new ProjectDocument(this, first_read);
     connect(document, &ProjectDocument::save_reported, this, [this](const SaveResult &result) {
         // Told once the handler has unwound: it may be running inside a drag or a widget's signal.
         QTimer::singleShot(0, this, [this, result] { report_save_result(this, result); });
@@ -443,6 +443,8 @@ void MainWindow::_open_overview()
     QWidget *from = stack->currentWidget();
     if (from != list_page && from != detail_page)
         return;
+    // Every deadline of the file, not those of the first matters that a start holds while it reads on.
+    document->finish_reading();
     _overview_from = from;
     stack->setCurrentWidget(overview_page);
     overview_page->enter();

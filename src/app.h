@@ -2,6 +2,7 @@
 
 #pragma once
 
+#include "document/initial_read.h"
 #include "reminders/reminder_settings.h"
 
 #include <QDateTime>
@@ -31,7 +32,8 @@ class MainWindow : public QMainWindow
     Q_OBJECT
 
 public:
-    explicit MainWindow(QWidget *parent = nullptr);
+    // `first_read`: the program's start shows the first matters of a large file while it reads on.
+    explicit MainWindow(QWidget *parent = nullptr, FirstRead first_read = FirstRead::whole);
 
     ProjectDocument *document = nullptr;
     QStackedWidget *stack = nullptr;

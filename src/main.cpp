@@ -2,6 +2,7 @@
 
 #include "app.h"
 #include "command_line.h"
+#include "document/project_document.h"
 #include "reminders/autostart.h"
 #include "single_instance.h"
 #include "store/data_location.h"
@@ -72,28 +73,39 @@ int main(int argc, char *argv[])
     // The window's close ends the program, unless it went into the tray; a message box closed while
     // the window sits there does not.
     QApplication::setQuitOnLastWindowClosed(false);
-    MainWindow window;
+    // A large projects file: the window shows its first matters while the rest is read.
+    MainWindow window(nullptr, FirstRead::first_screen);
     if (chosen)
         window.data_fixed_by
             = data.rule == DataDirRule::option ? QStringLiteral("--data") : QStringLiteral("TARNWICK_DATA_DIR");
     QObject::connect(&window, &MainWindow::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
     instance.set_window(&window);
-    // Without a session bus or a notification service this says nothing and reminds of nothing.
-    window.start_reminders(QDBusConnection::sessionBus());
-    if (!options.hidden || !window.tray->shown())
-        window.show();
-    // Over the shown window: why the list is empty although there is a projects file, what the
-    // start found about the data folder and later starts, and where an ended session left changes.
+    // Reminders and the start's reports concern the whole list: a file still being read is
+    // reminded of and told about once it is in.
     QStringList warnings = instance.warnings();
     if (!data.passed_over.isEmpty())
         warnings.prepend(
             QStringLiteral("找不到所选的数据文件夹「%1」，本次使用 %2。可以在「设置」的「数据文件夹…」中重新选择。")
                 .arg(data.passed_over, data.dir));
-    QTimer::singleShot(0, &window, [&window, warnings] {
-        report_unreadable_file_at_start(&window);
-        show_start_warnings(&window, warnings);
-        report_refuges_at_start(&window);
-    });
+    const auto once_read = [&window, warnings] {
+        // Without a session bus or a notification service this says nothing and reminds of nothing.
+        window.start_reminders(QDBusConnection::sessionBus());
+        // Over the shown window: why the list is empty although there is a projects file, what the
+        // start found about the data folder and later starts, and where an ended session left changes.
+        QTimer::singleShot(0, &window, [&window, warnings] {
+            report_unreadable_file_at_start(&window);
+            show_start_warnings(&window, warnings);
+            report_refuges_at_start(&window);
+        });
+    };
+    const bool reading = window.document->reading();
+    if (!reading)
+        once_read();
+    if (!options.hidden || !window.tray->shown())
+        window.show();
+    if (reading)
+        QObject::connect(window.document, &ProjectDocument::reading_ended, &window, once_read,
+                         Qt::SingleShotConnection);
     const int code = app.exec();
     // "数据文件夹…" chose another folder: this start lets go of its own before the next one starts.
     if (!window.next_data_dir().isEmpty()) {

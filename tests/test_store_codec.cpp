@@ -206,6 +206,27 @@ QList<Project> varied_records(QRandomGenerator &random, int count)
     return projects;
 }
 
+// The matters as the start's reader takes them, one by one from pieces; nothing when the reading
+// says the text was not sound. `stop_after`: the taker ends the reading after that many.
+std::optional<QList<Project>> projects_one_by_one(const QByteArray &bytes, qsizetype piece, int stop_after = -1)
+{
+    qsizetype offset = 0;
+    QList<Project> taken;
+    const bool sound = projects_from_chunks_each(
+        [&](char *buffer, qsizetype capacity) -> qsizetype {
+            const qsizetype n = std::min(capacity, bytes.size() - offset);
+            std::memcpy(buffer, bytes.constData() + offset, size_t(n));
+            offset += n;
+            return n;
+        },
+        [&](Project &&project) {
+            taken.append(std::move(project));
+            return taken.size() != stop_after;
+        },
+        piece);
+    return sound ? std::optional(taken) : std::nullopt;
+}
+
 } // namespace
 
 class TestStoreCodec : public QObject
@@ -224,6 +245,11 @@ private:
         // anywhere, and the answer must not change.
         for (const qsizetype chunk : {qsizetype(1), qsizetype(2), qsizetype(3), qsizetype(7), qsizetype(64 * 1024)}) {
             if (projects_from_pieces(bytes, chunk) != ours)
+                return false;
+        }
+        // And one by one, as the start reads a large file.
+        for (const qsizetype chunk : {qsizetype(7), qsizetype(64 * 1024)}) {
+            if (projects_one_by_one(bytes, chunk) != ours)
                 return false;
         }
         return true;
@@ -430,6 +456,9 @@ private slots:
         // Cut off at the start, in the middle and after the last byte (before the end is seen).
         for (const qsizetype fail_at : {qsizetype(0), whole.size() / 2, whole.size()})
             QVERIFY2(!projects_from_pieces(whole, 64, fail_at).has_value(), qPrintable(QString::number(fail_at)));
+        // A taker that says stop ends the reading as a read error does.
+        QVERIFY(projects_one_by_one(whole, 64).has_value());
+        QVERIFY(!projects_one_by_one(whole, 64, 1).has_value());
     }
 };
 

@@ -105,8 +105,9 @@ void ProjectDocument::_on_sync_folder_changed()
 void ProjectDocument::_sync_with_folder()
 {
     _watch_data_folder();
-    if (saving()) {
-        // The file is ours to change until the save's outcome says whether another program wrote it.
+    if (saving() || reading()) {
+        // The file is ours to change until the save's outcome says whether another program wrote it;
+        // a start still reading takes in what lies beside the file once it has it all.
         _sync_timer->start();
         return;
     }

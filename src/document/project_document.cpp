@@ -95,7 +95,7 @@ std::optional<QString> item_name(const Project &project, Kind kind, const QStrin
 
 } // namespace
 
-ProjectDocument::ProjectDocument(QObject *parent)
+ProjectDocument::ProjectDocument(QObject *parent, FirstRead first_read)
     : QObject(parent)
     , _undo_stack(new QUndoStack(this))
     , _retry_timer(new QTimer(this))
@@ -104,7 +104,10 @@ ProjectDocument::ProjectDocument(QObject *parent)
     _retry_timer->setSingleShot(true);
     connect(_retry_timer, &QTimer::timeout, this, [this] { retry_save(); });
     connect(_folder_watch, &QFileSystemWatcher::directoryChanged, this, &ProjectDocument::_on_folder_changed);
-    reload();
+    if (first_read == FirstRead::first_screen)
+        _start_initial_read();
+    else
+        reload();
     _saver = std::make_unique<SaveQueue>(
         [this] { QMetaObject::invokeMethod(this, &ProjectDocument::_take_outcomes, Qt::QueuedConnection); });
     living_documents().append(this);
@@ -114,6 +117,7 @@ ProjectDocument::ProjectDocument(QObject *parent)
 ProjectDocument::~ProjectDocument()
 {
     living_documents().removeOne(this);
+    _initial_read.reset();
     if (_own_write_timer->isActive())
         _remember_own_write();
     _saver.reset();
@@ -123,7 +127,7 @@ bool ProjectDocument::reload()
 {
     // While a save is under way the file is ours to change: the save itself checks for another
     // program's version, under the folder's lock.
-    if (saving() || (_read_once && _files_unchanged()))
+    if (reading() || saving() || (_read_once && _files_unchanged()))
         return false;
     const bool replaced = _replace_from_file();
     if (_saver && _merged_copies > 0) {
@@ -249,7 +253,7 @@ const Project *ProjectDocument::find_project(const QString &project_id) const
 
 std::optional<Project> ProjectDocument::read_project(const QString &project_id) const
 {
-    if (saving() || current_file_stamp() == _known_file) {
+    if (reading() || saving() || current_file_stamp() == _known_file) {
         if (const Project *project = find_project(project_id))
             return *project;
         return std::nullopt;
@@ -280,6 +284,7 @@ void ProjectDocument::redo()
 
 void ProjectDocument::_step_in_history(bool back)
 {
+    finish_reading();
     emit step_started();
     // The history is forgotten when the file changed outside: the step would apply to another list.
     if (_catch_up_with_file())
@@ -721,6 +726,7 @@ void ProjectDocument::_edit_entry_now(const QString &project_id, Kind kind, cons
 
 void ProjectDocument::_perform(const std::function<void()> &step)
 {
+    finish_reading(); // a step acts on the whole list, never on its first matters alone
     emit step_started();
     _reread = _catch_up_with_file();
     _perform_checked(step);
@@ -925,8 +931,9 @@ void ProjectDocument::wait_for_every_save()
         document->wait_for_saves();
 }
 
-SaveResult ProjectDocument::save_copy_as(const QString &path) const
+SaveResult ProjectDocument::save_copy_as(const QString &path)
 {
+    finish_reading();
     return save_projects_as(_projects, path);
 }
 

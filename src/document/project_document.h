@@ -3,6 +3,7 @@
 #pragma once
 
 #include "document/document_steps.h"
+#include "document/initial_read.h"
 #include "models/project.h"
 #include "store/json_store.h"
 #include "sync/merge.h"
@@ -40,9 +41,16 @@ class ProjectDocument : public QObject
     Q_OBJECT
 
 public:
-    explicit ProjectDocument(QObject *parent = nullptr);
+    explicit ProjectDocument(QObject *parent = nullptr, FirstRead first_read = FirstRead::whole);
     // Writes whatever is still running and waiting first.
     ~ProjectDocument() override;
+
+    // The start reads a large projects file on, beyond the first matters that the list holds so far:
+    // a change waits for the whole list (nothing is ever saved from part of it), and a search or the
+    // list's end is worth waiting for. Tells reading_ended() once the whole file is in.
+    bool reading() const { return _initial_read != nullptr; }
+    // Until the whole file is read, taken in now (nothing when it is already).
+    void finish_reading();
 
     // Reads the projects file, unless it is provably the version last read or written here.
     // Returns whether the held list was replaced (the undo history then starts afresh).
@@ -131,9 +139,12 @@ public:
     static void wait_for_every_save();
     // The whole list, in the same written form, into a file of the user's choice (the projects file
     // and the unsaved state stay as they are).
-    SaveResult save_copy_as(const QString &path) const;
+    SaveResult save_copy_as(const QString &path);
 
 signals:
+    // The start's read of the projects file has ended: the list is whole (or empty, when the file
+    // turned out unreadable at its end, as last_load_problem() says).
+    void reading_ended();
     // A step the user asked for begins (a change, an undo or redo, a retried save).
     void step_started();
     // Saves began to run, or all of them ended.
@@ -283,6 +294,9 @@ private:
     quint64 _archive_written = 0;
     bool _archive_gains = false; // the last one took a matter from the projects file: written first
     std::unique_ptr<SaveQueue> _saver;
+    // The start's read of a large file, until the whole list is in (document/initial_read.cpp).
+    void _start_initial_read();
+    std::unique_ptr<InitialRead> _initial_read;
     int _saves_under_way = 0; // handed to the queue and not yet answered
     bool _saving_told = false;
     int _round = 0;

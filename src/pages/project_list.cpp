@@ -79,6 +79,8 @@ ProjectListWidget::ProjectListWidget(ProjectDocument *document, QWidget *parent)
         _find_hits();
         _apply_filter();
     });
+    // The rest of a large file came in as a reset, with a search typed meanwhile.
+    connect(_document, &ProjectDocument::reading_ended, _reading_line, &QWidget::hide);
     connect(_document, &ProjectDocument::project_added, this, &ProjectListWidget::_on_project_added);
     connect(_document, &ProjectDocument::project_removed, this, &ProjectListWidget::_on_project_removed);
     connect(_document, &ProjectDocument::project_changed, this, &ProjectListWidget::_on_project_changed);
@@ -212,6 +214,13 @@ void ProjectListWidget::_build_layout()
     settings_button->setToolTip(QStringLiteral("提醒、托盘、登录时启动与数据文件夹 (Ctrl+,)"));
     connect(settings_button, &QPushButton::clicked, this, &ProjectListWidget::settings_requested);
     foot->addWidget(settings_button);
+    // In the foot, where it moves nothing when it goes.
+    _reading_line = new QLabel(QStringLiteral("正在读取…"), this);
+    _reading_line->setObjectName(QStringLiteral("readingLine"));
+    _reading_line->setTextFormat(Qt::PlainText);
+    _reading_line->setStyleSheet(QStringLiteral("color: #95A5A6; font-size: 12px;"));
+    _reading_line->setVisible(_document->reading());
+    foot->addWidget(_reading_line);
     foot->addStretch();
     _archive_link = new QPushButton(this);
     _archive_link->setObjectName(QStringLiteral("archiveLinkBtn"));
@@ -308,6 +317,9 @@ ProjectCard *ProjectListWidget::_build_card(int position, QWidget *parent)
                        .move = [this, card](int step) { _move_focus(card, step); },
                        .jump =
                            [this](bool to_end) {
+                               // The list's end is the whole file's.
+                               if (to_end)
+                                   _document->finish_reading();
                                if (!_shown_at.isEmpty())
                                    _focus_position(to_end ? int(_shown_at.size()) - 1 : 0, Qt::OtherFocusReason);
                            },
@@ -383,6 +395,10 @@ void ProjectListWidget::_on_search_text_changed(const QString &text)
 {
     _filter_text = search_key(text);
     _all_hits_shown = false;
+    // A search of part of the list would miss what is still being read: it is made once the whole
+    // list is in (the reset that brings it filters with this text).
+    if (_document->reading())
+        return;
     _find_hits();
     _apply_filter();
 }

@@ -138,6 +138,7 @@ private:
     QList<int> _shown_at;                   // the document's index of each matter in the column, in column order
     QSet<int> _marked_complete;             // places in the column whose bar "标记完成" turned green
     QPushButton *_archive_link = nullptr;
+    QLabel *_reading_line = nullptr; // while the start reads a large file on
     QString _filter_text;
     QString _opened_id;  // the matter opened last
     int _opened_at = -1; // its place in the column then

@@ -644,6 +644,7 @@ public:
 
     QList<Project> projects;
     bool got_list = false;
+    const ProjectSink *sink = nullptr; // takes each matter instead of `projects`
 
     explicit RecordReader(const NumberScan &numbers)
         : numbers(numbers)
@@ -735,6 +736,8 @@ public:
         if (frames.back().kind == Frame::projects) {
             if (!finished.sound())
                 return false;
+            if (sink)
+                return (*sink)(finished.take_project());
             projects.append(finished.take_project());
             return true;
         }
@@ -1314,6 +1317,17 @@ std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsiz
     if (!parsed || !reader.got_list || pieces.failed() || pieces.began_with_bom())
         return std::nullopt;
     return std::move(reader.projects);
+}
+
+bool projects_from_chunks_each(const ChunkReader &read, const ProjectSink &take, qsizetype chunk_size)
+{
+    NumberScan numbers;
+    PieceBuffer pieces(read, chunk_size, numbers);
+    std::istream stream(&pieces);
+    RecordReader reader(numbers);
+    reader.sink = &take;
+    const bool parsed = json::sax_parse(stream, &reader);
+    return parsed && reader.got_list && !pieces.failed() && !pieces.began_with_bom();
 }
 
 QByteArray projects_to_json(const QList<Project> &projects)

@@ -29,6 +29,15 @@ using ChunkReader = std::function<qsizetype(char *buffer, qsizetype capacity)>;
 // large file is never held whole beside its records. A read error counts as an unsound file.
 std::optional<QList<Project>> projects_from_chunks(const ChunkReader &read, qsizetype chunk_size = 64 * 1024);
 
+// Takes each matter as soon as it is read whole, in the file's order; false ends the reading, which
+// then counts as unsound.
+using ProjectSink = std::function<bool(Project &&project)>;
+
+// The same reading, handing each matter to `take` instead of keeping the list: for a reader that
+// shows the first matters while the rest are read. Whether the whole text was a sound projects file;
+// when not, the matters already handed on count for nothing.
+bool projects_from_chunks_each(const ChunkReader &read, const ProjectSink &take, qsizetype chunk_size = 64 * 1024);
+
 // The exact written form of a list.
 QByteArray projects_to_json(const QList<Project> &projects);
 

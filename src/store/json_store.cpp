@@ -55,20 +55,24 @@ QList<Project> ListFile::load()
 {
     std::optional<QList<Project>> projects;
     FileReader reader(_path);
-    _last_stamp = reader.stamp();
     if (reader.state() == FileReader::State::readable)
         projects = projects_from_chunks(
             [&reader](char *buffer, qsizetype capacity) { return reader.read(buffer, capacity); });
-    const bool damaged = reader.state() == FileReader::State::unreadable
-                         || (reader.state() == FileReader::State::readable && !projects);
+    take_read(reader.stamp(), reader.state(), projects.has_value());
+    return projects.value_or(QList<Project>());
+}
+
+void ListFile::take_read(const FileStamp &stamp, FileReader::State state, bool sound)
+{
+    _last_stamp = stamp;
+    const bool damaged = state == FileReader::State::unreadable || (state == FileReader::State::readable && !sound);
     _damaged_pending = damaged;
     _load_problem = {};
-    if (damaged || reader.state() == FileReader::State::not_regular) {
+    if (damaged || state == FileReader::State::not_regular) {
         // Named as the file behind a link, where a save would keep it aside.
         const QString file = file_behind_links(_path);
         _load_problem = {damaged ? LoadProblem::damaged : LoadProblem::not_regular, file.isEmpty() ? _path : file};
     }
-    return projects.value_or(QList<Project>());
 }
 
 SaveResult ListFile::save(const QList<Project> &projects, const FileStamp *expected,

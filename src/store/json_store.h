@@ -50,6 +50,9 @@ public:
 
     const QString &path() const { return _path; }
     QList<Project> load();
+    // What a read of the file made elsewhere found (a FileReader of path(), perhaps on another
+    // thread): recorded as load() records its own, on the thread that owns this object.
+    void take_read(const FileStamp &stamp, FileReader::State state, bool sound);
     // Why the last load gave an empty list although something stands at the file's place.
     LoadReport last_problem() const { return _load_problem; }
     // With `expected`, only while the file is still that one, checked under the same lock as the write.
