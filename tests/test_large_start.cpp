@@ -229,6 +229,33 @@ private slots:
             QVERIFY2(size >= MATTERS, qPrintable(QString::number(size)));
     }
 
+    // Another machine's copy beside a large file is merged once the whole file is in, as at any start.
+    void a_conflict_copy_beside_a_large_file_is_merged_once_it_is_read()
+    {
+        TempStore store;
+        store.write(projects_to_json(many_matters()));
+        QList<Project> theirs = many_matters();
+        theirs.append(Project{.name = QStringLiteral("另一台电脑的事情"),
+                              .id = QStringLiteral("elsewhere"),
+                              .created_at = QStringLiteral("2026-01-02T08:00:00")});
+        const QString copy = QStringLiteral("projects.sync-conflict-20261218-093000-ABCDEF1.json");
+        write_file(store.data_dir() + u'/' + copy, projects_to_json(theirs));
+        ReadGate gate;
+        MainWindow window(nullptr, FirstRead::first_screen);
+        const auto open = qScopeGuard([&gate] { gate.release(); });
+        window.show();
+        QVERIFY(window.document->reading());
+        QVERIFY(QFile::exists(store.data_dir() + u'/' + copy)); // nothing merged from part of the list
+
+        gate.release();
+        QTRY_VERIFY(!window.document->reading());
+        QVERIFY(window.document->find_project(QStringLiteral("elsewhere")));
+        QCOMPARE(window.document->projects().size(), MATTERS + 1);
+        QTRY_VERIFY(QFile::exists(store.data_dir() + QStringLiteral("/.tarnwick-merged/") + copy));
+        QVERIFY(!QFile::exists(store.data_dir() + u'/' + copy));
+        QCOMPARE(saved_projects(), theirs);
+    }
+
     void a_large_file_damaged_past_the_first_screen_is_told_as_before()
     {
         TempStore store;
