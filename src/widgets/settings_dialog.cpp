@@ -29,6 +29,8 @@ SettingsDialog::SettingsDialog(const Choice &current, const Means &means, QWidge
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("设置"));
+    // Room for a usual data folder's path and the notes on one line each, instead of a narrow column.
+    setMinimumWidth(460);
     auto *layout = new QVBoxLayout(this);
 
     auto *remind_row = new QHBoxLayout;
