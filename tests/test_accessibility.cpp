@@ -71,6 +71,7 @@ void record(QAccessibleEvent *event)
         h.changed = static_cast<QAccessibleStateChangeEvent *>(event)->changedStates();
         [[fallthrough]];
     case QAccessible::NameChanged:
+    case QAccessible::DescriptionChanged:
     case QAccessible::Focus:
     case QAccessible::Alert:
         if (QAccessibleInterface *iface = event->accessibleInterface()) {
@@ -449,6 +450,11 @@ private slots:
         QList<Heard> names = heard_from(card, QAccessible::NameChanged);
         QVERIFY(!names.isEmpty());
         QCOMPARE(names.last().name, QStringLiteral("订营地，截止 2099-05-01，关联：睡袋"));
+        // The item's pill counts one more task, and says so.
+        PillWidget *bag = named<PillWidget>(page, QStringLiteral("睡袋"));
+        QVERIFY(bag);
+        QVERIFY(!heard_from(bag, QAccessible::DescriptionChanged).isEmpty());
+        QCOMPARE(iface_of(bag)->text(QAccessible::Description), QStringLiteral("关联 1 项任务"));
 
         QLabel *tie = nullptr;
         QTRY_VERIFY((tie = named<QLabel>(card, QStringLiteral("取消关联「睡袋」"))));

@@ -12,6 +12,7 @@
 #include "pages/undo_buttons.h"
 #include "store/json_store.h"
 #include "store/settings_file.h"
+#include "widgets/accessible.h"
 #include "widgets/clock.h"
 #include "widgets/dialogs.h"
 #include "widgets/drag_auto_scroll.h"
@@ -26,6 +27,7 @@
 #include "widgets/task_card.h"
 #include "widgets/wrapping_label.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QEvent>
@@ -129,6 +131,11 @@ ProjectDetailWidget::ProjectDetailWidget(ProjectDocument *document, QWidget *par
             return;
         _note_touched(Kind::task, _current()->tasks[task].id, false);
         _task_changed(task);
+        // A pill's description counts the tasks it is tied to. Only the built pills can be read, and
+        // only a listening reader needs telling: nothing is walked without one.
+        if (QAccessible::isActive())
+            for (PillWidget *pill : findChildren<PillWidget *>())
+                tell_description_changed(pill);
     });
     // The keyboard goes on with the entry that an undo or redo concerned (the one the notice's
     // "撤销" brought back), unless it is on the undo or redo button, to press it again.
