@@ -28,6 +28,18 @@ QString given_or(const QString &given, const QString &own)
     return given.isEmpty() ? own : given;
 }
 
+// The name and description that an entry of kind W says of itself (spoken_name, spoken_description).
+template <typename W>
+QString spoken_text(const QAccessibleWidget &iface, QAccessible::Text t)
+{
+    const auto *entry = static_cast<const W *>(iface.object());
+    if (t == QAccessible::Name)
+        return given_or(entry->accessibleName(), entry->spoken_name());
+    if (t == QAccessible::Description)
+        return given_or(entry->accessibleDescription(), entry->spoken_description());
+    return iface.QAccessibleWidget::text(t);
+}
+
 // An entry that is ticked and unticked: a check box for assistive technology, whose toggle action
 // does what Space does on it.
 class CheckEntryAccessible : public QAccessibleWidget
@@ -73,14 +85,7 @@ public:
     {
     }
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return given_or(widget()->accessibleName(), _card()->spoken_name());
-        if (t == QAccessible::Description)
-            return given_or(widget()->accessibleDescription(), _card()->spoken_description());
-        return QAccessibleWidget::text(t);
-    }
+    QString text(QAccessible::Text t) const override { return spoken_text<TaskCard>(*this, t); }
 
 protected:
     bool checked() const override { return _card()->completed(); }
@@ -98,14 +103,7 @@ public:
     {
     }
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return given_or(widget()->accessibleName(), _pill()->spoken_name());
-        if (t == QAccessible::Description)
-            return given_or(widget()->accessibleDescription(), _pill()->spoken_description());
-        return QAccessibleWidget::text(t);
-    }
+    QString text(QAccessible::Text t) const override { return spoken_text<PillWidget>(*this, t); }
 
 protected:
     bool checked() const override { return _pill()->completed(); }
@@ -141,14 +139,7 @@ public:
     {
     }
 
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Name)
-            return given_or(widget()->accessibleName(), _card()->spoken_name());
-        if (t == QAccessible::Description)
-            return given_or(widget()->accessibleDescription(), _card()->spoken_description());
-        return QAccessibleWidget::text(t);
-    }
+    QString text(QAccessible::Text t) const override { return spoken_text<ProjectCard>(*this, t); }
     QStringList actionNames() const override { return QStringList{pressAction()} + QAccessibleWidget::actionNames(); }
     QStringList keyBindingsForAction(const QString &name) const override
     {

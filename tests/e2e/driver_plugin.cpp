@@ -8,6 +8,8 @@
 #include "scenario.h"
 #include "x_input.h"
 
+#include "visible_widgets.h"
+
 #include <QAbstractButton>
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -49,20 +51,6 @@ using namespace scenario;
 namespace {
 
 using Find = std::function<QWidget *()>;
-
-// Visible widgets of a class (matched by name, as the style sheets match them) in all windows.
-QList<QWidget *> visible(const char *class_name, const QString &object_name = QString())
-{
-    QList<QWidget *> found;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        for (QWidget *w : top->findChildren<QWidget *>(object_name))
-            if (w->isVisible() && w->inherits(class_name))
-                found << w;
-    }
-    return found;
-}
 
 // The single match, or none while there are several: replaced widgets stay on screen until their
 // deferred deletion, and acting on one of those would hit a dead card.

@@ -16,6 +16,8 @@
 //   open <folder>          "设置…", "数据文件夹…", the folder typed, "打开该文件夹"
 //   move <folder>          the same with "把数据移过去", its message closed
 
+#include "visible_widgets.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -35,19 +37,6 @@ namespace {
 
 constexpr int POLL_MS = 100;
 constexpr int DIALOG_WAIT_MS = 200;
-
-QList<QWidget *> visible(const char *class_name, const QString &object_name = QString())
-{
-    QList<QWidget *> found;
-    for (QWidget *top : QApplication::topLevelWidgets()) {
-        if (!top->isVisible())
-            continue;
-        for (QWidget *w : top->findChildren<QWidget *>(object_name))
-            if (w->isVisible() && w->inherits(class_name))
-                found << w;
-    }
-    return found;
-}
 
 QString card_name(QWidget *card)
 {
