@@ -149,8 +149,14 @@ def start_buses(session, base_env):
         raise Skip("the private session bus did not start")
 
     env = dict(base_env, DISPLAY=":" + display, DBUS_SESSION_BUS_ADDRESS=address)
-    # A window manager gives the window the keyboard, as a desktop does.
+    # A window manager gives the window the keyboard, as a desktop does. It must manage the screen
+    # before the program maps its window: a window found already mapped is taken over, not focused.
     session.start("openbox", ["openbox", "--sm-disable"], env)
+    deadline = time.monotonic() + STEP_TIMEOUT
+    while not window_manager_running(env):
+        if time.monotonic() > deadline:
+            raise Failure(f"openbox did not take over the screen within {STEP_TIMEOUT} s; see {session.folder}/openbox.log")
+        time.sleep(0.1)
     session.start("at-spi-bus-launcher", [LAUNCHER, "--launch-immediately"], env)
     a11y_address = None
     deadline = time.monotonic() + STEP_TIMEOUT
@@ -166,6 +172,18 @@ def start_buses(session, base_env):
         raise Skip("the accessibility bus did not start (at-spi-bus-launcher gave no address)")
     env["AT_SPI_BUS_ADDRESS"] = a11y_address
     return env
+
+
+def window_manager_running(env):
+    reply = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True,
+                           text=True, timeout=STEP_TIMEOUT)
+    return reply.returncode == 0 and "window id" in reply.stdout
+
+
+def active_window_name(env):
+    reply = subprocess.run(["xdotool", "getactivewindow", "getwindowname"], env=env, capture_output=True,
+                           text=True, timeout=STEP_TIMEOUT)
+    return reply.stdout.strip() if reply.returncode == 0 else None
 
 
 def wait_for(what, find, pump):
@@ -273,8 +291,17 @@ def run(program, out_dir):
         say(f"ticked: {task.name!r} now reads as checked")
 
         # Then as a reader's user does it: the reader puts the focus on the card, the user presses Space.
+        # Both need the window to hold the keyboard; a widget of an inactive window never has the focus.
+        try:
+            wait_for("the Tarnwick window active", lambda: active_window_name(env) == "Tarnwick", pump)
+        except Failure as problem:
+            raise Failure(f"{problem}; the active window: {active_window_name(env)!r}")
         task.queryComponent().grabFocus()
-        wait_for("the focus on the task card", lambda: task.getState().contains(pyatspi.STATE_FOCUSED), pump)
+        try:
+            wait_for("the focus on the task card", lambda: task.getState().contains(pyatspi.STATE_FOCUSED), pump)
+        except Failure as problem:
+            focused = [node.name for node in walk(app) if node.getState().contains(pyatspi.STATE_FOCUSED)]
+            raise Failure(f"{problem}; focused instead: {focused}; the active window: {active_window_name(env)!r}")
         subprocess.run(["xdotool", "key", "space"], env=env, check=True, timeout=STEP_TIMEOUT)
         wait_for("the task card unticked by Space", lambda: not task.getState().contains(pyatspi.STATE_CHECKED), pump)
         say(f"Space on the focused card: {task.name!r} reads as unchecked")
