@@ -201,8 +201,9 @@ def run(program, out_dir):
     shutil.rmtree(out_dir, ignore_errors=True)
     os.makedirs(out_dir)
     folder = tempfile.mkdtemp(prefix="run-", dir=out_dir)
-    runtime = os.path.join(folder, "runtime")
-    os.makedirs(runtime, mode=0o700)
+    # Short: the program's socket lies in it, and a socket's whole path must fit in its address
+    # (108 bytes); under a build folder it may not, and the program then says so in a box.
+    runtime = tempfile.mkdtemp(prefix="tarnwick-reader-")
     data = os.path.join(folder, "data")
     os.makedirs(data)
     with open(os.path.join(data, "projects.json"), "w", encoding="utf-8") as out:
@@ -309,6 +310,7 @@ def run(program, out_dir):
         return 0
     finally:
         session.stop()
+        shutil.rmtree(runtime, ignore_errors=True)
 
 
 def walk(node, depth=0):
