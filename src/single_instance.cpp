@@ -26,6 +26,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -66,12 +67,16 @@ QByteArray lock_content()
 }
 
 // The user's own runtime folder, where no one else can put a socket, or else the shared
-// temporary folder, where every socket's owner is checked before it is used.
-QString socket_folder()
+// temporary folder, where every socket's owner is checked before it is used. Also that when the
+// socket's whole path would not fit in a socket's address from the runtime folder.
+QString socket_folder(const QString &socket_name)
 {
     const QByteArray runtime = qgetenv("XDG_RUNTIME_DIR");
+    const auto fits = [&] {
+        return runtime.size() + 1 + QFile::encodeName(socket_name).size() < qsizetype(sizeof(sockaddr_un::sun_path));
+    };
     struct stat folder {};
-    if (runtime.startsWith('/') && ::stat(runtime.constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
+    if (runtime.startsWith('/') && fits() && ::stat(runtime.constData(), &folder) == 0 && S_ISDIR(folder.st_mode)
         && folder.st_uid == ::geteuid() && (folder.st_mode & 077) == 0)
         return QFile::decodeName(runtime);
     return QDir::tempPath();
@@ -213,7 +218,8 @@ bool SingleInstance::raise_running() const
 
 QString SingleInstance::server_name(const QString &data_dir)
 {
-    return socket_folder() + u'/' + folder_key(data_dir);
+    const QString key = folder_key(data_dir);
+    return socket_folder(key) + u'/' + key;
 }
 
 QString SingleInstance::lock_path(const QString &data_dir)

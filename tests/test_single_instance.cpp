@@ -35,7 +35,7 @@ enum class LockLeft {
 };
 
 // What XDG_RUNTIME_DIR is for a start.
-enum class Runtime { closed, open_to_others, other_users, missing, unset };
+enum class Runtime { closed, open_to_others, other_users, missing, unset, too_long };
 
 } // namespace
 
@@ -508,6 +508,8 @@ private slots:
         QTest::newRow("another user's") << Runtime::other_users << false;
         QTest::newRow("missing") << Runtime::missing << false;
         QTest::newRow("not set") << Runtime::unset << false;
+        // Its socket's path would pass the 108 bytes of a socket's address: no raising at all.
+        QTest::newRow("too long for a socket") << Runtime::too_long << false;
     }
 
     // In the shared temporary folder anyone may make the name first; the runtime folder is the
@@ -523,9 +525,13 @@ private slots:
         if (runtime == Runtime::other_users
             && (::geteuid() != 0 || ::chown(runtime_path.constData(), NOBODY, NOBODY) != 0))
             QSKIP("giving a folder to another user needs root");
-        const QByteArray value = runtime == Runtime::unset     ? QByteArray()
-                                 : runtime == Runtime::missing ? runtime_path + "/missing"
-                                                               : runtime_path;
+        const QByteArray deep = runtime_path + '/' + QByteArray(100, 'x');
+        if (runtime == Runtime::too_long)
+            QVERIFY(QDir().mkdir(QFile::decodeName(deep), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray value = runtime == Runtime::unset      ? QByteArray()
+                                 : runtime == Runtime::missing  ? runtime_path + "/missing"
+                                 : runtime == Runtime::too_long ? deep
+                                                                : runtime_path;
         ScopedEnvironment environment("XDG_RUNTIME_DIR", value);
 
         QTemporaryDir base;
