@@ -10,27 +10,12 @@
 #include "store/json_store.h"
 #include "store/save_failure_text.h"
 #include "widgets/data_folder_dialog.h"
-#include "widgets/message_text.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QProcess>
-
-namespace {
-
-void show_information(QWidget *parent, const QString &text)
-{
-    QMessageBox box(QMessageBox::Information, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("dataMovedBox"));
-    box.setTextFormat(Qt::PlainText);
-    MessageText::take_place_of_label(box);
-    box.exec();
-}
-
-} // namespace
 
 void MainWindow::change_data_folder(const DataFolderRequest &request)
 {

@@ -85,9 +85,8 @@ QString socket_folder(const QString &socket_name)
 // The same for every path of the same folder, another for every other folder.
 QString folder_key(const QString &data_dir)
 {
-    const QFileInfo folder(data_dir);
-    const QString path = folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(folder.absoluteFilePath());
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha1).toHex();
+    const QByteArray digest
+        = QCryptographicHash::hash(folder_identity(data_dir).toUtf8(), QCryptographicHash::Sha1).toHex();
     return QStringLiteral("tarnwick-") + QString::fromLatin1(digest.left(16));
 }
 

@@ -50,7 +50,8 @@ public:
     void release();
 
     // The local socket of the program holding the folder: the same for every path of the same
-    // folder, another for every other folder, and in the user's own runtime folder where there is one.
+    // folder, another for every other folder, and in the user's own runtime folder where there is one
+    // and the path fits in a socket's address.
     static QString server_name(const QString &data_dir);
     // The lock file of the program holding the folder: in this machine's state folder, under the
     // socket's name.

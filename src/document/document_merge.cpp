@@ -58,15 +58,14 @@ int index_in(const QList<Project> &projects, const QString &id)
 
 void ProjectDocument::_start_sync_watch()
 {
-    _sync_watch = new QFileSystemWatcher(this);
     _sync_timer = new QTimer(this);
     _sync_timer->setSingleShot(true);
     _sync_timer->setInterval(SYNC_SETTLE_MS);
     _own_write_timer = new QTimer(this);
     _own_write_timer->setSingleShot(true);
     _own_write_timer->setInterval(OWN_WRITE_MEMORY_MS);
-    connect(_sync_watch, &QFileSystemWatcher::directoryChanged, this, &ProjectDocument::_on_sync_folder_changed);
-    connect(_sync_watch, &QFileSystemWatcher::fileChanged, this, &ProjectDocument::_on_sync_folder_changed);
+    connect(_folder_watch, &QFileSystemWatcher::directoryChanged, this, &ProjectDocument::_on_sync_folder_changed);
+    connect(_folder_watch, &QFileSystemWatcher::fileChanged, this, &ProjectDocument::_on_sync_folder_changed);
     connect(_sync_timer, &QTimer::timeout, this, &ProjectDocument::_sync_with_folder);
     connect(_own_write_timer, &QTimer::timeout, this, &ProjectDocument::_remember_own_write);
     _watch_data_folder();
@@ -84,16 +83,16 @@ void ProjectDocument::_watch_data_folder()
     const QString real_folder = QFileInfo(file_behind_links(projects_file().path())).absolutePath();
     if (!real_folder.isEmpty() && !wanted.contains(real_folder))
         wanted.append(real_folder);
-    QStringList watched = _sync_watch->files() + _sync_watch->directories();
+    QStringList watched = _folder_watch->files() + _folder_watch->directories();
     QStringList stale;
     for (const QString &path : watched)
         if (!wanted.contains(path))
             stale.append(path);
     if (!stale.isEmpty())
-        _sync_watch->removePaths(stale);
+        _folder_watch->removePaths(stale);
     for (const QString &path : wanted)
         if (!watched.contains(path) && QFileInfo::exists(path))
-            _sync_watch->addPath(path);
+            _folder_watch->addPath(path);
 }
 
 void ProjectDocument::_on_sync_folder_changed()

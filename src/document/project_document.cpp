@@ -867,18 +867,12 @@ void ProjectDocument::_on_save_failed()
 void ProjectDocument::_set_unsaved(bool unsaved)
 {
     const bool was = std::exchange(_unsaved, unsaved);
-    if (unsaved) {
-        // A folder made writable again, or space freed by moving files out, is a reason to try at once.
-        const QString folder = QFileInfo(DATA_FILE()).absolutePath();
-        const QString real_folder = QFileInfo(file_behind_links(DATA_FILE())).absolutePath();
-        for (const QString &path : {folder, real_folder})
-            if (!path.isEmpty() && QFileInfo(path).isDir() && !_folder_watch->directories().contains(path))
-                _folder_watch->addPath(path);
-    } else {
+    // A folder made writable again, or space freed by moving files out, is a reason to try at once:
+    // the folder is watched anyway for other machines' versions (made since, it is watched now).
+    if (unsaved)
+        _watch_data_folder();
+    else
         _retry_timer->stop();
-        if (!_folder_watch->directories().isEmpty())
-            _folder_watch->removePaths(_folder_watch->directories());
-    }
     if (was != unsaved || unsaved)
         emit unsaved_changed(unsaved);
 }

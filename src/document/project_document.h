@@ -285,6 +285,7 @@ private:
     bool _dropped = false;   // a step done again found what it concerns gone
     bool _unsaved = false;   // told: a save failed
     class QTimer *_retry_timer;
+    // The data folder and its files: other machines' versions, and a folder that can take a save again.
     class QFileSystemWatcher *_folder_watch;
     QList<Project> _archive;
     FileStamp _known_archive;
@@ -303,7 +304,6 @@ private:
     int _outside_takes = 0; // re-reads of a file changed outside for the same steps
     bool _tell_taken_in = false;
     // Merges of versions from another machine.
-    class QFileSystemWatcher *_sync_watch = nullptr;
     class QTimer *_sync_timer = nullptr;
     class QTimer *_own_write_timer = nullptr;
     QList<MergeNote> _merge_notes; // what the merges since the last notice have to tell

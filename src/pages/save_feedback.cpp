@@ -7,13 +7,27 @@
 
 #include <QMessageBox>
 
-void show_warning(QWidget *parent, const QString &text)
+namespace {
+
+void show_message(QWidget *parent, QMessageBox::Icon icon, const QString &text)
 {
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, QStringLiteral("提示"), text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     MessageText::take_place_of_label(box);
     box.exec();
+}
+
+} // namespace
+
+void show_warning(QWidget *parent, const QString &text)
+{
+    show_message(parent, QMessageBox::Warning, text);
+}
+
+void show_information(QWidget *parent, const QString &text)
+{
+    show_message(parent, QMessageBox::Information, text);
 }
 
 void report_save_result(QWidget *parent, const SaveResult &result)

@@ -30,6 +30,12 @@ QString machine_state_dir(bool make)
     return dir;
 }
 
+QString folder_identity(const QString &dir)
+{
+    const QFileInfo folder(dir);
+    return folder.exists() ? folder.canonicalFilePath() : QDir::cleanPath(folder.absoluteFilePath());
+}
+
 QString machine_config_dir()
 {
     return xdg_base_dir(qEnvironmentVariable("XDG_CONFIG_HOME"), QDir::homePath(), QStringLiteral(".config"))

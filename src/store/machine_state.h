@@ -8,6 +8,9 @@
 // This machine's own state (never in the data folder, which may be shared or synced):
 // $XDG_STATE_HOME/tarnwick, or ~/.local/state/tarnwick. Made, for its owner only, when asked with `make`.
 QString machine_state_dir(bool make = false);
+// A data folder's path however it is named (through links, with or without a trailing slash): what
+// this machine's state about the folder is filed under.
+QString folder_identity(const QString &dir);
 
 // This machine's settings (the window's place): $XDG_CONFIG_HOME/tarnwick, or ~/.config/tarnwick.
 QString machine_config_dir();

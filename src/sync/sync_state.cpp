@@ -5,6 +5,7 @@
 #include "store/codec.h"
 #include "store/json_store.h"
 #include "store/machine_state.h"
+#include "store/whole_file.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -29,10 +30,8 @@ QByteArray stamp_text(const FileStamp &stamp)
 
 SyncState::SyncState(const QString &data_dir)
 {
-    // The same folder, however it is named: through links, with or without a trailing slash.
-    const QFileInfo info(data_dir);
-    const QString path = info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
-    const QByteArray digest = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QByteArray digest
+        = QCryptographicHash::hash(folder_identity(data_dir).toUtf8(), QCryptographicHash::Sha256).toHex();
     _folder = machine_state_dir() + QStringLiteral("/sync/") + QString::fromLatin1(digest.left(32));
 }
 
@@ -79,8 +78,5 @@ bool SyncState::set_own_write(const QString &file_name, const FileStamp &stamp) 
     machine_state_dir(true);
     if (!QDir().mkpath(_folder))
         return false;
-    AtomicFile file(stamp_path(_folder, file_name));
-    const QByteArray text = stamp_text(stamp);
-    return file.open() && file.create_temporary() && file.write(text.constData(), text.size())
-           && file.finish_temporary() && file.replace();
+    return !write_whole_file(stamp_path(_folder, file_name), stamp_text(stamp)).failed();
 }

@@ -244,20 +244,28 @@ void install_factory()
 
 Q_COREAPP_STARTUP_FUNCTION(install_factory)
 
+// Without a reader listening Qt drops the event, but only after it made and kept the widget's
+// interface: not worth doing for every entry a change touches.
 void tell_name_changed(QObject *object)
 {
+    if (!QAccessible::isActive())
+        return;
     QAccessibleEvent event(object, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 void tell_description_changed(QObject *object)
 {
+    if (!QAccessible::isActive())
+        return;
     QAccessibleEvent event(object, QAccessible::DescriptionChanged);
     QAccessible::updateAccessibility(&event);
 }
 
 void tell_checked_changed(QObject *object)
 {
+    if (!QAccessible::isActive())
+        return;
     QAccessible::State changed;
     changed.checked = true;
     QAccessibleStateChangeEvent event(object, changed);
@@ -266,7 +274,7 @@ void tell_checked_changed(QObject *object)
 
 void tell_alert(QWidget *widget)
 {
-    if (!widget->isVisible())
+    if (!QAccessible::isActive() || !widget->isVisible())
         return;
     QAccessibleEvent event(widget, QAccessible::Alert);
     QAccessible::updateAccessibility(&event);
