@@ -21,25 +21,31 @@ QString free_name(const QString &wanted)
     return path;
 }
 
-} // namespace
-
-bool is_conflict_copy(const QString &copy_name, const QString &file_name)
+QRegularExpression copy_pattern(const QString &file_name)
 {
     const QFileInfo file(file_name);
     const QString stem = QRegularExpression::escape(file.completeBaseName());
     const QString suffix = QRegularExpression::escape(u'.' + file.suffix());
-    const QRegularExpression pattern(QStringLiteral("^%1(\\.sync-conflict-\\d{8}-\\d{6}-[A-Za-z0-9]+"
-                                                    "| \\(.*conflicted copy.*\\)|\\.conflict[^/]*)%2$")
-                                         .arg(stem, suffix));
-    return pattern.match(copy_name).hasMatch();
+    return QRegularExpression(QStringLiteral("^%1(\\.sync-conflict-\\d{8}-\\d{6}-[A-Za-z0-9]+"
+                                             "| \\(.*conflicted copy.*\\)|\\.conflict[^/]*)%2$")
+                                  .arg(stem, suffix));
+}
+
+} // namespace
+
+bool is_conflict_copy(const QString &copy_name, const QString &file_name)
+{
+    return copy_pattern(file_name).match(copy_name).hasMatch();
 }
 
 QStringList conflict_copies(const QString &folder, const QString &file_name)
 {
+    // Looked for before every change: the pattern is made once for the folder's names.
+    const QRegularExpression pattern = copy_pattern(file_name);
     QStringList copies;
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString &name : names)
-        if (is_conflict_copy(name, file_name))
+        if (pattern.match(name).hasMatch())
             copies.append(folder + u'/' + name);
     return copies;
 }
