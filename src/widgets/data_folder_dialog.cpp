@@ -3,6 +3,7 @@
 #include "widgets/data_folder_dialog.h"
 
 #include "store/data_move.h"
+#include "store/machine_state.h"
 
 #include <QDialogButtonBox>
 #include <QDir>
@@ -23,13 +24,6 @@ QLabel *plain_label(const QString &text, const char *name, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     return label;
-}
-
-// The same folder by whatever path: a link to the folder in use is no other folder.
-QString real_path(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() ? info.canonicalFilePath() : QDir::cleanPath(info.absoluteFilePath());
 }
 
 } // namespace
@@ -111,7 +105,7 @@ void DataFolderDialog::_judge()
             "「移过去」把现在的数据复制到那里，原文件夹保持原样。之后 Tarnwick 在新文件夹上重新启动。");
     } else if (info.exists() && !info.isDir()) {
         verdict = QStringLiteral("「%1」不是文件夹。").arg(QDir::toNativeSeparators(chosen));
-    } else if (real_path(chosen) == real_path(_current)) {
+    } else if (folder_identity(chosen) == folder_identity(_current)) { // a link to it is no other folder
         verdict = QStringLiteral("这就是当前的数据文件夹。");
     } else if (holds_data_files(chosen)) {
         verdict = QStringLiteral("该文件夹里已有数据：可以打开它；移过去会覆盖那里的数据，所以不可用。");
