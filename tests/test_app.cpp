@@ -306,6 +306,10 @@ private slots:
         // The undo is named, and offers no second undo.
         QCOMPARE(notice_text(window.notice_bar), QStringLiteral("已撤销：删除待办事情「留下」"));
         QVERIFY(!notice_button(window.notice_bar)->isVisible());
+        // A text of one line gets a bar of one line, not room for a second above it.
+        const auto *text = window.notice_bar->findChild<QLabel *>(QStringLiteral("noticeText"));
+        QVERIFY2(window.notice_bar->height() < 2 * text->fontMetrics().lineSpacing() + 16,
+                 qPrintable(QString::number(window.notice_bar->height())));
 
         QTest::keyClick(&window, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
         QCOMPARE(card_names(*window.list_page), (QStringList{"重复甲", "重复乙"}));

@@ -138,6 +138,12 @@ void NoticeBar::_place()
         return;
     const int width = qMin(560, host->width() - 48);
     setFixedWidth(width);
-    adjustSize();
+    // As tall as the text wrapped at this width: the size hint guesses another width for a wrapping
+    // label, which left an empty line above a text that takes one.
+    const int wrapped = heightForWidth(width);
+    if (wrapped > 0)
+        resize(width, wrapped);
+    else
+        adjustSize();
     move((host->width() - width) / 2, host->height() - height() - 24);
 }
